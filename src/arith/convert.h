@@ -1,0 +1,43 @@
+// Conversions from floating point to int32 that are defined for every input:
+// NaN gives 0 and values outside the range saturate, as the 32-bit ARM
+// target's conversion instruction does.
+#ifndef QUILLON_ARITH_CONVERT_H
+#define QUILLON_ARITH_CONVERT_H
+
+#include <cmath>
+#include <cstdint>
+
+// Truncation toward zero.
+inline int32_t double_to_int32(double x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    if (x >= 2147483648.0) {
+        return INT32_MAX;
+    }
+    if (x <= -2147483649.0) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(x);
+}
+
+inline int32_t float_to_int32(float x) {
+    return double_to_int32(static_cast<double>(x));
+}
+
+// Rounding to nearest in the current rounding mode (halves to even by
+// default), through the math library's lrint.
+inline int32_t lrint_int32(double x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    if (x >= 2147483647.0) {
+        return INT32_MAX;
+    }
+    if (x <= -2147483648.0) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(lrint(x));
+}
+
+#endif

@@ -1,0 +1,25 @@
+// The prediction level: switches the prediction and chooses its latency.
+#include "log/log.h"
+#include "state/state.h"
+
+void setZephyrLevel(int32_t level) {
+    // Level taken as unsigned: 1, 2, 3 give 30, 20, 10 ms; every other level
+    // but 0 (negative ones included) gives 10 ms; 0 only switches off.
+    const uint32_t chosen = static_cast<uint32_t>(level);
+    if (chosen == 0) {
+        zephyr_enable.store(0, std::memory_order_relaxed);
+    } else {
+        double latency = 10.0;
+        if (chosen == 1) {
+            latency = 30.0;
+        } else if (chosen == 2) {
+            latency = 20.0;
+        }
+        // The latency is in place before the prediction is switched on.
+        latency_custom.store(latency, std::memory_order_relaxed);
+        zephyr_enable.store(1, std::memory_order_release);
+    }
+    QERROR("setZephyrLevel latency_custom: %f, zephyr_enable:%d, level:%d",
+           latency_custom.load(std::memory_order_relaxed),
+           zephyr_enable.load(std::memory_order_relaxed), level);
+}

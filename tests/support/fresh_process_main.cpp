@@ -1,0 +1,115 @@
+// Test runner: each test runs in a child process forked from a parent that
+// never touches the library, so every test sees the library's state as at
+// load and its start-up not yet attempted. The usual --gtest_filter selects
+// the tests; the closing line counts them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool glob_match(const char* pattern, const char* text) {
+    if (*pattern == '\0') {
+        return *text == '\0';
+    }
+    if (*pattern == '*') {
+        return glob_match(pattern + 1, text) || (*text != '\0' && glob_match(pattern, text + 1));
+    }
+    if (*text == '\0') {
+        return false;
+    }
+    return (*pattern == '?' || *pattern == *text) && glob_match(pattern + 1, text + 1);
+}
+
+bool matches_any(const std::string& patterns, const std::string& name) {
+    size_t begin = 0;
+    while (begin <= patterns.size()) {
+        size_t end = patterns.find(':', begin);
+        if (end == std::string::npos) {
+            end = patterns.size();
+        }
+        const std::string one = patterns.substr(begin, end - begin);
+        if (!one.empty() && glob_match(one.c_str(), name.c_str())) {
+            return true;
+        }
+        begin = end + 1;
+    }
+    return false;
+}
+
+// gtest's filter syntax: POSITIVE[-NEGATIVE], each a ':'-separated list.
+bool selected(const std::string& filter, const std::string& name) {
+    const size_t dash = filter.find('-');
+    const std::string positive = dash == std::string::npos ? filter : filter.substr(0, dash);
+    const std::string negative = dash == std::string::npos ? "" : filter.substr(dash + 1);
+    const bool included = positive.empty() ? true : matches_any(positive, name);
+    return included && !matches_any(negative, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    const std::string filter = GTEST_FLAG_GET(filter);
+    const bool run_disabled = GTEST_FLAG_GET(also_run_disabled_tests);
+
+    std::vector<std::string> names;
+    testing::UnitTest* unit = testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit->total_test_suite_count(); ++s) {
+        const testing::TestSuite* suite = unit->GetTestSuite(s);
+        for (int t = 0; t < suite->total_test_count(); ++t) {
+            const testing::TestInfo* info = suite->GetTestInfo(t);
+            const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+            const bool disabled = name.find("DISABLED_") != std::string::npos;
+            if (selected(filter, name) && (run_disabled || !disabled)) {
+                names.push_back(name);
+            }
+        }
+    }
+
+    int passed = 0;
+    std::vector<std::string> failed;
+    for (const std::string& name : names) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("fork");
+            return 2;
+        }
+        if (child == 0) {
+            GTEST_FLAG_SET(filter, name);
+            GTEST_FLAG_SET(brief, true);
+            std::exit(RUN_ALL_TESTS());
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) {
+            std::perror("waitpid");
+            return 2;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            ++passed;
+            std::printf("[       OK ] %s\n", name.c_str());
+        } else {
+            failed.push_back(name);
+            if (WIFSIGNALED(status)) {
+                std::printf("[  FAILED  ] %s (signal %d)\n", name.c_str(), WTERMSIG(status));
+            } else {
+                std::printf("[  FAILED  ] %s\n", name.c_str());
+            }
+        }
+    }
+    for (const std::string& name : failed) {
+        std::printf("failed: %s\n", name.c_str());
+    }
+    std::printf("%d passed, %d failed\n", passed, static_cast<int>(failed.size()));
+    return failed.empty() && !names.empty() ? 0 : 1;
+}

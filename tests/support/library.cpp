@@ -1,0 +1,61 @@
+#include "support/library.h"
+
+#include "quillon_host/log_sink.h"
+
+namespace qt {
+
+input_event event(int32_t sec, int32_t usec, uint16_t type, uint16_t code, int32_t value) {
+    input_event e;
+    e.tv_sec = sec;
+    e.tv_usec = usec;
+    e.type = type;
+    e.code = code;
+    e.value = value;
+    return e;
+}
+
+input_event at_ms(int32_t ms, uint16_t type, uint16_t code, int32_t value) {
+    return event(ms / 1000, (ms % 1000) * 1000, type, code, value);
+}
+
+int32_t feed(input_event e) {
+    touch_driver_event_filter(&e);
+    return e.value;
+}
+
+log_capture::log_capture() {
+    quillon_host::set_log_sink(&log_capture::receive, this);
+}
+
+log_capture::~log_capture() {
+    quillon_host::set_log_sink(nullptr, nullptr);
+}
+
+std::vector<std::string> log_capture::take() {
+    std::vector<std::string> recent(lines_.begin() + static_cast<long>(taken_), lines_.end());
+    taken_ = lines_.size();
+    return recent;
+}
+
+void log_capture::receive(void* context, int priority, const char* tag, const char* text) {
+    static_cast<log_capture*>(context)->lines_.push_back(
+        quillon_host::brief_line(priority, tag, text));
+}
+
+void use_default_device() {
+    quillon_host::touch_set_record(quillon_host::default_touch_record);
+}
+
+void use_device(const int32_t fields[quillon_host::TOUCH_RECORD_FIELDS]) {
+    quillon_host::touch_set_record(fields);
+}
+
+void start_library(bool trace) {
+    use_default_device();
+    feed(event(0, 0, EV_SYN_, SYN_REPORT_, 0));
+    if (trace) {
+        setQuillonLogEnable(1);
+    }
+}
+
+}  // namespace qt

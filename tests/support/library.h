@@ -1,0 +1,60 @@
+// Helpers for driving the library through its exported entry points in a
+// test: events, the touch driver's record, and the messages written.
+#ifndef QUILLON_TEST_LIBRARY_H
+#define QUILLON_TEST_LIBRARY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quillon.h"
+#include "quillon_host/touch_driver.h"
+
+namespace qt {
+
+enum : uint16_t { EV_SYN_ = 0, EV_KEY_ = 1, EV_ABS_ = 3 };
+enum : uint16_t { X = 53, Y = 54, TRACKING_ID = 57, BTN_TOUCH_ = 330, SYN_REPORT_ = 0 };
+
+input_event event(int32_t sec, int32_t usec, uint16_t type, uint16_t code, int32_t value);
+// An event at a time given in milliseconds.
+input_event at_ms(int32_t ms, uint16_t type, uint16_t code, int32_t value);
+
+// Runs one event through the entry point and returns its value afterwards.
+int32_t feed(input_event e);
+
+// Collects every message the library writes, in logcat's brief form
+// ("E/Quillon: text"), from its construction on.
+class log_capture {
+public:
+    log_capture();
+    ~log_capture();
+    log_capture(const log_capture&) = delete;
+    log_capture& operator=(const log_capture&) = delete;
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The lines written since the last call of take().
+    std::vector<std::string> take();
+    void clear() {
+        lines_.clear();
+        taken_ = 0;
+    }
+
+private:
+    static void receive(void* context, int priority, const char* tag, const char* text);
+    std::vector<std::string> lines_;
+    size_t taken_ = 0;
+};
+
+// The record the replay tool uses by default: enabled, density 146, the
+// load-time weight rows and thresholds 10, 30, 40.
+void use_default_device();
+// The default record with single fields replaced.
+void use_device(const int32_t fields[quillon_host::TOUCH_RECORD_FIELDS]);
+
+// Runs the start-up with the default device (through one SYN event) and
+// switches tracing on when asked.
+void start_library(bool trace = false);
+
+}  // namespace qt
+
+#endif
