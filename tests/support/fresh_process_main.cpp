@@ -51,6 +51,22 @@ bool selected(const std::string& filter, const std::string& name) {
     return included && !matches_any(negative, name);
 }
 
+// In a child, only what failed is printed; the parent reports each test.
+class failure_printer : public testing::EmptyTestEventListener {
+    void OnTestPartResult(const testing::TestPartResult& result) override {
+        if (result.failed()) {
+            std::printf("%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?",
+                        result.line_number(), result.message());
+        }
+    }
+};
+
+void quiet_child_output() {
+    testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+    delete listeners.Release(listeners.default_result_printer());
+    listeners.Append(new failure_printer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +103,7 @@ int main(int argc, char** argv) {
         }
         if (child == 0) {
             GTEST_FLAG_SET(filter, name);
-            GTEST_FLAG_SET(brief, true);
+            quiet_child_output();
             std::exit(RUN_ALL_TESTS());
         }
         int status = 0;
