@@ -1,0 +1,101 @@
+// Reading event lines and writing them back: the fields each form yields,
+// and the output line that differs from the input in the value alone.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "line_parse.h"
+#include "output_format.h"
+
+namespace {
+
+struct parse_case {
+    const char* line;
+    int32_t sec, usec;
+    uint16_t type, code;
+    int32_t value;
+    const char* value_token;
+    bool word;
+};
+
+TEST(EventLine, EachFormYieldsItsFields) {
+    const parse_case cases[] = {
+        {"[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            ", 52032,
+         679748, 3, 53, 0x1a9, "000001a9", false},
+        {"[    1411.748217] EV_SYN       SYN_MT_REPORT        00000000            \r", 1411,
+         748217, 0, 2, 0, "00000000", false},
+        {"[  212935.305630] EV_KEY       BTN_TOUCH            DOWN                \r", 212935,
+         305630, 1, 330, 1, "DOWN", true},
+        {"[       3.000001] EV_KEY BTN_TOUCH UP", 3, 1, 1, 330, 0, "UP", true},
+        {"[   12.500000] /dev/input/event2: 0003 0039 ffffffff", 12, 500000, 3, 57, -1,
+         "ffffffff", false},
+        {"/dev/input/event2: [   12.5] 0003 0036 80000000", 12, 500000, 3, 54, INT32_MIN,
+         "80000000", false},
+        {"[   1.000000] EV_ABS 002f 00000001", 1, 0, 3, 0x2f, 1, "00000001", false},
+        {"\t[2147483647.999999]\t0001\t014a\t7fffffff\t", INT32_MAX, 999999, 1, 330, INT32_MAX,
+         "7fffffff", false},
+        {"[ 5.000000] EV_ABS ABS_MT_TOOL_TYPE MT_TOOL_PEN", 5, 0, 3, 0x37, 1, "MT_TOOL_PEN",
+         true},
+    };
+    for (const parse_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        replay::event_line e;
+        std::string error;
+        ASSERT_TRUE(replay::parse_event_line(c.line, e, error)) << error;
+        EXPECT_EQ(e.sec, c.sec);
+        EXPECT_EQ(e.usec, c.usec);
+        EXPECT_EQ(e.type, c.type);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.value, c.value);
+        EXPECT_EQ(std::string(c.line).substr(e.value_offset, e.value_length), c.value_token);
+        EXPECT_EQ(e.value_is_word, c.word);
+    }
+}
+
+TEST(EventLine, KindsOfLines) {
+    using replay::line_kind;
+    EXPECT_EQ(replay::classify_line(""), line_kind::blank);
+    EXPECT_EQ(replay::classify_line(" \t\r"), line_kind::blank);
+    EXPECT_EQ(replay::classify_line("# setQuillonLogEnable 1"), line_kind::comment);
+    EXPECT_EQ(replay::classify_line("  #comment"), line_kind::comment);
+    EXPECT_EQ(replay::classify_line("#! setZephyrLevel 1"), line_kind::tuning);
+    EXPECT_EQ(replay::classify_line("[ 1.000000] 0000 0000 00000000"), line_kind::event);
+}
+
+struct format_case {
+    const char* line;
+    int32_t new_value;
+    const char* expected;
+};
+
+TEST(OutputLine, OnlyAChangedValueIsRewritten) {
+    const format_case cases[] = {
+        // Padding, trailing blanks and the carriage return stay.
+        {"[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            \r", 0x1ab,
+         "[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001ab            \r"},
+        {"[   12.500000] /dev/input/event2: 0003 0035 000001a9", -2,
+         "[   12.500000] /dev/input/event2: 0003 0035 fffffffe"},
+        {"/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 ", 0x1a9,
+         "/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 "},
+        {"[ 1.000000] 0003 0036 0000000001A9 ", INT32_MIN,
+         "[ 1.000000] 0003 0036 80000000 "},
+        // A value word gives way to the new value's word, or to hex digits; the
+        // blanks after it stay as they were.
+        {"[ 1.000000] EV_KEY       BTN_TOUCH            DOWN                ", 0,
+         "[ 1.000000] EV_KEY       BTN_TOUCH            UP                "},
+        {"[ 1.000000] EV_KEY       BTN_TOUCH            DOWN                ", 7,
+         "[ 1.000000] EV_KEY       BTN_TOUCH            00000007                "},
+        {"[ 1.000000] 0001 014a 00000001", 0, "[ 1.000000] 0001 014a 00000000"},
+    };
+    for (const format_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        replay::event_line e;
+        std::string error;
+        ASSERT_TRUE(replay::parse_event_line(c.line, e, error)) << error;
+        std::string out;
+        replay::format_output(c.line, e, c.new_value, out);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+}  // namespace

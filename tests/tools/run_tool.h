@@ -1,0 +1,85 @@
+// Running the built quillon-replay as a child process, and what the tests
+// need around it: a scratch folder, files, and the library run in the
+// test's own process on the same events for comparison.
+#ifndef QUILLON_TOOLS_RUN_TOOL_H
+#define QUILLON_TOOLS_RUN_TOOL_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tt {
+
+struct tool_run {
+    int status;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs quillon-replay with `args`, `input` on its standard input.
+tool_run run_replay(const std::vector<std::string>& args, const std::string& input = "");
+
+// A folder of its own for one test, removed with its files at the end.
+class scratch {
+public:
+    scratch();
+    ~scratch();
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+    // Writes a file in the folder and returns its path.
+    std::string file(const std::string& name, const std::string& content);
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+std::vector<std::string> split_lines(const std::string& text);
+
+// One event of a test stream.
+struct ev {
+    int32_t ms;  // time in milliseconds
+    uint16_t type;
+    uint16_t code;
+    int32_t value;
+};
+
+// The events as `getevent -lt` lines (labels padded as getevent pads them)
+// or as `getevent -t` lines.
+std::string labelled_lines(const std::vector<ev>& events);
+std::string numeric_lines(const std::vector<ev>& events);
+
+// A one-finger swipe in 8 ms frames: touch-down, `frames` frames moving by
+// (dx, dy) a frame with a little alternating jitter, touch-up.
+std::vector<ev> swipe(int frames, int32_t dx, int32_t dy);
+
+// The library in this process, set up as the tool sets it up: the default
+// device record, setQuillonLogEnable(1) when tracing, then `setup` (another
+// device, properties, further calls). The values it gives the events and
+// the messages it writes, in brief form.
+struct library_run {
+    std::vector<int32_t> values;
+    std::vector<std::string> log;
+};
+library_run run_library(const std::vector<ev>& events, bool trace,
+                        const std::function<void()>& setup = {});
+
+// What the tool should write for a recording without tuning lines: each
+// event line run through the library in this process and written back with
+// the tool's formatting, and the messages written.
+struct expected_replay {
+    std::string out;
+    std::vector<std::string> log;
+};
+expected_replay replay_in_process(const std::string& recording, bool trace);
+
+// The value field of each output line (the third field after the time).
+std::vector<int32_t> output_values(const std::string& out);
+
+}  // namespace tt
+
+#endif

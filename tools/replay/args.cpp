@@ -1,0 +1,161 @@
+#include "args.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "numbers.h"
+#include "quote.h"
+
+namespace replay {
+
+const char usage_synopsis[] =
+    "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
+    "                      [--zephyr-level N] [--trace] [--log FILE] [INPUT]\n";
+
+const char usage_details[] =
+    "Runs a getevent -t or -lt recording (INPUT, or standard input) through libquillon\n"
+    "event by event and writes each event line with the library's value.\n"
+    "  --params FILE     device record: 17 integers (enable, density, 3 weight rows, 3 thresholds)\n"
+    "  --no-device       /dev/touch cannot be opened\n"
+    "  --ioctl-error     the parameter ioctl of /dev/touch fails\n"
+    "  --prop NAME=VALUE set a system property (for example ro.hardware=qh2284)\n"
+    "  --zephyr-level N  call setZephyrLevel(N) before the first event\n"
+    "  --trace           call setQuillonLogEnable(1) before the first event\n"
+    "  --log FILE        write the library's messages to FILE (default: standard error)\n"
+    "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
+    "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
+    "those entry points at their place in the stream (see tools/replay/README.md).\n";
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE".
+bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
+                  std::string& value, bool& matched, std::string& error) {
+    const std::string_view arg = argv[i];
+    matched = false;
+    if (arg == name) {
+        matched = true;
+        if (i + 1 >= argc) {
+            error = std::string(name) + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+        arg[name.size()] == '=') {
+        matched = true;
+        value = std::string(arg.substr(name.size() + 1));
+    }
+    return true;
+}
+
+bool choose_device(options& parsed, device_choice choice, std::string& error) {
+    if (parsed.device != device_choice::default_record) {
+        error = "give at most one of --params, --no-device and --ioctl-error";
+        return false;
+    }
+    parsed.device = choice;
+    return true;
+}
+
+}  // namespace
+
+bool parse_args(int argc, const char* const argv[], options& parsed, std::string& error) {
+    bool input_given = false;
+    bool log_given = false;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (input_given) {
+                error = "more than one INPUT: " + quoted(arg);
+                return false;
+            }
+            parsed.input_path = std::string(arg);
+            input_given = true;
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        if (arg == "--no-device" || arg == "--ioctl-error") {
+            if (!choose_device(parsed, arg == "--no-device" ? device_choice::no_device
+                                                            : device_choice::ioctl_error,
+                               error)) {
+                return false;
+            }
+            continue;
+        }
+        if (arg == "--trace") {
+            parsed.trace = true;
+            continue;
+        }
+
+        std::string value;
+        bool matched = false;
+        if (!option_value(argc, argv, i, "--params", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (!choose_device(parsed, device_choice::params_file, error)) {
+                return false;
+            }
+            parsed.params_path = value;
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--prop", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--prop needs NAME=VALUE, got " + quoted(value);
+                return false;
+            }
+            parsed.properties.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--zephyr-level", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (parsed.zephyr_level_given) {
+                error = "--zephyr-level given twice";
+                return false;
+            }
+            if (parse_int32(value, parsed.zephyr_level) != number_status::ok) {
+                error = "--zephyr-level needs a 32-bit decimal integer, got " + quoted(value);
+                return false;
+            }
+            parsed.zephyr_level_given = true;
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--log", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (log_given || value.empty()) {
+                error = log_given ? "--log given twice" : "--log needs a file name";
+                return false;
+            }
+            parsed.log_path = value;
+            log_given = true;
+            continue;
+        }
+        error = "unknown option " + quoted(arg);
+        return false;
+    }
+    if (parsed.device == device_choice::params_file && parsed.params_path.empty()) {
+        error = "--params needs a file name";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace replay

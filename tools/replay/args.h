@@ -1,0 +1,40 @@
+// The command line of quillon-replay.
+#ifndef QUILLON_REPLAY_ARGS_H
+#define QUILLON_REPLAY_ARGS_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace replay {
+
+enum class device_choice {
+    default_record,  // the built-in record
+    params_file,     // --params FILE
+    no_device,       // --no-device: "/dev/touch" cannot be opened
+    ioctl_error,     // --ioctl-error: the parameter ioctl fails
+};
+
+struct options {
+    device_choice device = device_choice::default_record;
+    std::string params_path;
+    std::vector<std::pair<std::string, std::string>> properties;  // in command-line order
+    bool zephyr_level_given = false;
+    int32_t zephyr_level = 0;
+    bool trace = false;
+    std::string log_path;  // empty: messages to standard error
+    std::string input_path;  // empty or "-": standard input
+    bool help = false;
+};
+
+// The two lines of usage, and what each option does.
+extern const char usage_synopsis[];
+extern const char usage_details[];
+
+// False with a one-line message on a command line that cannot be used.
+bool parse_args(int argc, const char* const argv[], options& parsed, std::string& error);
+
+}  // namespace replay
+
+#endif

@@ -1,0 +1,42 @@
+// Reads a stream line by line through one fixed buffer, so that memory
+// stays the same however long the recording is.
+#ifndef QUILLON_REPLAY_LINE_READER_H
+#define QUILLON_REPLAY_LINE_READER_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace replay {
+
+class line_reader {
+public:
+    // Longest line accepted, without its line feed.
+    static constexpr size_t max_line = 4096;
+
+    enum class status { line, end, too_long, read_error };
+
+    // Reads from an open file descriptor, which stays the caller's.
+    explicit line_reader(int descriptor) : descriptor_(descriptor) {}
+    line_reader(const line_reader&) = delete;
+    line_reader& operator=(const line_reader&) = delete;
+
+    // The next line without its line feed (a carriage return stays in it);
+    // `newline` tells whether a line feed ended it (the last line of a
+    // stream may lack one). The view is valid until the next call.
+    status next(std::string_view& line, bool& newline);
+
+    // Number of the line last handed out, from 1.
+    long line_number() const { return line_number_; }
+
+private:
+    int descriptor_;
+    char buffer_[64 * 1024];
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool at_eof_ = false;
+    long line_number_ = 0;
+};
+
+}  // namespace replay
+
+#endif

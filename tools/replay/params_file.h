@@ -1,0 +1,21 @@
+// The device record for the host touch driver, read from a text file: 17
+// whitespace-separated decimal integers in record order (enable, pixel
+// density, weight rows 0 to 2 with four weights each, thresholds 0 to 2).
+#ifndef QUILLON_REPLAY_PARAMS_FILE_H
+#define QUILLON_REPLAY_PARAMS_FILE_H
+
+#include <cstdint>
+#include <string>
+
+namespace replay {
+
+constexpr int record_fields = 17;
+
+// False with a one-line message ("FILE:LINE: what is wrong", or
+// "FILE: what is wrong" when the file cannot be read at all).
+bool read_params_file(const std::string& path, int32_t fields[record_fields],
+                      std::string& error);
+
+}  // namespace replay
+
+#endif
