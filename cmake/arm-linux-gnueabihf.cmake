@@ -11,7 +11,11 @@ set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# The cross toolchain's own C and C++ runtime comes first: the armhf
+# multiarch packages (libevdev's) bring a libc of their own under
+# /lib/arm-linux-gnueabihf, which must not mix with the cross loader.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    qemu-arm -L /usr/arm-linux-gnueabihf -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
 # Target libraries found through pkg-config (libevdev for the tools) come
 # from Debian's armhf multiarch packages.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig)
