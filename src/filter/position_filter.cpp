@@ -1,6 +1,102 @@
+// The position filter of one coordinate event: fills the axis's four-slot
+// history, then replaces each value by the previous output plus a weighted,
+// speed-classed estimate, corrects it and slides the history.
 #include "filter/position_filter.h"
 
-// Placeholder until the filter lands: events pass unchanged.
+#include "filter/filter_window.h"
+#include "log/log.h"
+#include "state/filter_tables.h"
+#include "state/state.h"
+
+namespace {
+
+enum : uint32_t { ALL_SLOTS_VALID = 0xF };
+
+void trace_event(const char* stage, int axis, const input_event& e) {
+    QTRACE("-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage, e.type,
+           e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
+}
+
+uint32_t fill_state(int axis) {
+    uint32_t flags = 0;
+    for (int k = 0; k < HISTORY_SLOTS; ++k) {
+        if (filter_history[k].sample[axis].valid == 1) {
+            flags |= 1u << k;
+        }
+    }
+    return flags;
+}
+
+// Stores a sample of the filling phase in the slot its counter names; the
+// event passes unchanged.
+void fill_slot(int axis, const input_event& event) {
+    const int32_t c = filter_count[axis];
+    // The counter is below 4 while a slot of the axis is still empty.
+    if (c < 0 || c >= HISTORY_SLOTS) {
+        return;
+    }
+    filter_history[c].sample[axis].event = event;
+    filter_history[c].sample[axis].valid = 1;
+    filter_history[c].raw[axis] = event;
+    filter_count[axis] = c + 1;
+}
+
+void trace_intervals(const filter_window& w) {
+    for (int i = 0; i < FILTER_INTERVALS; ++i) {
+        QTRACE(":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.orgin_d_d[i], i, w.d_d[i], i,
+               w.t_t[i]);
+    }
+}
+
+// Drops the oldest slot of the axis and enters the sample at slot 3.
+void shift_history(int axis, const input_event& emitted, const input_event& raw) {
+    for (int k = 0; k < HISTORY_SLOTS - 1; ++k) {
+        filter_history[k].sample[axis].event = filter_history[k + 1].sample[axis].event;
+        filter_history[k].raw[axis] = filter_history[k + 1].raw[axis];
+    }
+    filter_history[HISTORY_SLOTS - 1].sample[axis].event = emitted;
+    filter_history[HISTORY_SLOTS - 1].raw[axis] = raw;
+    filter_history[HISTORY_SLOTS - 1].sample[axis].valid = 1;
+}
+
+void filter_sample(int axis, input_event* event, const input_event& raw) {
+    const history_slot& newest = filter_history[HISTORY_SLOTS - 1];
+    filter_window w;
+    w.raw_value = raw.value;
+    w.last_output = newest.sample[axis].event.value;
+    w.last_raw = newest.raw[axis].value;
+    measure_intervals(axis, raw, &w);
+
+    // One consistent view of the thresholds and weights for the whole sample.
+    const filter_tables& tables = filter_tables_current();
+    const speed_class cls = choose_speed_class(w, tables);
+    apply_estimate(event, w, cls, tables);
+    apply_corrections(event, w);
+
+    trace_intervals(w);
+    shift_history(axis, *event, raw);
+}
+
+}  // namespace
+
 void touch_position_filter(input_event* event) {
-    (void)event;
+    int axis;
+    if (event->code == CODE_POSITION_X) {
+        axis = AXIS_X;
+    } else if (event->code == CODE_POSITION_Y) {
+        axis = AXIS_Y;
+    } else {
+        return;
+    }
+    trace_event("before", axis, *event);
+    const input_event raw = *event;
+
+    const uint32_t f_flag = fill_state(axis);
+    QTRACE(": f_flag:0x%x", f_flag);
+    if (f_flag != ALL_SLOTS_VALID) {
+        fill_slot(axis, raw);
+    } else {
+        filter_sample(axis, event, raw);
+    }
+    trace_event("after", axis, *event);
 }

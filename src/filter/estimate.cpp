@@ -1,0 +1,107 @@
+// The weighted estimate of the movement since the previous output, its
+// rounding and the new value.
+#include <cmath>
+
+#include "arith/convert.h"
+#include "arith/int32.h"
+#include "filter/filter_window.h"
+#include "log/log.h"
+#include "state/state.h"
+
+namespace {
+
+// The up class leans on the current interval whatever the weight rows say.
+constexpr double UP_WEIGHT_0 = 0.0;
+constexpr double UP_WEIGHT_1 = 0.1;
+constexpr double UP_WEIGHT_2 = 0.1;
+constexpr double UP_WEIGHT_3 = 0.8;
+
+double current_length(const filter_window& w) {
+    return static_cast<double>(static_cast<uint32_t>(w.t_t[3]));
+}
+
+// Displacement mode: the weighted displacements, summed in single precision.
+float row_estimate_from_displacements(const filter_window& w, const float* weights) {
+    float sum = 0.0f;
+    for (int j = 0; j < FILTER_INTERVALS; ++j) {
+        const float product = static_cast<float>(w.d_d[j]) * weights[j];
+        sum = sum + product;
+    }
+    return sum;
+}
+
+// Rate mode: the weighted raw rates carried over the current interval.
+float row_estimate_from_rates(const filter_window& w, const float* weights) {
+    double sum = 0.0;
+    for (int j = 0; j < FILTER_INTERVALS; ++j) {
+        const double product = static_cast<double>(weights[j]) * w.orgin_rate[j];
+        sum = sum + product;
+    }
+    const double carried = sum * current_length(w);
+    return static_cast<float>(carried);
+}
+
+double up_sum(const double term[FILTER_INTERVALS]) {
+    const double p1 = UP_WEIGHT_1 * term[1];
+    const double p0 = UP_WEIGHT_0 * term[0];
+    const double p2 = UP_WEIGHT_2 * term[2];
+    const double p3 = UP_WEIGHT_3 * term[3];
+    double sum = p1;
+    sum = sum + p0;
+    sum = sum + p2;
+    sum = sum + p3;
+    return sum;
+}
+
+float up_estimate(const filter_window& w) {
+    double term[FILTER_INTERVALS];
+    for (int j = 0; j < FILTER_INTERVALS; ++j) {
+        term[j] = w.use_d_d ? static_cast<double>(w.d_d[j]) : w.orgin_rate[j];
+    }
+    const double sum = up_sum(term);
+    if (w.use_d_d) {
+        return static_cast<float>(sum);
+    }
+    const double carried = sum * current_length(w);
+    return static_cast<float>(carried);
+}
+
+float estimate(const filter_window& w, speed_class cls, const filter_tables& tables) {
+    if (cls == SPEED_CLASS_UP) {
+        return up_estimate(w);
+    }
+    const float* weights = tables.w_velocity[cls];
+    return w.use_d_d ? row_estimate_from_displacements(w, weights)
+                     : row_estimate_from_rates(w, weights);
+}
+
+}  // namespace
+
+void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
+                    const filter_tables& tables) {
+    float est = estimate(w, cls, tables);
+
+    // Nearest integer, halves away from zero.
+    const float frac = est - static_cast<float>(float_to_int32(est));
+    if (frac > 0.0f && std::fabs(frac) >= 0.5f) {
+        est = est + 1.0f;
+    } else if (frac < 0.0f && std::fabs(frac) >= 0.5f) {
+        est = est - 1.0f;
+    }
+    const int32_t step = float_to_int32(est);
+    const float new_value = static_cast<float>(wrap_add(w.last_output, step));
+    event->value = float_to_int32(new_value);
+
+    const int row = cls == SPEED_CLASS_UP ? 2 : static_cast<int>(cls);
+    const int32_t reach = wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.t_t[3]);
+    const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);
+    if (cls == SPEED_CLASS_UP) {
+        QTRACE(":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",
+               static_cast<double>(est), static_cast<double>(frac), static_cast<double>(new_value),
+               high_threshold, 0.0);
+    } else {
+        QTRACE(":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d, err_gain:%f",
+               static_cast<double>(est), static_cast<double>(frac), static_cast<double>(new_value),
+               high_threshold, 0.0);
+    }
+}

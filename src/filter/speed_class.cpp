@@ -1,0 +1,46 @@
+// Speed classes: the integer speed of an interval in cm/s against the three
+// thresholds.
+#include "arith/int32.h"
+#include "filter/filter_window.h"
+#include "log/log.h"
+#include "state/state.h"
+
+namespace {
+
+// (|raw displacement| * 1000 / density) / length: pixels per millisecond
+// turned into cm/s. A zero density or length gives 0.
+uint32_t interval_speed(const filter_window& w, int i) {
+    const int32_t scaled = wrap_mul(wrap_abs(w.orgin_d_d[i]), 1000);
+    const int32_t per_density = div_or_zero(scaled, touch_pixel_density);
+    return udiv_or_zero(static_cast<uint32_t>(per_density), static_cast<uint32_t>(w.t_t[i]));
+}
+
+bool below(uint32_t speed, int32_t threshold) {
+    return speed < static_cast<uint32_t>(threshold);
+}
+
+}  // namespace
+
+speed_class choose_speed_class(const filter_window& w, const filter_tables& tables) {
+    const int32_t* v = tables.velocity;
+    const uint32_t current = interval_speed(w, 3);
+    const uint32_t previous = interval_speed(w, 2);
+    const uint32_t before_previous = interval_speed(w, 1);
+
+    if (below(current, v[0]) && below(before_previous, v[0])) {
+        QTRACE(": veloc:%d, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x", v[0],
+               w.p_dir, w.n_dir, w.orgin_p_dir, w.orgin_n_dir);
+        return SPEED_CLASS_0;
+    }
+    if (below(current, v[1]) && below(previous, v[1])) {
+        QTRACE(": veloc:%d, p_dir:0x%x, n_dir:0x%x", v[1], w.p_dir, w.n_dir);
+        return SPEED_CLASS_1;
+    }
+    if (below(current, v[2]) && below(previous, v[2])) {
+        QTRACE(": veloc:%d, p_dir:0x%x, n_dir:0x%x", v[2], w.p_dir, w.n_dir);
+        return SPEED_CLASS_2;
+    }
+    QTRACE(": veloc:%d up, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x", v[2],
+           w.p_dir, w.n_dir, w.orgin_p_dir, w.orgin_n_dir);
+    return SPEED_CLASS_UP;
+}
