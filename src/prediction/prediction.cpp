@@ -1,8 +1,120 @@
-#include "quillon.h"
+// Latency-compensating prediction of one coordinate event: fills the axis's
+// four-slot raw history at the start of a stroke, then moves every later
+// sample ahead along the finger's smoothed speed.
+#include "log/log.h"
+#include "prediction/displacement.h"
+#include "prediction/speeds.h"
+#include "prediction/window.h"
+#include "state/state.h"
 
-// Placeholder until the prediction lands: events pass unchanged.
+// The event as it stands, behind the given prefix.
+#define TRACE_EVENT(format, event)                               \
+    QTRACE(format, (event)->type, (event)->code, (event)->value, \
+           static_cast<long>((event)->tv_sec), static_cast<long>((event)->tv_usec))
+
+namespace {
+
+void trace_before(int axis, const input_event* event) {
+    if (axis == AXIS_X) {
+        TRACE_EVENT("-X:predic before:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
+    } else {
+        TRACE_EVENT("-Y:predic before:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
+    }
+}
+
+// The prediction's output for the event.
+void trace_after(int axis, const input_event* event) {
+    if (axis == AXIS_X) {
+        TRACE_EVENT("-X:predic after:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
+    } else {
+        TRACE_EVENT("-Y:predic after:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
+    }
+}
+
+// Bit k set when slot k holds a sample of the axis.
+unsigned fill_state(int axis) {
+    unsigned f_flag = 0;
+    for (int k = 0; k < HISTORY_SLOTS; ++k) {
+        if (predict_history[k].sample[axis].valid == 1) {
+            f_flag |= 1u << k;
+        }
+    }
+    return f_flag;
+}
+
+// Stores one of the first samples of a stroke in the slot its counter
+// names; the sample passes unchanged. A counter that names no slot (only a
+// caller other than the entry can hand one over) stores nothing.
+void fill_history(int axis, const input_event* raw, int* counter) {
+    if (counter != nullptr && *counter >= 0 && *counter < HISTORY_SLOTS) {
+        const int k = *counter;
+        predict_history[k].sample[axis].valid = 1;
+        predict_history[k].raw[axis] = *raw;
+        *counter = k + 1;
+    }
+    pre_event_value[axis] = raw->value;
+}
+
+// The axis's raw samples, oldest first.
+void recent_samples(int axis, input_event recent[HISTORY_SLOTS]) {
+    for (int k = 0; k < HISTORY_SLOTS; ++k) {
+        recent[k] = predict_history[k].raw[axis];
+    }
+}
+
+// Slides the axis's raw samples one slot down; the incoming sample enters
+// at slot 3. The other axis and the sample members stay where they are.
+void shift_history(int axis, const input_event* raw) {
+    for (int k = 0; k < HISTORY_SLOTS - 1; ++k) {
+        predict_history[k].raw[axis] = predict_history[k + 1].raw[axis];
+    }
+    predict_history[HISTORY_SLOTS - 1].raw[axis] = *raw;
+    predict_history[HISTORY_SLOTS - 1].sample[axis].valid = 1;
+}
+
+// One predicted sample: speeds and distance bound, speed window,
+// displacement, and only then the shift, as the displacement still needs
+// the previous raw sample in slot 3.
+void predict(int axis, const input_event* raw, input_event* event) {
+    input_event recent[HISTORY_SLOTS];
+    recent_samples(axis, recent);
+    const input_event* previous = &recent[HISTORY_SLOTS - 1];
+
+    float speeds[3];
+    measure_interval_speeds(axis, recent, event, speeds);
+    const double new_speed = measure_new_speed(previous, raw);
+    update_distance_bound(axis, new_speed, speeds[2], event);
+
+    const double averaged_speed = window_averaged_speed(axis, speeds, new_speed, event);
+
+    apply_displacement(axis, averaged_speed, raw->value, previous->value, event);
+
+    shift_history(axis, raw);
+}
+
+}  // namespace
+
 void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
-    (void)event;
-    (void)x_count;
-    (void)y_count;
+    int axis;
+    int* counter;
+    if (event->code == CODE_POSITION_X) {
+        axis = AXIS_X;
+        counter = x_count;
+    } else if (event->code == CODE_POSITION_Y) {
+        axis = AXIS_Y;
+        counter = y_count;
+    } else {
+        return;
+    }
+    trace_before(axis, event);
+    const input_event raw = *event;
+
+    const unsigned f_flag = fill_state(axis);
+    QTRACE("touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
+    if (f_flag != 0xFu) {
+        fill_history(axis, &raw, counter);
+    } else {
+        predict(axis, &raw, event);
+    }
+    trace_after(axis, event);
 }

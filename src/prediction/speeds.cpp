@@ -1,0 +1,134 @@
+#include "prediction/speeds.h"
+
+#include <cmath>
+
+#include "arith/convert.h"
+#include "arith/int32.h"
+#include "log/log.h"
+#include "state/state.h"
+
+namespace {
+
+// The speed limit, 50 cm/s, in px/ms.
+double speed_limit() {
+    return (static_cast<double>(touch_pixel_density) * 50.0) / 1000.0;
+}
+
+// Length of the interval between two samples in ms, never negative. Both
+// differences go to single precision first; their sum in microseconds is
+// rounded to single precision too.
+float interval_ms(const input_event* earlier, const input_event* later) {
+    const int32_t dsec = wrap_sub(later->tv_sec, earlier->tv_sec);
+    const int32_t dusec = wrap_sub(later->tv_usec, earlier->tv_usec);
+    const float fsec = static_cast<float>(dsec);
+    const float fusec = static_cast<float>(dusec);
+    const float usec =
+        static_cast<float>(static_cast<double>(fsec) * 1000000.0 + static_cast<double>(fusec));
+    return std::fabs(usec) / 1000.0f;
+}
+
+// A zero-length interval without movement has no speed; it counts as still.
+float measured_speed(const input_event* earlier, const input_event* later, float t_t) {
+    const float moved = static_cast<float>(wrap_sub(later->value, earlier->value));
+    const float speed = moved / t_t;
+    return std::isnan(speed) ? 0.0f : speed;
+}
+
+float limited_interval_speed(int i, float speed) {
+    const double bound = (static_cast<double>(touch_pixel_density) * 50.0) * 0.001;
+    if (std::fabs(static_cast<double>(speed)) < bound) {
+        return speed;
+    }
+    QTRACE("speed[%d] is to fast limmted speed @ %fcm/s, speed_bound=%f, touch_pixel_density=%d", i,
+           static_cast<double>(speed) * 1000.0 / static_cast<double>(touch_pixel_density), 50.0,
+           touch_pixel_density);
+    const float limit = static_cast<float>(speed_limit());
+    return speed < 0.0f ? -limit : limit;
+}
+
+// An undefined acceleration (two equal speeds over a zero-length interval)
+// is shown as the target's own "nan", whatever sign the host's NaN carries.
+double traced_acceleration(float from, float to, float t_t) {
+    const float accel = (to - from) / t_t;
+    if (std::isnan(accel)) {
+        return static_cast<double>(std::nanf(""));
+    }
+    return static_cast<double>(accel);
+}
+
+}  // namespace
+
+void measure_interval_speeds(int axis, const input_event recent[4], const input_event* event,
+                             float speeds[3]) {
+    const char letter = axis_letter(axis);
+    float t_t[3];
+    float measured[3];
+    for (int i = 0; i < 3; ++i) {
+        const input_event* earlier = &recent[i];
+        const input_event* later = &recent[i + 1];
+        t_t[i] = interval_ms(earlier, later);
+        measured[i] = measured_speed(earlier, later, t_t[i]);
+        speeds[i] = limited_interval_speed(i, measured[i]);
+        QTRACE("-%c: predic ori speed[%d]:%f, t_t[%d]:%f", letter, i,
+               static_cast<double>(speeds[i]), i, static_cast<double>(t_t[i]));
+        QTRACE("-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u", letter, i,
+               static_cast<unsigned>(later->tv_sec), i, static_cast<unsigned>(later->tv_usec), i,
+               static_cast<unsigned>(earlier->tv_sec), i, static_cast<unsigned>(earlier->tv_usec));
+    }
+    QTRACE("-%c: predic ori speed0:%f, speed1:%f, speed2:%f, time:%ld.%06ld", letter,
+           static_cast<double>(measured[0] * 1000.0f), static_cast<double>(measured[1] * 1000.0f),
+           static_cast<double>(measured[2] * 1000.0f), static_cast<long>(event->tv_sec),
+           static_cast<long>(event->tv_usec));
+    QTRACE("predic ori time now[4]:%u, time now[4]:%u", static_cast<unsigned>(event->tv_sec),
+           static_cast<unsigned>(event->tv_usec));
+    for (int j = 0; j < 2; ++j) {
+        QTRACE("predic ori accel[%d]:%f", j,
+               traced_acceleration(speeds[j], speeds[j + 1], t_t[j + 1]));
+    }
+}
+
+double measure_new_speed(const input_event* previous, const input_event* incoming) {
+    const int32_t dsec = wrap_sub(incoming->tv_sec, previous->tv_sec);
+    const int32_t dusec = wrap_sub(incoming->tv_usec, previous->tv_usec);
+    // Signed on purpose: a sample stamped before its predecessor moves the
+    // other way.
+    const double new_t_t = static_cast<double>(dusec) * 0.001 + static_cast<double>(dsec) * 1000.0;
+    QTRACE("evaluate new_t_t=%f\n", new_t_t);
+    const double reciprocal = 1.0 / new_t_t;
+    double new_speed = reciprocal * static_cast<double>(wrap_sub(incoming->value, previous->value));
+    if (std::isnan(new_speed)) {
+        // Same time stamp and same value as the previous sample: still.
+        new_speed = 0.0;
+    }
+    const double cm_per_s = new_speed * 1000.0 / static_cast<double>(touch_pixel_density);
+    if (std::fabs(cm_per_s) >= 50.0) {
+        QTRACE("new_speed is to fast limmted speed @ %fcm/s", 50.0);
+        const double limit = speed_limit();
+        new_speed = new_speed < 0.0 ? -limit : limit;
+    }
+    return new_speed;
+}
+
+void update_distance_bound(int axis, double new_speed, float speed2, const input_event* event) {
+    const double v = std::fabs(new_speed);
+    if (v > static_cast<double>(max_speed_so_far[axis])) {
+        max_speed_so_far[axis] = static_cast<float>(v);
+        adj_max_d_flag[axis] = 1;
+    }
+    if (std::fabs(static_cast<double>(speed2)) >= v && adj_max_d_flag[axis] != 0) {
+        // Slowing down after a new peak: shrink the bound with the speed,
+        // to no less than half a millimetre.
+        const double density = static_cast<double>(touch_pixel_density);
+        const double bound =
+            ((density * 0.5) * v) / (static_cast<double>(max_speed_so_far[axis]) * 1.5);
+        int32_t c = double_to_int32(bound);
+        const double least = density * 0.05;
+        if (static_cast<double>(c) < least) {
+            c = double_to_int32(least);
+        }
+        MAX_PREDICTED_DISTANCE[axis] = c;
+    }
+    QTRACE("-%c: MAX_PREDICTED_DISTANCE=%d, time:%ld.%06ld, adj_max_d_flag:%d", axis_letter(axis),
+           MAX_PREDICTED_DISTANCE[axis], static_cast<long>(event->tv_sec),
+           static_cast<long>(event->tv_usec), adj_max_d_flag[axis]);
+}
