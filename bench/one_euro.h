@@ -1,0 +1,42 @@
+// The 1-euro filter (Casiez, Roussel and Vogel, CHI 2012): a first-order
+// low-pass filter whose cutoff rises with the signal's smoothed speed. Here
+// only as a point of comparison for the library's position filter.
+#ifndef QUILLON_BENCH_ONE_EURO_H
+#define QUILLON_BENCH_ONE_EURO_H
+
+#include "quillon.h"
+
+namespace quillon_bench {
+
+struct one_euro_params {
+    double min_cutoff_hz;  // cutoff at rest
+    double beta;           // cutoff added per unit of speed (units per second)
+    double d_cutoff_hz;    // cutoff of the speed's own low-pass filter
+    double rate_hz;        // sampling rate assumed until two time stamps are seen
+};
+
+// The parameters the algorithm's authors suggest as a start for pointing:
+// min cutoff 1 Hz, beta 0.007, derivative cutoff 1 Hz; 125 Hz for 8 ms frames.
+extern const one_euro_params one_euro_usual;
+
+struct one_euro_state {
+    bool started;
+    double last_time_s;
+    double period_s;  // time since the previous sample
+    double value;     // the filtered value
+    double speed;     // the filtered speed, units per second
+};
+
+void one_euro_reset(one_euro_state* s, const one_euro_params& p);
+
+// Filters one sample taken at time_s (seconds) and returns the filtered value.
+double one_euro_filter(one_euro_state* s, const one_euro_params& p, double x, double time_s);
+
+// The filter on the touch event stream, with the usual parameters, one
+// filter per axis: BTN_TOUCH resets both, X and Y values are replaced by
+// their filtered values (rounded to nearest), every other event passes.
+void one_euro_event(input_event* event);
+
+}  // namespace quillon_bench
+
+#endif

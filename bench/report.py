@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table: cost per event of every case, its ratio to
+the floor and to the 1-euro filter on the same stream, and (when given) the
+instructions per event counted by callgrind.
+
+    report.py [--markdown] [--callgrind FILE] RESULT.json [RESULT.json ...]
+
+RESULT.json are Google Benchmark JSON outputs of quillon_bench (the active
+and the passive run); repeated runs are summarised by their median. FILE
+holds lines "case stream events coordinate_events instructions".
+"""
+import argparse
+import json
+import math
+import sys
+
+FLOOR = "floor"
+ONE_EURO = "one_euro"
+STREAM_ORDER = ["mix", "drag", "fling", "hold"]
+
+
+def load(paths):
+    context = None
+    modes = []
+    rows = {}
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        ctx = data.get("context", {})
+        modes.append(ctx.get("quillon_mode", "?"))
+        if context is None or ctx.get("quillon_mode") == "active":
+            context = ctx
+        plain = {}
+        medians = {}
+        spreads = {}
+        for b in data["benchmarks"]:
+            name = b["run_name"]
+            if b.get("run_type") == "aggregate":
+                if b.get("aggregate_name") == "median":
+                    medians[name] = b
+                elif b.get("aggregate_name") == "cv":
+                    spreads[name] = b["cpu_time"]
+            else:
+                plain.setdefault(name, b)
+        for name, b in plain.items():
+            chosen = medians.get(name, b)
+            case, stream = name.split("/", 1)
+            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[chosen["time_unit"]]
+            ns = chosen["cpu_time"] * scale / chosen["events"]
+            rows[(case, stream)] = {
+                "ns": ns,
+                "label": b.get("label", ""),
+                "moved": b.get("moved", 0.0),
+                "cv": spreads.get(name),
+                "repetitions": b.get("repetitions", 1),
+            }
+    return context or {}, modes, rows
+
+
+def load_callgrind(path):
+    counts = {}
+    if not path:
+        return counts
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 5:
+                events, coordinates, instructions = (int(x) for x in parts[2:])
+                counts[(parts[0], parts[1])] = (instructions / events, instructions / coordinates)
+    return counts
+
+
+def ordered(items, order):
+    known = [x for x in order if x in items]
+    return known + sorted(x for x in items if x not in order)
+
+
+def fmt(value, digits):
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return "-"
+    return f"{value:.{digits}f}"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("--callgrind")
+    parser.add_argument("results", nargs="+")
+    args = parser.parse_args()
+
+    context, modes, rows = load(args.results)
+    ir = load_callgrind(args.callgrind)
+    cases = []
+    for case, _ in rows:
+        if case not in cases:
+            cases.append(case)
+    streams = ordered({s for _, s in rows}, STREAM_ORDER)
+
+    reps = max(r["repetitions"] for r in rows.values())
+    print(f"libquillon event path, {context.get('date', '?')[:10]} on {context.get('host_name', '?')}: "
+          f"{context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
+          f"load {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))}; "
+          f"processes: {', '.join(modes)}; CPU time, median of {reps}")
+    print()
+
+    main_stream = streams[0]
+    headers = ["case", "what", "ns/event", "Mevents/s", "x floor", "x 1-euro", "spread", "moved"]
+    if ir:
+        headers += ["Ir/event", "Ir/coord"]
+    table = []
+    for case in cases:
+        r = rows.get((case, main_stream))
+        if r is None:
+            continue
+        floor = rows.get((FLOOR, main_stream))
+        euro = rows.get((ONE_EURO, main_stream))
+        line = [
+            case,
+            r["label"],
+            fmt(r["ns"], 1),
+            fmt(1e3 / r["ns"], 1),
+            fmt(r["ns"] / floor["ns"], 1) if floor else "-",
+            fmt(r["ns"] / euro["ns"], 2) if euro else "-",
+            (fmt(100.0 * r["cv"], 0) + "%") if r["cv"] is not None else "-",
+            fmt(100.0 * r["moved"], 0) + "%",
+        ]
+        if ir:
+            per_event, per_coordinate = ir.get((case, main_stream), (None, None))
+            line += [fmt(per_event, 0), fmt(per_coordinate, 0)]
+        table.append(line)
+    print(f'Stream "{main_stream}" (cost per event over all its events, coordinates and the rest):')
+    emit(headers, table, args.markdown, numeric_from=2)
+
+    if len(streams) > 1:
+        print()
+        print("ns/event per stream (ratio to the 1-euro filter on the same stream):")
+        headers = ["case"] + streams
+        table = []
+        for case in cases:
+            line = [case]
+            for s in streams:
+                r = rows.get((case, s))
+                euro = rows.get((ONE_EURO, s))
+                if r is None:
+                    line.append("-")
+                elif euro:
+                    line.append(f"{r['ns']:.1f} ({r['ns'] / euro['ns']:.2f})")
+                else:
+                    line.append(f"{r['ns']:.1f}")
+            table.append(line)
+        emit(headers, table, args.markdown, numeric_from=1)
+    print()
+    print("x floor, x 1-euro: ns/event of the case divided by that of the floor, of the 1-euro "
+          "filter. spread: coefficient of variation over the repetitions. moved: share of the "
+          "coordinate events whose value the case changed.")
+    if ir:
+        print("Ir/event, Ir/coord: instructions (callgrind) inside the case's call per event, and "
+              "per X or Y event, of the same stream.")
+    return 0
+
+
+def emit(headers, table, markdown, numeric_from):
+    if markdown:
+        print("| " + " | ".join(headers) + " |")
+        print("|" + "|".join("---:" if i >= numeric_from else "---" for i in range(len(headers))) + "|")
+        for line in table:
+            print("| " + " | ".join(line) + " |")
+        return
+    widths = [max(len(h), *(len(line[i]) for line in table)) for i, h in enumerate(headers)]
+    def row(cells):
+        return "  ".join(c.rjust(w) if i >= numeric_from else c.ljust(w)
+                         for i, (c, w) in enumerate(zip(cells, widths))).rstrip()
+    print(row(headers))
+    print(row(["-" * w for w in widths]))
+    for line in table:
+        print(row(line))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
