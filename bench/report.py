@@ -17,6 +17,8 @@ import sys
 FLOOR = "floor"
 ONE_EURO = "one_euro"
 STREAM_ORDER = ["mix", "drag", "fling", "hold"]
+CASE_ORDER = ["floor", "passive", "idle", "filter", "predict_30ms", "predict_20ms", "predict_10ms",
+              "traced_20ms", "one_euro", "kalman_cv"]
 
 
 def load(paths):
@@ -90,10 +92,7 @@ def main():
 
     context, modes, rows = load(args.results)
     ir = load_callgrind(args.callgrind)
-    cases = []
-    for case, _ in rows:
-        if case not in cases:
-            cases.append(case)
+    cases = ordered({c for c, _ in rows}, CASE_ORDER)
     streams = ordered({s for _, s in rows}, STREAM_ORDER)
 
     reps = max(r["repetitions"] for r in rows.values())
