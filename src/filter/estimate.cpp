@@ -92,6 +92,10 @@ void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
     const float new_value = static_cast<float>(wrap_add(w.last_output, step));
     event->value = float_to_int32(new_value);
 
+    if (!trace_on()) {
+        return;
+    }
+    // The threshold in pixels over the current interval, for the trace only.
     const int row = cls == SPEED_CLASS_UP ? 2 : static_cast<int>(cls);
     const int32_t reach = wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.t_t[3]);
     const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);

@@ -23,15 +23,14 @@ bool below(uint32_t speed, int32_t threshold) {
 
 speed_class choose_speed_class(const filter_window& w, const filter_tables& tables) {
     const int32_t* v = tables.velocity;
+    // Each interval's speed is measured only when its class is tried.
     const uint32_t current = interval_speed(w, 3);
-    const uint32_t previous = interval_speed(w, 2);
-    const uint32_t before_previous = interval_speed(w, 1);
-
-    if (below(current, v[0]) && below(before_previous, v[0])) {
+    if (below(current, v[0]) && below(interval_speed(w, 1), v[0])) {
         QTRACE(": veloc:%d, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x", v[0],
                w.p_dir, w.n_dir, w.orgin_p_dir, w.orgin_n_dir);
         return SPEED_CLASS_0;
     }
+    const uint32_t previous = interval_speed(w, 2);
     if (below(current, v[1]) && below(previous, v[1])) {
         QTRACE(": veloc:%d, p_dir:0x%x, n_dir:0x%x", v[1], w.p_dir, w.n_dir);
         return SPEED_CLASS_1;

@@ -98,8 +98,10 @@ void replace_tables(const int32_t* new_velocity, const float* new_w_velocity, in
         copy_tables(new_velocity, new_w_velocity, thresholds, weights);
     }
     check_rows();
-    filter_tables_published();
     report_tables("after", phase, pointCount);
+    // Published last: an event that picks up the new tables then finds the
+    // lock about to be released instead of waiting while messages are written.
+    filter_tables_published();
 }
 
 }  // namespace
