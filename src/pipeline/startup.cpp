@@ -19,29 +19,29 @@ const char touch_device[] = "/dev/touch";
 const char version[] = "Quillon-zephyr-v2";
 const char zephyr_platform[] = "qh2284";
 
-// Reads the record from the driver; false (with its message) when the
-// device cannot be opened or does not answer.
-bool read_device_params(touch_device_params* params) {
+// Opens the device and reads the record from the driver. Returns the open
+// descriptor, or -1 (after its message, with nothing left open) when the
+// device cannot be opened, does not answer, or disables the filter.
+int read_device_params(touch_device_params* params) {
     const int fd = open(touch_device, O_RDWR);
     if (fd < 0) {
         QERROR("Couldn't open '%s' (%s)", touch_device, strerror(errno));
-        return false;
+        return -1;
     }
     // The driver fills all 68 bytes; only what it returns is read.
     unsigned char record[TOUCH_DEVICE_PARAMS_BYTES];
     if (ioctl(fd, TOUCH_PARAMS_IOCTL, record) < 0) {
         QERROR("ioctl error '%s' (%s)", touch_device, strerror(errno));
         close(fd);
-        return false;
+        return -1;
     }
     *params = decode_device_params(record);
     if (params->enable != 1) {
         QERROR("disable");
         close(fd);
-        return false;
+        return -1;
     }
-    close(fd);
-    return true;
+    return fd;
 }
 
 bool thresholds_ascending(const touch_device_params& params) {
@@ -111,7 +111,8 @@ void apply_platform_level() {
 bool load_device_params() {
     filter_initialized = 1;
     touch_device_params params;
-    if (!read_device_params(&params)) {
+    const int fd = read_device_params(&params);
+    if (fd < 0) {
         return false;
     }
     touch_pixel_density = params.TOUCH_PIXEL_DENSITY;
@@ -119,6 +120,7 @@ bool load_device_params() {
     install_filter_tables(params);
     QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.TOUCH_PIXEL_DENSITY,
            params.enable);
+    close(fd);
     apply_platform_level();
     QERROR(":init success version:%s, latency_custom: %f, zephyr_enable:%d", version,
            latency_custom.load(std::memory_order_relaxed),
