@@ -1,0 +1,97 @@
+// The report page as text: self-contained, with the data and the table in
+// it, and nothing from the runs able to break out of its elements.
+#include "report_page.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "figures.h"
+#include "page_text.h"
+#include "synthetic.h"
+
+namespace {
+
+using workbench::point;
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+workbench::run small_run(const std::string& label, bool predicted) {
+    const auto raw = [](double t) { return point{100 + static_cast<int>(t), 200}; };
+    workbench::run r = wt::run_of({wt::stroke_of(wt::sampled(20, 8, raw, raw))});
+    r.label = label;
+    r.has_prediction_output = predicted;
+    return r;
+}
+
+workbench::report_input input_for(const std::vector<const workbench::run*>& runs) {
+    workbench::report_input in;
+    in.title = "fast-swipe.txt";
+    in.subtitle = "default device record";
+    in.runs = runs;
+    static std::vector<workbench::run_figures> figures;
+    figures.clear();
+    figures.reserve(runs.size());
+    std::vector<workbench::labelled_figures> labelled;
+    for (const workbench::run* r : runs) {
+        figures.push_back(workbench::compute_figures(*r));
+        labelled.push_back({r->label, &figures.back()});
+    }
+    in.figures = workbench::make_stats_table(labelled);
+    return in;
+}
+
+TEST(ReportPage, HoldsEverythingItNeeds) {
+    const workbench::run r = small_run("level 1", true);
+    const workbench::report_input in = input_for({&r});
+    const std::string page = workbench::report_page(in);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("var uPlot="), std::string::npos);  // the bundled library
+    EXPECT_NE(page.find(".uplot"), std::string::npos);      // and its styles
+    EXPECT_NE(page.find("MIT"), std::string::npos);         // with its licence
+    // Nothing is loaded from elsewhere.
+    EXPECT_EQ(count_of(page, " src="), 0u);
+    EXPECT_EQ(count_of(page, " href="), 0u);
+    EXPECT_EQ(count_of(page, "<link"), 0u);
+    // One stroke, with the predicted path; one figures row per table row.
+    EXPECT_EQ(count_of(page, "\"rx\":["), 1u);
+    EXPECT_EQ(count_of(page, "\"px\":["), 1u);
+    EXPECT_EQ(count_of(page, "<tr"), in.figures.rows.size() + 1);
+    EXPECT_NE(page.find("\"t\":[0,8,16,"), std::string::npos);
+}
+
+TEST(ReportPage, ComparisonHasBothRunsAndNoPredictedPathWithoutOne) {
+    const workbench::run a = small_run("A", false);
+    const workbench::run b = small_run("B", false);
+    const std::string page = workbench::report_page(input_for({&a, &b}));
+    EXPECT_EQ(count_of(page, "\"label\":"), 2u);
+    EXPECT_EQ(count_of(page, "\"px\":["), 0u);
+    EXPECT_NE(page.find("<th>A</th><th>B</th>"), std::string::npos);
+}
+
+TEST(ReportPage, LabelsCannotCloseTheirElements) {
+    const workbench::run r = small_run("</script><b>&'\"", false);
+    workbench::report_input in = input_for({&r});
+    in.title = "<i>x</i>";
+    const std::string page = workbench::report_page(in);
+    EXPECT_EQ(page.find("</script><b>"), std::string::npos);
+    EXPECT_EQ(page.find("<i>"), std::string::npos);
+    EXPECT_NE(page.find("\"\\u003c/script\\u003e\\u003cb\\u003e\\u0026'\\\"\""), std::string::npos);
+    EXPECT_NE(page.find("&lt;/script&gt;&lt;b&gt;&amp;&#39;&quot;"), std::string::npos);
+}
+
+TEST(PageText, NumbersAreShortAndFinite) {
+    EXPECT_EQ(workbench::json_number(16.0, 3), "16");
+    EXPECT_EQ(workbench::json_number(0.1254, 3), "0.125");
+    EXPECT_EQ(workbench::json_number(-0.0001, 3), "0");
+    EXPECT_EQ(workbench::json_number(std::numeric_limits<double>::infinity(), 3), "null");
+    EXPECT_EQ(workbench::json_string("a\nb"), "\"a\\u000ab\"");
+}
+
+}  // namespace

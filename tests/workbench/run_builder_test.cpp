@@ -1,0 +1,220 @@
+// Splitting replayed streams into strokes of the first finger, in the
+// protocols the recordings use.
+#include "run_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "log_lines.h"
+
+namespace {
+
+enum : uint16_t { SYN = 0, KEY = 1, ABS = 3 };
+enum : uint16_t {
+    REPORT = 0,
+    MT_REPORT = 2,
+    BTN_TOUCH = 330,
+    SLOT = 47,
+    X = 53,
+    Y = 54,
+    TRACKING_ID = 57,
+};
+
+// Feeds events at 1 ms steps; the library's value may differ from the input.
+struct feeder {
+    workbench::run_builder builder{"test"};
+    int64_t t_us = 0;
+    void operator()(uint16_t type, uint16_t code, int32_t value, int32_t out) {
+        builder.on_event(t_us, type, code, value, out);
+        t_us += 1000;
+    }
+    void operator()(uint16_t type, uint16_t code, int32_t value) {
+        (*this)(type, code, value, value);
+    }
+    void frame(int32_t x, int32_t y) {
+        (*this)(ABS, X, x);
+        (*this)(ABS, Y, y);
+        (*this)(SYN, REPORT, 0);
+    }
+};
+
+// Raw x of each frame of the stroke.
+std::vector<double> raw_x(const workbench::stroke& s) {
+    std::vector<double> xs;
+    for (const workbench::frame_point& f : workbench::frames_of(s)) {
+        xs.push_back(f.raw.x);
+    }
+    return xs;
+}
+
+TEST(RunBuilder, SlotProtocolWithTouchKeyAndASecondFinger) {
+    feeder f;
+    f(ABS, TRACKING_ID, 0);
+    f(ABS, X, 100, 100);
+    f(ABS, Y, 200, 200);
+    f(KEY, BTN_TOUCH, 1);
+    f(SYN, REPORT, 0);
+    f(ABS, X, 110, 108);  // the library moved it
+    f(ABS, SLOT, 1);      // a second finger: not part of the stroke
+    f(ABS, TRACKING_ID, 1);
+    f(ABS, X, 900);
+    f(ABS, Y, 900);
+    f(SYN, REPORT, 0);
+    f(ABS, SLOT, 0);
+    f(ABS, Y, 220, 215);
+    f(SYN, REPORT, 0);
+    f(ABS, TRACKING_ID, -1);
+    f(KEY, BTN_TOUCH, 0);
+    f(SYN, REPORT, 0);
+    const workbench::run r = f.builder.finish();
+
+    EXPECT_EQ(r.events, 17u);
+    EXPECT_EQ(r.position_events, 6u);
+    EXPECT_EQ(r.changed_events, 2u);
+    ASSERT_EQ(r.strokes.size(), 1u);
+    const std::vector<workbench::sample>& s = r.strokes[0].samples;
+    // The first X alone has no Y yet: three samples with both axes.
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].raw.x, 100);
+    EXPECT_EQ(s[0].raw.y, 200);
+    EXPECT_EQ(s[1].raw.x, 110);
+    EXPECT_EQ(s[1].output.x, 108);
+    EXPECT_EQ(s[1].output.y, 200);
+    EXPECT_EQ(s[2].raw.y, 220);
+    EXPECT_EQ(s[2].output.x, 108);
+    EXPECT_EQ(s[2].output.y, 215);
+    EXPECT_EQ(s[0].time_us, 2000);
+    EXPECT_LT(s[0].frame, s[1].frame);
+    EXPECT_LT(s[1].frame, s[2].frame);
+}
+
+TEST(RunBuilder, OlderProtocolEndsAStrokeOnAFrameWithoutTheContact) {
+    feeder f;
+    const auto contact = [&](int32_t x, int32_t y, int32_t id) {
+        f(ABS, X, x);
+        f(ABS, Y, y);
+        f(ABS, TRACKING_ID, id);
+        f(SYN, MT_REPORT, 0);
+    };
+    contact(10, 20, 0);
+    f(SYN, REPORT, 0);
+    contact(11, 21, 0);
+    contact(500, 500, 1);  // a second contact, listed after the first
+    f(SYN, REPORT, 0);
+    f(SYN, MT_REPORT, 0);  // nothing touches
+    f(SYN, REPORT, 0);
+    contact(30, 40, 0);
+    f(SYN, REPORT, 0);
+    contact(31, 41, 0);
+    f(SYN, REPORT, 0);
+    const workbench::run r = f.builder.finish();
+    ASSERT_EQ(r.strokes.size(), 2u);
+    EXPECT_EQ(raw_x(r.strokes[0]), (std::vector<double>{10, 11}));
+    EXPECT_EQ(raw_x(r.strokes[1]), (std::vector<double>{30, 31}));
+}
+
+TEST(RunBuilder, OlderProtocolStartsAgainWhenTheFirstContactChanges) {
+    feeder f;
+    const auto contact = [&](int32_t x, int32_t id) {
+        f(ABS, X, x);
+        f(ABS, Y, 0);
+        f(ABS, TRACKING_ID, id);
+        f(SYN, MT_REPORT, 0);
+    };
+    contact(10, 4);
+    contact(800, 5);
+    f(SYN, REPORT, 0);
+    contact(800, 5);  // the first finger lifted: the second is listed first now
+    f(SYN, REPORT, 0);
+    const workbench::run r = f.builder.finish();
+    ASSERT_EQ(r.strokes.size(), 2u);
+    EXPECT_EQ(raw_x(r.strokes[0]), (std::vector<double>{10}));
+    EXPECT_EQ(raw_x(r.strokes[1]), (std::vector<double>{800}));
+}
+
+TEST(RunBuilder, SlotProtocolWithoutTouchKeyKeepsAnAxisTheFrameLeftOut) {
+    feeder f;
+    f(ABS, TRACKING_ID, 7);
+    f.frame(100, 200);
+    f(ABS, TRACKING_ID, -1);
+    f(SYN, REPORT, 0);
+    f(ABS, TRACKING_ID, 8);
+    f(ABS, Y, 250);  // X did not change, so the kernel left it out
+    f(SYN, REPORT, 0);
+    f(ABS, TRACKING_ID, -1);
+    f(SYN, REPORT, 0);
+    f(ABS, X, 5);  // no contact: ignored
+    f(SYN, REPORT, 0);
+    const workbench::run r = f.builder.finish();
+    ASSERT_EQ(r.strokes.size(), 2u);
+    ASSERT_EQ(r.strokes[1].samples.size(), 1u);
+    EXPECT_EQ(r.strokes[1].samples[0].raw.x, 100);
+    EXPECT_EQ(r.strokes[1].samples[0].raw.y, 250);
+}
+
+TEST(RunBuilder, StreamWithoutIdsOrSynReportStillHasStrokesAndFrames) {
+    feeder f;
+    f(ABS, X, 1);
+    f(ABS, Y, 2);
+    f(ABS, X, 3);  // a second X: a new frame
+    f(ABS, Y, 4);
+    const workbench::run r = f.builder.finish();
+    ASSERT_EQ(r.strokes.size(), 1u);
+    const std::vector<workbench::sample>& s = r.strokes[0].samples;
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].frame, s[1].frame - 1);
+    EXPECT_EQ(s[1].frame, s[2].frame);
+}
+
+TEST(RunBuilder, TakesThePredictionLevelAndOutputFromTheLibrarysMessages) {
+    feeder f;
+    f(KEY, BTN_TOUCH, 1);
+    f.frame(10, 10);
+    f.builder.on_log("setZephyrLevel latency_custom: 20.000000, zephyr_enable:1, level:2");
+    f.builder.on_log("-X:predic after:type:3, code:53, value:31, time:0.005000");
+    f.builder.on_log("-X: output:type:3, code:53, value:29, time:0.005000");
+    f(ABS, X, 20, 29);
+    f(ABS, Y, 20);
+    f(SYN, REPORT, 0);
+    f.builder.on_log("setZephyrLevel latency_custom: 20.000000, zephyr_enable:0, level:0");
+    f.frame(30, 30);
+    const workbench::run r = f.builder.finish();
+    EXPECT_TRUE(r.has_prediction_output);
+    ASSERT_EQ(r.strokes.size(), 1u);
+    const std::vector<workbench::sample>& s = r.strokes[0].samples;
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_FALSE(s[0].prediction_on);
+    EXPECT_DOUBLE_EQ(s[0].latency_ms, 30);
+    EXPECT_TRUE(s[1].prediction_on);
+    EXPECT_DOUBLE_EQ(s[1].latency_ms, 20);
+    EXPECT_EQ(s[1].predicted.x, 31);
+    EXPECT_EQ(s[1].output.x, 29);
+    EXPECT_EQ(s[2].predicted.y, 20);  // no trace for this Y: its raw value
+    EXPECT_FALSE(s[3].prediction_on);
+    EXPECT_EQ(s[3].predicted.x, 30);
+}
+
+TEST(LogLines, ReadsOnlyTheirOwnMessages) {
+    double latency = 0;
+    bool on = true;
+    EXPECT_TRUE(workbench::parse_zephyr_level_message(
+        "setZephyrLevel latency_custom: 10.000000, zephyr_enable:1, level:-1", latency, on));
+    EXPECT_DOUBLE_EQ(latency, 10);
+    EXPECT_TRUE(on);
+    EXPECT_FALSE(
+        workbench::parse_zephyr_level_message("setZephyrLevel latency_custom: x", latency, on));
+    int axis = -1;
+    int32_t value = 0;
+    EXPECT_TRUE(workbench::parse_prediction_trace(
+        "-Y:predic after:type:3, code:54, value:-12, time:12.000001", axis, value));
+    EXPECT_EQ(axis, 1);
+    EXPECT_EQ(value, -12);
+    EXPECT_FALSE(workbench::parse_prediction_trace(
+        "-Y:predic before:type:3, code:54, value:7, time:12.000001", axis, value));
+    EXPECT_FALSE(workbench::parse_prediction_trace("-X:predic after:garbage", axis, value));
+}
+
+}  // namespace

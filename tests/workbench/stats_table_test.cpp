@@ -1,0 +1,112 @@
+// The --stats table: its rows, columns and number formats.
+#include "stats_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+workbench::run_figures sample_figures() {
+    workbench::run_figures f;
+    f.counts = {1303, 512, 240, 3, 480};
+    f.jitter = {2, 30, 1234.5, 0.41, 0.823, 0.4982, true};
+    f.lag = {4, 60, 620, 12.46, 8.3};
+    f.prediction_on = true;
+    f.error_output.samples = 400;
+    f.error_output.min_latency_ms = f.error_output.max_latency_ms = 10;
+    f.error_output.distance = {400, 3.1, 7.9, 15};
+    f.error_output.along = {380, -0.004, 6, 14.25};
+    f.error_output.across = {380, 1, 2.5, 4};
+    f.error_output.steps = 160;
+    f.error_output.against = 4;
+    f.error_raw = f.error_output;
+    f.error_raw.distance = {400, 9, 20, 31};
+    return f;
+}
+
+TEST(StatsTable, OneRunReadsAsAStableTable) {
+    const workbench::run_figures f = sample_figures();
+    const std::string text =
+        workbench::format_stats_text(workbench::make_stats_table({{"tap.txt", &f}}));
+    const std::string expected =
+        "                                                     tap.txt\n"
+        "events\n"
+        "  events                                                1303\n"
+        "  X/Y events                                             512\n"
+        "  events changed                                240 (18.4 %)\n"
+        "  strokes                                                  3\n"
+        "\n"
+        "jitter, finger still\n"
+        "  still stretches                                  2, 1.23 s\n"
+        "  output RMS spread (px)                                0.41\n"
+        "  raw RMS spread (px)                                   0.82\n"
+        "  output / raw                                          0.50\n"
+        "\n"
+        "lag, steady movement\n"
+        "  steady stretches                                 4, 0.62 s\n"
+        "  best-aligning shift (ms)                              12.5\n"
+        "  trailing distance (px)                                8.30\n"
+        "\n"
+        "prediction\n"
+        "  latency (ms)                                          10.0\n"
+        "  samples                                                400\n"
+        "\n"
+        "error of the output\n"
+        "  distance (px): mean / p95 / max        3.10 / 7.90 / 15.00\n"
+        "  along, signed (px): mean / p95 / max   0.00 / 6.00 / 14.25\n"
+        "  across (px): mean / p95 / max           1.00 / 2.50 / 4.00\n"
+        "  steps against the real one                2.5 % (4 of 160)\n"
+        "\n"
+        "error without prediction nor filter (raw)\n"
+        "  distance (px): mean / p95 / max       9.00 / 20.00 / 31.00\n"
+        "  along, signed (px): mean / p95 / max   0.00 / 6.00 / 14.25\n"
+        "  across (px): mean / p95 / max           1.00 / 2.50 / 4.00\n"
+        "  steps against the real one                2.5 % (4 of 160)\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
+    const workbench::run_figures a = sample_figures();
+    workbench::run_figures b;  // nothing measured, the prediction off
+    const workbench::stats_table table = workbench::make_stats_table({{"A", &a}, {"B params", &b}});
+    ASSERT_EQ(table.columns.size(), 2u);
+    for (const workbench::stats_row& row : table.rows) {
+        EXPECT_EQ(row.cells.size(), row.section ? 0u : 2u) << row.label;
+    }
+    const std::string text = workbench::format_stats_text(table);
+    std::istringstream lines(text);
+    std::string line;
+    size_t width = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  ", 0) != 0) {
+            continue;  // headings and blank lines
+        }
+        if (width == 0) {
+            width = line.size();
+        }
+        EXPECT_EQ(line.size(), width) << line;  // the last column is right-aligned
+    }
+    EXPECT_NE(text.find("output / raw"), std::string::npos);
+    const auto row_of = [&](const std::string& label) {
+        for (const workbench::stats_row& row : table.rows) {
+            if (row.label == label) {
+                return row;
+            }
+        }
+        return workbench::stats_row{};
+    };
+    EXPECT_EQ(row_of("output / raw").cells[1], "-");
+    EXPECT_EQ(row_of("latency (ms)").cells[1], "off");
+    EXPECT_EQ(row_of("steps against the real one").cells[1], "-");
+    EXPECT_EQ(row_of("events changed").cells[1], "0 (-)");
+}
+
+TEST(StatsTable, FixedNeverWritesMinusZero) {
+    EXPECT_EQ(workbench::fixed(-0.004, 2), "0.00");
+    EXPECT_EQ(workbench::fixed(-0.005001, 2), "-0.01");
+    EXPECT_EQ(workbench::fixed(12.46, 1), "12.5");
+    EXPECT_EQ(workbench::fixed(-0.0, 1), "0.0");
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "frames.h"
+
+#include <algorithm>
+
+namespace workbench {
+namespace {
+
+vec as_vec(point p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+
+}  // namespace
+
+stroke_frames frames_of(const stroke& s) {
+    stroke_frames frames;
+    if (s.samples.empty()) {
+        return frames;
+    }
+    const int64_t t0 = s.samples.front().time_us;
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        const sample& last = s.samples[i];
+        if (i + 1 < s.samples.size() && s.samples[i + 1].frame == last.frame) {
+            continue;
+        }
+        frame_point f;
+        f.t_ms = static_cast<double>(last.time_us - t0) / 1000.0;
+        f.raw = as_vec(last.raw);
+        f.output = as_vec(last.output);
+        f.predicted = as_vec(last.predicted);
+        f.prediction_on = last.prediction_on;
+        f.latency_ms = last.latency_ms;
+        if (!frames.empty() && f.t_ms < frames.back().t_ms) {
+            continue;
+        }
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+std::vector<stroke_frames> frames_of(const run& r) {
+    std::vector<stroke_frames> all;
+    all.reserve(r.strokes.size());
+    for (const stroke& s : r.strokes) {
+        all.push_back(frames_of(s));
+    }
+    return all;
+}
+
+vec raw_at(const stroke_frames& frames, double t_ms) {
+    if (frames.empty()) {
+        return {};
+    }
+    if (t_ms <= frames.front().t_ms) {
+        return frames.front().raw;
+    }
+    if (t_ms >= frames.back().t_ms) {
+        return frames.back().raw;
+    }
+    // First frame later than t: t lies in [before, after).
+    const auto after = std::upper_bound(frames.begin(), frames.end(), t_ms,
+                                        [](double t, const frame_point& f) { return t < f.t_ms; });
+    const frame_point& b = *(after - 1);
+    const frame_point& a = *after;
+    const double span = a.t_ms - b.t_ms;
+    if (span <= 0) {
+        return a.raw;
+    }
+    const double k = (t_ms - b.t_ms) / span;
+    return b.raw + k * (a.raw - b.raw);
+}
+
+}  // namespace workbench

@@ -1,0 +1,21 @@
+// The library's messages that tell the workbench what the replay alone
+// cannot see: the prediction level it switched to, and the prediction's
+// output for an event (a debug trace, written while tracing is on).
+#ifndef QUILLON_WORKBENCH_LOG_LINES_H
+#define QUILLON_WORKBENCH_LOG_LINES_H
+
+#include <cstdint>
+#include <string_view>
+
+namespace workbench {
+
+// "setZephyrLevel latency_custom: 20.000000, zephyr_enable:1, level:2"
+bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool& enabled);
+
+// "-X:predic after:type:3, code:53, value:412, time:52032.679779": axis 0
+// for X, 1 for Y, and the value the prediction left in the event.
+bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value);
+
+}  // namespace workbench
+
+#endif

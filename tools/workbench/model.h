@@ -1,0 +1,48 @@
+// What a replayed run leaves for the workbench: per stroke of the first
+// finger, the raw coordinate, the library's output and the prediction's
+// output over time, with the prediction latency in force and the counts of
+// the whole stream.
+#ifndef QUILLON_WORKBENCH_MODEL_H
+#define QUILLON_WORKBENCH_MODEL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace workbench {
+
+struct point {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// One position event (X or Y) of the stroke's finger. Each coordinate holds
+// both axes as they stood after this event: the axis of the event takes its
+// new value, the other keeps the value of its last event.
+struct sample {
+    int64_t time_us = 0;         // event time stamp, microseconds
+    uint32_t frame = 0;          // frame number in the run: the samples of one frame share it
+    point raw;                   // as the recording gives it
+    point output;                // as the library left it
+    point predicted;             // the prediction's output; the raw value where it did not run
+    bool prediction_on = false;  // the prediction was switched on for this event
+    double latency_ms = 30.0;    // prediction latency in force for this event
+};
+
+struct stroke {
+    std::vector<sample> samples;  // in the order the events came
+};
+
+struct run {
+    std::string label;           // what the run is called in tables and the report
+    double pixel_density = 146;  // panel pixels per centimetre, from the device record
+    std::vector<stroke> strokes;
+    uint64_t events = 0;                 // every event replayed
+    uint64_t position_events = 0;        // X and Y events, of any finger
+    uint64_t changed_events = 0;         // events whose value the library changed
+    bool has_prediction_output = false;  // the prediction's output was reported
+};
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,23 @@
+// Escaping text for the report page: into HTML, and into JSON that sits
+// inside a script element.
+#ifndef QUILLON_WORKBENCH_PAGE_TEXT_H
+#define QUILLON_WORKBENCH_PAGE_TEXT_H
+
+#include <string>
+#include <string_view>
+
+namespace workbench {
+
+// &, <, >, " and ' as character references.
+std::string html_escape(std::string_view text);
+
+// A JSON string literal, quotes included. <, > and & are written as \u
+// escapes so that the text can never close the script element it sits in.
+std::string json_string(std::string_view text);
+
+// A JSON number with at most `decimals` decimals and no trailing zeros.
+std::string json_number(double value, int decimals);
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,34 @@
+// The self-contained report page: per stroke, the raw path, the library's
+// output and (when reported) the prediction's output, in the plane and as
+// x and y over time; the figures table below. Two runs stand side by side.
+#ifndef QUILLON_WORKBENCH_REPORT_PAGE_H
+#define QUILLON_WORKBENCH_REPORT_PAGE_H
+
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "model.h"
+#include "settings.h"
+#include "stats_table.h"
+
+namespace workbench {
+
+struct report_input {
+    std::string title;             // the recording, typically
+    std::string subtitle;          // how it was replayed
+    std::vector<const run*> runs;  // one, or two for a comparison
+    stats_table figures;
+    figure_settings settings;
+};
+
+// The whole page; it loads nothing from elsewhere.
+std::string report_page(const report_input& input);
+
+// One line on a stroke: its length in time and frames and its own figures.
+std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
+                           double pixel_density);
+
+}  // namespace workbench
+
+#endif

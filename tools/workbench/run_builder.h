@@ -1,0 +1,90 @@
+// Builds a run from the events of a replay, one event at a time, as each
+// leaves the library: splits the stream into strokes of the first finger
+// and records its raw and output coordinates.
+//
+// A stroke begins with BTN_TOUCH 1 or a tracking id of 0 or more; it ends
+// with BTN_TOUCH 0, the tracking id -1 in the stroke's slot, a change of the
+// tracking id of the first contact, or (in the older protocol, where each
+// frame lists every contact between SYN_MT_REPORTs) a frame without it.
+// Streams without tracking ids, and the older protocol, begin a stroke at
+// the first position of the first contact.
+#ifndef QUILLON_WORKBENCH_RUN_BUILDER_H
+#define QUILLON_WORKBENCH_RUN_BUILDER_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+
+namespace workbench {
+
+class run_builder {
+public:
+    explicit run_builder(std::string label, double pixel_density = 146);
+
+    // Every message the library wrote, in the order written: the prediction
+    // level messages and the prediction traces are taken from them.
+    void on_log(std::string_view text);
+    // The prediction's output for the next event of the axis (0 X, 1 Y).
+    void note_prediction(int axis, int32_t value);
+    // The prediction level in force from the next event on.
+    void set_prediction(bool on, double latency_ms);
+
+    // One event, with the value it came in with and the value the library left.
+    void on_event(int64_t time_us, uint16_t type, uint16_t code, int32_t value_in,
+                  int32_t value_out);
+
+    // Closes the open stroke and hands over the run.
+    run finish();
+
+private:
+    struct position {
+        int64_t time_us;
+        int axis;
+        int32_t slot;
+        int32_t raw;
+        int32_t output;
+        int32_t predicted;
+        bool prediction_on;
+        double latency_ms;
+    };
+    // Last known coordinates of a slot, to start a stroke whose first frame
+    // leaves an axis out because it did not change.
+    struct slot_memory {
+        int32_t raw[2] = {0, 0};
+        bool known[2] = {false, false};
+    };
+
+    void begin_stroke(int32_t slot);
+    void end_stroke();
+    void flush_positions();
+    void add_position(const position& p);
+
+    run run_;
+    bool open_ = false;
+    int32_t current_slot_ = 0;
+    int32_t primary_slot_ = 0;
+    int32_t block_ = 0;            // contact block of the older protocol within the frame
+    bool older_protocol_ = false;  // SYN_MT_REPORT seen
+    bool tracking_ids_seen_ = false;
+    bool stroke_has_id_ = false;
+    int32_t stroke_id_ = 0;
+    bool frame_had_position_ = false;
+    uint32_t frame_ = 0;
+    bool axis_in_frame_[2] = {false, false};
+    bool known_[2] = {false, false};
+    sample current_;
+    std::vector<position> pending_;  // positions of the first contact in this block
+    std::map<int32_t, slot_memory> slots_;
+    bool prediction_on_ = false;
+    double latency_ms_ = 30.0;
+    bool has_noted_[2] = {false, false};
+    int32_t noted_[2] = {0, 0};
+};
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,39 @@
+// The thresholds and windows behind the quality figures. Lengths are given
+// in centimetres on the panel and turned into pixels by the run's pixel
+// density, so that one setting suits panels of any resolution.
+#ifndef QUILLON_WORKBENCH_SETTINGS_H
+#define QUILLON_WORKBENCH_SETTINGS_H
+
+namespace workbench {
+
+struct figure_settings {
+    // Still: the raw x range and the raw y range of the stretch are each at
+    // most still_range_cm, over at least still_min_ms and still_min_frames.
+    double still_range_cm = 0.05;
+    double still_min_ms = 100;
+    int still_min_frames = 5;
+
+    // Steady: a straight line at constant velocity fits the raw frames of the
+    // stretch within steady_max_residual_cm (RMS distance), at a speed of at
+    // least steady_min_speed_cm_s, over at least steady_min_ms and
+    // steady_min_frames.
+    double steady_max_residual_cm = 0.03;
+    double steady_min_speed_cm_s = 2;
+    double steady_min_ms = 100;
+    int steady_min_frames = 6;
+
+    // Lag: the shifts tried, from lag_min_shift_ms to lag_max_shift_ms in
+    // steps of lag_step_ms, the best refined by a parabola through it and
+    // its neighbours.
+    double lag_min_shift_ms = -50;
+    double lag_max_shift_ms = 200;
+    double lag_step_ms = 0.5;
+
+    // Prediction: a movement shorter than this has no direction; the along
+    // and across parts and the step directions leave such samples out.
+    double direction_min_px = 1;
+};
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,213 @@
+#include "stats_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace workbench {
+namespace {
+
+const char* const undefined = "-";
+
+std::string count(uint64_t n) { return std::to_string(n); }
+
+std::string percent(uint64_t part, uint64_t whole) {
+    if (whole == 0) {
+        return undefined;
+    }
+    return fixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 1) + " %";
+}
+
+std::string seconds(double ms) { return fixed(ms / 1000.0, 2) + " s"; }
+
+std::string triple(const summary& s) {
+    if (s.count == 0) {
+        return undefined;
+    }
+    return fixed(s.mean, 2) + " / " + fixed(s.p95, 2) + " / " + fixed(s.max, 2);
+}
+
+std::string latency(const prediction_figures& p) {
+    if (p.samples == 0) {
+        return "off";
+    }
+    if (p.min_latency_ms == p.max_latency_ms) {
+        return fixed(p.min_latency_ms, 1);
+    }
+    return fixed(p.min_latency_ms, 1) + " to " + fixed(p.max_latency_ms, 1);
+}
+
+std::string against(const prediction_figures& p) {
+    if (p.steps == 0) {
+        return undefined;
+    }
+    return percent(p.against, p.steps) + " (" + count(p.against) + " of " + count(p.steps) + ")";
+}
+
+using cell_of = std::function<std::string(const run_figures&)>;
+
+void add_error_rows(stats_table& table, const std::vector<labelled_figures>& runs,
+                    const std::string& name,
+                    const std::function<const prediction_figures&(const run_figures&)>& which,
+                    const std::function<bool(const run_figures&)>& present) {
+    const auto add = [&](const std::string& label, const cell_of& cell) {
+        stats_row row{label, {}, false};
+        for (const labelled_figures& r : runs) {
+            row.cells.push_back(present(*r.figures) ? cell(*r.figures) : undefined);
+        }
+        table.rows.push_back(row);
+    };
+    table.rows.push_back(stats_row{name, {}, true});
+    add("distance (px): mean / p95 / max",
+        [&](const run_figures& f) { return triple(which(f).distance); });
+    add("along, signed (px): mean / p95 / max",
+        [&](const run_figures& f) { return triple(which(f).along); });
+    add("across (px): mean / p95 / max",
+        [&](const run_figures& f) { return triple(which(f).across); });
+    add("steps against the real one", [&](const run_figures& f) { return against(which(f)); });
+}
+
+}  // namespace
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s(text);
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) {
+        s.erase(0, 1);
+    }
+    return s;
+}
+
+stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
+    stats_table table;
+    for (const labelled_figures& r : runs) {
+        table.columns.push_back(r.label);
+    }
+    const auto section = [&](const std::string& name) {
+        table.rows.push_back(stats_row{name, {}, true});
+    };
+    const auto add = [&](const std::string& label, const cell_of& cell) {
+        stats_row row{label, {}, false};
+        for (const labelled_figures& r : runs) {
+            row.cells.push_back(cell(*r.figures));
+        }
+        table.rows.push_back(row);
+    };
+
+    section("events");
+    add("events", [](const run_figures& f) { return count(f.counts.events); });
+    add("X/Y events", [](const run_figures& f) { return count(f.counts.position_events); });
+    add("events changed", [](const run_figures& f) {
+        return count(f.counts.changed_events) + " (" +
+               percent(f.counts.changed_events, f.counts.events) + ")";
+    });
+    add("strokes", [](const run_figures& f) { return count(f.counts.strokes); });
+
+    section("jitter, finger still");
+    add("still stretches", [](const run_figures& f) {
+        return count(f.jitter.stretches) + ", " + seconds(f.jitter.duration_ms);
+    });
+    add("output RMS spread (px)", [](const run_figures& f) {
+        return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : undefined;
+    });
+    add("raw RMS spread (px)", [](const run_figures& f) {
+        return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : undefined;
+    });
+    add("output / raw", [](const run_figures& f) {
+        return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2) : undefined;
+    });
+
+    section("lag, steady movement");
+    add("steady stretches", [](const run_figures& f) {
+        return count(f.lag.stretches) + ", " + seconds(f.lag.duration_ms);
+    });
+    add("best-aligning shift (ms)",
+        [](const run_figures& f) { return f.lag.frames ? fixed(f.lag.shift_ms, 1) : undefined; });
+    add("trailing distance (px)", [](const run_figures& f) {
+        return f.lag.frames ? fixed(f.lag.trailing_px, 2) : undefined;
+    });
+
+    section("prediction");
+    add("latency (ms)", [](const run_figures& f) { return latency(f.error_output); });
+    add("samples", [](const run_figures& f) {
+        return f.prediction_on ? count(f.error_output.samples) : undefined;
+    });
+    const auto on = [](const run_figures& f) { return f.prediction_on; };
+    add_error_rows(
+        table, runs, "error of the output",
+        [](const run_figures& f) -> const prediction_figures& { return f.error_output; }, on);
+    bool any_stage = false;
+    bool any_without = false;
+    for (const labelled_figures& r : runs) {
+        any_stage = any_stage || (r.figures->prediction_on && r.figures->has_prediction_stage);
+        any_without =
+            any_without || (r.figures->prediction_on && r.figures->has_without_prediction);
+    }
+    if (any_stage) {
+        add_error_rows(
+            table, runs, "error of the prediction stage, before the filter",
+            [](const run_figures& f) -> const prediction_figures& {
+                return f.error_prediction_stage;
+            },
+            [](const run_figures& f) { return f.prediction_on && f.has_prediction_stage; });
+    }
+    if (any_without) {
+        add_error_rows(
+            table, runs, "error without prediction (output with the prediction off)",
+            [](const run_figures& f) -> const prediction_figures& {
+                return f.error_without_prediction;
+            },
+            [](const run_figures& f) { return f.prediction_on && f.has_without_prediction; });
+    }
+    add_error_rows(
+        table, runs, "error without prediction nor filter (raw)",
+        [](const run_figures& f) -> const prediction_figures& { return f.error_raw; }, on);
+    return table;
+}
+
+std::string format_stats_text(const stats_table& table) {
+    size_t label_width = 0;
+    for (const stats_row& row : table.rows) {
+        if (!row.section) {
+            label_width = std::max(label_width, row.label.size() + 2);
+        }
+    }
+    std::vector<size_t> widths;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        size_t w = table.columns[c].size();
+        for (const stats_row& row : table.rows) {
+            if (c < row.cells.size()) {
+                w = std::max(w, row.cells[c].size());
+            }
+        }
+        widths.push_back(w);
+    }
+    const auto line = [&](const std::string& label, const std::vector<std::string>& cells) {
+        std::string out = label;
+        out.append(label_width - std::min(label_width, label.size()), ' ');
+        for (size_t c = 0; c < cells.size(); ++c) {
+            out += "  ";
+            out.append(widths[c] - std::min(widths[c], cells[c].size()), ' ');
+            out += cells[c];
+        }
+        while (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        }
+        return out + "\n";
+    };
+    std::string out = line("", table.columns);
+    bool first = true;
+    for (const stats_row& row : table.rows) {
+        if (row.section) {
+            out += first ? "" : "\n";
+            out += row.label + "\n";
+            first = false;
+        } else {
+            out += line("  " + row.label, row.cells);
+        }
+    }
+    return out;
+}
+
+}  // namespace workbench

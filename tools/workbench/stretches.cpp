@@ -1,0 +1,139 @@
+#include "stretches.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace workbench {
+namespace {
+
+// Least-squares fit of x(t) and y(t) by straight lines, over frames added
+// one by one. Sums are taken relative to the first frame to keep them small.
+class line_fit {
+public:
+    explicit line_fit(const frame_point& origin) : origin_(origin) {}
+
+    void add(const frame_point& f) {
+        const double t = f.t_ms - origin_.t_ms;
+        const double x = f.raw.x - origin_.raw.x;
+        const double y = f.raw.y - origin_.raw.y;
+        n_ += 1;
+        st_ += t;
+        stt_ += t * t;
+        sx_ += x;
+        sxx_ += x * x;
+        sxt_ += x * t;
+        sy_ += y;
+        syy_ += y * y;
+        syt_ += y * t;
+    }
+
+    // False when every frame has the same time.
+    bool solve(vec& velocity, double& rms_residual) const {
+        const double ctt = stt_ - st_ * st_ / n_;
+        if (!(ctt > 0)) {
+            return false;
+        }
+        const double cxt = sxt_ - st_ * sx_ / n_;
+        const double cyt = syt_ - st_ * sy_ / n_;
+        const double cxx = sxx_ - sx_ * sx_ / n_;
+        const double cyy = syy_ - sy_ * sy_ / n_;
+        const double residual =
+            std::max(0.0, cxx - cxt * cxt / ctt) + std::max(0.0, cyy - cyt * cyt / ctt);
+        velocity = {cxt / ctt, cyt / ctt};
+        rms_residual = std::sqrt(residual / n_);
+        return true;
+    }
+
+private:
+    frame_point origin_;
+    double n_ = 0, st_ = 0, stt_ = 0, sx_ = 0, sxx_ = 0, sxt_ = 0, sy_ = 0, syy_ = 0, syt_ = 0;
+};
+
+bool long_enough(const stroke_frames& frames, size_t first, size_t last, double min_ms,
+                 int min_frames) {
+    return static_cast<double>(last - first + 1) >= min_frames &&
+           frames[last].t_ms - frames[first].t_ms >= min_ms;
+}
+
+}  // namespace
+
+std::vector<stretch> still_stretches(const stroke_frames& frames, const figure_settings& settings,
+                                     double pixel_density) {
+    const double range_px = settings.still_range_cm * pixel_density;
+    std::vector<stretch> found;
+    size_t i = 0;
+    while (i < frames.size()) {
+        vec low = frames[i].raw;
+        vec high = frames[i].raw;
+        size_t j = i;
+        while (j + 1 < frames.size()) {
+            const vec p = frames[j + 1].raw;
+            const vec new_low{std::min(low.x, p.x), std::min(low.y, p.y)};
+            const vec new_high{std::max(high.x, p.x), std::max(high.y, p.y)};
+            if (new_high.x - new_low.x > range_px || new_high.y - new_low.y > range_px) {
+                break;
+            }
+            low = new_low;
+            high = new_high;
+            ++j;
+        }
+        if (long_enough(frames, i, j, settings.still_min_ms, settings.still_min_frames)) {
+            found.push_back(stretch{i, j, {}, 0});
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_settings& settings,
+                                      double pixel_density) {
+    const double max_residual_px = settings.steady_max_residual_cm * pixel_density;
+    const double min_speed_px_ms = settings.steady_min_speed_cm_s * pixel_density / 1000.0;
+    const auto fits = [&](const line_fit& fit, vec& velocity) {
+        double residual = 0;
+        return fit.solve(velocity, residual) && residual <= max_residual_px &&
+               length(velocity) >= min_speed_px_ms;
+    };
+
+    std::vector<stretch> found;
+    size_t i = 0;
+    while (i < frames.size()) {
+        // The shortest stretch from i that is long enough.
+        size_t j = i;
+        while (j < frames.size() &&
+               !long_enough(frames, i, j, settings.steady_min_ms, settings.steady_min_frames)) {
+            ++j;
+        }
+        if (j == frames.size()) {
+            break;  // no later start can be long enough either
+        }
+        line_fit fit(frames[i]);
+        for (size_t k = i; k <= j; ++k) {
+            fit.add(frames[k]);
+        }
+        vec velocity;
+        if (!fits(fit, velocity)) {
+            ++i;
+            continue;
+        }
+        while (j + 1 < frames.size()) {
+            line_fit longer = fit;
+            longer.add(frames[j + 1]);
+            vec longer_velocity;
+            if (!fits(longer, longer_velocity)) {
+                break;
+            }
+            fit = longer;
+            velocity = longer_velocity;
+            ++j;
+        }
+        const double speed = length(velocity);
+        found.push_back(stretch{i, j, (1.0 / speed) * velocity, speed});
+        i = j + 1;
+    }
+    return found;
+}
+
+}  // namespace workbench

@@ -1,0 +1,30 @@
+// Finding the stretches of a stroke where the finger holds still or moves
+// steadily, on the raw frames. Both searches run from the stroke's start and
+// take the longest stretch that begins at a frame before moving past it, so
+// stretches never overlap.
+#ifndef QUILLON_WORKBENCH_STRETCHES_H
+#define QUILLON_WORKBENCH_STRETCHES_H
+
+#include <cstddef>
+#include <vector>
+
+#include "frames.h"
+#include "settings.h"
+
+namespace workbench {
+
+struct stretch {
+    size_t first = 0;  // frame indices, both included
+    size_t last = 0;
+    vec direction;  // steady stretches: unit vector of the fitted velocity
+    double speed_px_ms = 0;
+};
+
+std::vector<stretch> still_stretches(const stroke_frames& frames, const figure_settings& settings,
+                                     double pixel_density);
+std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_settings& settings,
+                                      double pixel_density);
+
+}  // namespace workbench
+
+#endif
