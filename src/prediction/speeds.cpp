@@ -46,13 +46,11 @@ float limited_interval_speed(int i, float speed) {
     return speed < 0.0f ? -limit : limit;
 }
 
-// An undefined acceleration (two equal speeds over a zero-length interval)
-// is shown as the target's own "nan", whatever sign the host's NaN carries.
+// For the trace only: two equal speeds over a zero-length interval show as
+// NaN, printed with the sign the processor gives its default NaN, like every
+// other NaN a trace may show.
 double traced_acceleration(float from, float to, float t_t) {
     const float accel = (to - from) / t_t;
-    if (std::isnan(accel)) {
-        return static_cast<double>(std::nanf(""));
-    }
     return static_cast<double>(accel);
 }
 

@@ -30,9 +30,20 @@ strings predict_after(pt::rig& rig, const sample (&history)[4], sample incoming)
     return log.lines();
 }
 
+// A NaN prints with the sign of the processor's default NaN: "nan" on the
+// ARM target, "-nan" on x86.
+std::string with_negative_nan(std::string text) {
+    const size_t at = text.find(":nan");
+    if (at != std::string::npos) {
+        text.insert(at + 1, "-");
+    }
+    return text;
+}
+
 void expect_traces(const strings& lines, const strings& wanted) {
     for (const std::string& text : wanted) {
-        EXPECT_TRUE(pt::has_trace(lines, text)) << "missing: " << text;
+        EXPECT_TRUE(pt::has_trace(lines, text) || pt::has_trace(lines, with_negative_nan(text)))
+            << "missing: " << text;
     }
 }
 
