@@ -214,23 +214,22 @@ void no_device() {
 void ioctl_fails() {
     quillon_host::touch_set_mode(quillon_host::touch_mode::ioctl_error);
 }
-void disabled_0() {
+// A device that answers with `enable` other than 1 (and a density that
+// must not be installed).
+void device_with_enable(int32_t enable) {
     int32_t fields[TOUCH_RECORD_FIELDS];
     for (int i = 0; i < TOUCH_RECORD_FIELDS; ++i) {
         fields[i] = default_touch_record[i];
     }
-    fields[0] = 0;
+    fields[0] = enable;
     fields[1] = 300;
     qt::use_device(fields);
 }
+void disabled_0() {
+    device_with_enable(0);
+}
 void disabled_2() {
-    int32_t fields[TOUCH_RECORD_FIELDS];
-    for (int i = 0; i < TOUCH_RECORD_FIELDS; ++i) {
-        fields[i] = default_touch_record[i];
-    }
-    fields[0] = 2;
-    fields[1] = 300;
-    qt::use_device(fields);
+    device_with_enable(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
