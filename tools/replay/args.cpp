@@ -10,11 +10,15 @@ namespace replay {
 
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
-    "                      [--zephyr-level N] [--trace] [--log FILE] [INPUT]\n";
+    "                      [--zephyr-level N] [--trace] [--log FILE]\n"
+    "                      [--stats] [--report FILE.html]\n"
+    "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
+    "                      [--progress | --no-progress] [INPUT]\n";
 
 const char usage_details[] =
-    "Runs a getevent -t or -lt recording (INPUT, or standard input) through libquillon\n"
-    "event by event and writes each event line with the library's value.\n"
+    "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
+    "writes it back with the library's values, in its own form: getevent -t or -lt,\n"
+    "evemu-record, or libinput record YAML (told from the content).\n"
     "  --params FILE     device record: 17 integers (enable, density, 3 weight rows, 3 thresholds)\n"
     "  --no-device       /dev/touch cannot be opened\n"
     "  --ioctl-error     the parameter ioctl of /dev/touch fails\n"
@@ -22,6 +26,13 @@ const char usage_details[] =
     "  --zephyr-level N  call setZephyrLevel(N) before the first event\n"
     "  --trace           call setQuillonLogEnable(1) before the first event\n"
     "  --log FILE        write the library's messages to FILE (default: standard error)\n"
+    "  --stats           print the quality figures on standard error after the replay\n"
+    "  --report FILE     write a self-contained HTML page with the strokes and the figures\n"
+    "  --compare A B     replay twice, with the device records of params files A and B,\n"
+    "                    and set the two runs side by side in the figures and the report\n"
+    "  --compare-levels N M  the same with prediction levels N and M (setZephyrLevel)\n"
+    "  --progress        show the progress line on standard error (--no-progress: never;\n"
+    "                    default: when standard error is a terminal, after a second)\n"
     "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
     "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
     "those entry points at their place in the stream (see tools/replay/README.md).\n";
@@ -96,6 +107,46 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             parsed.trace = true;
             continue;
         }
+        if (arg == "--stats") {
+            parsed.stats = true;
+            continue;
+        }
+        if (arg == "--progress" || arg == "--no-progress") {
+            parsed.progress =
+                arg == "--progress" ? progress_choice::always : progress_choice::never;
+            continue;
+        }
+        if (arg == "--compare" || arg == "--compare-levels") {
+            if (parsed.compare != compare_choice::none) {
+                error = "give one --compare or --compare-levels";
+                return false;
+            }
+            if (i + 2 >= argc) {
+                error = std::string(arg) + " needs two values";
+                return false;
+            }
+            const std::string_view a = argv[i + 1];
+            const std::string_view b = argv[i + 2];
+            i += 2;
+            if (arg == "--compare") {
+                if (a.empty() || b.empty()) {
+                    error = "--compare needs two params files";
+                    return false;
+                }
+                parsed.compare = compare_choice::params;
+                parsed.compare_params[0] = std::string(a);
+                parsed.compare_params[1] = std::string(b);
+            } else {
+                parsed.compare = compare_choice::levels;
+                if (parse_int32(a, parsed.compare_levels[0]) != number_status::ok ||
+                    parse_int32(b, parsed.compare_levels[1]) != number_status::ok) {
+                    error = "--compare-levels needs two 32-bit decimal integers, got " +
+                            quoted(a) + " " + quoted(b);
+                    return false;
+                }
+            }
+            continue;
+        }
 
         std::string value;
         bool matched = false;
@@ -148,7 +199,28 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             log_given = true;
             continue;
         }
+        if (!option_value(argc, argv, i, "--report", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (!parsed.report_path.empty() || value.empty()) {
+                error = value.empty() ? "--report needs a file name" : "--report given twice";
+                return false;
+            }
+            parsed.report_path = value;
+            continue;
+        }
         error = "unknown option " + quoted(arg);
+        return false;
+    }
+    if (parsed.compare == compare_choice::params &&
+        parsed.device != device_choice::default_record) {
+        error = "--compare chooses the device records: give no --params, --no-device or "
+                "--ioctl-error with it";
+        return false;
+    }
+    if (parsed.compare == compare_choice::levels && parsed.zephyr_level_given) {
+        error = "--compare-levels chooses the prediction levels: give no --zephyr-level with it";
         return false;
     }
     if (parsed.device == device_choice::params_file && parsed.params_path.empty()) {

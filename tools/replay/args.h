@@ -16,6 +16,14 @@ enum class device_choice {
     ioctl_error,     // --ioctl-error: the parameter ioctl fails
 };
 
+enum class compare_choice {
+    none,
+    params,  // --compare PARAMS_A PARAMS_B: two device records
+    levels,  // --compare-levels N M: two prediction levels
+};
+
+enum class progress_choice { automatic, always, never };
+
 struct options {
     device_choice device = device_choice::default_record;
     std::string params_path;
@@ -26,6 +34,14 @@ struct options {
     std::string log_path;  // empty: messages to standard error
     std::string input_path;  // empty or "-": standard input
     bool help = false;
+
+    // The workbench.
+    bool stats = false;       // --stats: the figures on standard error after the replay
+    std::string report_path;  // --report FILE.html
+    compare_choice compare = compare_choice::none;
+    std::string compare_params[2];
+    int32_t compare_levels[2] = {0, 0};
+    progress_choice progress = progress_choice::automatic;
 };
 
 // The two lines of usage, and what each option does.

@@ -150,6 +150,14 @@ line_kind classify_line(std::string_view line) {
         return line_kind::blank;
     }
     if (line[i] != '#') {
+        const std::string_view rest = line.substr(i);
+        const auto starts = [&](std::string_view prefix) {
+            return rest.substr(0, prefix.size()) == prefix;
+        };
+        if ((i == 0 && (starts("add device ") || starts("could not get "))) ||
+            (i > 0 && starts("name:"))) {
+            return line_kind::header;
+        }
         return line_kind::event;
     }
     return i + 1 < line.size() && line[i + 1] == '!' ? line_kind::tuning : line_kind::comment;

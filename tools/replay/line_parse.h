@@ -23,6 +23,9 @@ enum class line_kind {
     blank,    // nothing but blanks
     comment,  // first character '#'
     tuning,   // first characters "#!": a call of a tuning entry point
+    header,   // what getevent prints about the devices before their events:
+              // "add device 1: /dev/input/event2", "  name:     \"...\"",
+              // "could not get driver version for ..."
     event,    // anything else, read as an event
 };
 

@@ -21,6 +21,7 @@ line_reader::status line_reader::next(std::string_view& line, bool& newline) {
             line = std::string_view(start, length);
             newline = true;
             begin_ += length + 1;
+            consumed_ += length + 1;
             return status::line;
         }
         if (available > max_line) {
@@ -35,6 +36,7 @@ line_reader::status line_reader::next(std::string_view& line, bool& newline) {
             line = std::string_view(start, available);
             newline = false;
             begin_ = end_;
+            consumed_ += available;
             return status::line;
         }
         // Keep the unfinished line and fill the rest of the buffer.
@@ -54,6 +56,33 @@ line_reader::status line_reader::next(std::string_view& line, bool& newline) {
             at_eof_ = true;
         }
         end_ += static_cast<size_t>(got);
+    }
+}
+
+bool line_reader::fill() {
+    if (begin_ > 0) {
+        const size_t available = end_ - begin_;
+        std::memmove(buffer_, buffer_ + begin_, available);
+        begin_ = 0;
+        end_ = available;
+    }
+    for (;;) {
+        if (at_eof_ || end_ == sizeof buffer_) {
+            return false;
+        }
+        const ssize_t got = ::read(descriptor_, buffer_ + end_, sizeof buffer_ - end_);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            at_eof_ = true;
+            return false;
+        }
+        end_ += static_cast<size_t>(got);
+        return true;
     }
 }
 

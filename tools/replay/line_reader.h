@@ -28,6 +28,18 @@ public:
     // Number of the line last handed out, from 1.
     long line_number() const { return line_number_; }
 
+    // Reads more of the stream into the buffer without handing out a line,
+    // for a look at the beginning of a recording: false at the end of the
+    // stream, when the buffer is full, or on a read error (errno set).
+    bool fill();
+    // What has been read and not handed out yet.
+    std::string_view pending() const { return std::string_view(buffer_ + begin_, end_ - begin_); }
+    bool at_end_of_stream() const { return at_eof_; }
+    // Takes everything pending as handed out (the caller consumed it).
+    void drop_pending() { consumed_ += end_ - begin_; begin_ = end_; }
+    // Bytes handed out so far, line feeds included.
+    unsigned long long bytes_consumed() const { return consumed_; }
+
 private:
     int descriptor_;
     char buffer_[64 * 1024];
@@ -35,6 +47,7 @@ private:
     size_t end_ = 0;
     bool at_eof_ = false;
     long line_number_ = 0;
+    unsigned long long consumed_ = 0;
 };
 
 }  // namespace replay

@@ -1,21 +1,22 @@
-// quillon-replay: runs a recorded getevent stream through libquillon on the
-// host, with the host stand-ins of the touch driver, the system properties
-// and the log.
+// quillon-replay: runs a recorded touch event stream through libquillon on
+// the host, with the host stand-ins of the touch driver, the system
+// properties and the log; with --stats, --report or --compare, the tuning
+// workbench's figures and report page too.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "args.h"
 #include "params_file.h"
-#include "quillon.h"
-#include "quillon_host/log_sink.h"
-#include "quillon_host/properties.h"
-#include "quillon_host/touch_driver.h"
-#include "replay.h"
+#include "progress.h"
+#include "run_setup.h"
+#include "workbench_mode.h"
 
 namespace {
 
@@ -24,10 +25,125 @@ int fail(const std::string& message) {
     return 1;
 }
 
-}  // namespace
+std::string base_name(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-static_assert(replay::record_fields == quillon_host::TOUCH_RECORD_FIELDS,
-              "the params file holds one device record");
+// The runs the command line asks for: one, or the two of a comparison.
+bool make_plans(const replay::options& options, std::vector<replay::run_plan>& plans,
+                std::string& error) {
+    replay::run_plan plan;
+    plan.device = options.device;
+    plan.level_given = options.zephyr_level_given;
+    plan.level = options.zephyr_level;
+    if (options.device == replay::device_choice::params_file &&
+        !replay::read_params_file(options.params_path, plan.record, error)) {
+        return false;
+    }
+    switch (options.compare) {
+        case replay::compare_choice::none:
+            plan.label = options.device == replay::device_choice::params_file
+                             ? base_name(options.params_path)
+                         : plan.level_given ? "level " + std::to_string(plan.level)
+                                            : "replay";
+            plans.push_back(plan);
+            break;
+        case replay::compare_choice::params:
+            for (int i = 0; i < 2; ++i) {
+                replay::run_plan run = plan;
+                run.device = replay::device_choice::params_file;
+                if (!replay::read_params_file(options.compare_params[i], run.record, error)) {
+                    return false;
+                }
+                run.label = base_name(options.compare_params[i]);
+                plans.push_back(run);
+            }
+            if (plans[0].label == plans[1].label) {
+                plans[0].label = options.compare_params[0];
+                plans[1].label = options.compare_params[1];
+            }
+            if (plans[0].label == plans[1].label) {
+                plans[0].label += " (A)";
+                plans[1].label += " (B)";
+            }
+            break;
+        case replay::compare_choice::levels:
+            for (int i = 0; i < 2; ++i) {
+                replay::run_plan run = plan;
+                run.level_given = true;
+                run.level = options.compare_levels[i];
+                run.label = "level " + std::to_string(run.level);
+                plans.push_back(run);
+            }
+            if (plans[0].label == plans[1].label) {
+                plans[0].label += " (A)";
+                plans[1].label += " (B)";
+            }
+            break;
+    }
+    return true;
+}
+
+// Standard input from a pipe is copied into a temporary file, so that
+// every run can read it from the start; memory does not grow with it.
+int spool(int input, std::string& error) {
+    std::FILE* copy = std::tmpfile();
+    if (copy == nullptr) {
+        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        return -1;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(input, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = std::string("<stdin>: cannot read: ") + std::strerror(errno);
+            std::fclose(copy);
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (std::fwrite(buffer, 1, static_cast<size_t>(got), copy) != static_cast<size_t>(got)) {
+            error = std::string("cannot copy the input: ") + std::strerror(errno);
+            std::fclose(copy);
+            return -1;
+        }
+    }
+    if (std::fflush(copy) != 0) {
+        error = std::string("cannot copy the input: ") + std::strerror(errno);
+        std::fclose(copy);
+        return -1;
+    }
+    // The descriptor outlives the stream: the process keeps it to its end.
+    const int descriptor = dup(fileno(copy));
+    std::fclose(copy);
+    return descriptor;
+}
+
+replay::progress_mode progress_mode_of(replay::progress_choice choice) {
+    switch (choice) {
+        case replay::progress_choice::always: return replay::progress_mode::always;
+        case replay::progress_choice::never: return replay::progress_mode::never;
+        case replay::progress_choice::automatic: break;
+    }
+    return replay::progress_mode::automatic;
+}
+
+unsigned long long size_from_here(int input) {
+    struct stat info;
+    if (fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    const off_t here = lseek(input, 0, SEEK_CUR);
+    return here >= 0 && info.st_size > here ? static_cast<unsigned long long>(info.st_size - here)
+                                            : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     replay::options options;
@@ -43,11 +159,12 @@ int main(int argc, char** argv) {
     }
 
     // Everything that can be refused is checked before the library runs.
-    int32_t record[replay::record_fields];
-    if (options.device == replay::device_choice::params_file &&
-        !replay::read_params_file(options.params_path, record, error)) {
+    std::vector<replay::run_plan> plans;
+    if (!make_plans(options, plans, error)) {
         return fail(error);
     }
+    const bool workbench = options.stats || !options.report_path.empty() ||
+                           options.compare != replay::compare_choice::none;
     const bool from_stdin = options.input_path.empty() || options.input_path == "-";
     const std::string input_name = from_stdin ? "<stdin>" : options.input_path;
     int input = STDIN_FILENO;
@@ -57,50 +174,52 @@ int main(int argc, char** argv) {
             return fail(input_name + ": cannot open: " + std::strerror(errno));
         }
     }
+    std::FILE* report = nullptr;
+    if (!options.report_path.empty()) {
+        report = std::fopen(options.report_path.c_str(), "w");
+        if (report == nullptr) {
+            return fail(options.report_path + ": cannot open the report file: " +
+                        std::strerror(errno));
+        }
+    }
     std::FILE* log = nullptr;
     if (!options.log_path.empty()) {
         log = std::fopen(options.log_path.c_str(), "w");
         if (log == nullptr) {
             return fail(options.log_path + ": cannot open the log file: " + std::strerror(errno));
         }
-        quillon_host::set_log_stream(log);
     }
+    std::FILE* user_log = log != nullptr ? log : stderr;
 
-    switch (options.device) {
-        case replay::device_choice::default_record:
-            quillon_host::touch_set_record(quillon_host::default_touch_record);
-            break;
-        case replay::device_choice::params_file:
-            quillon_host::touch_set_record(record);
-            break;
-        case replay::device_choice::no_device:
-            quillon_host::touch_set_mode(quillon_host::touch_mode::absent);
-            break;
-        case replay::device_choice::ioctl_error:
-            quillon_host::touch_set_mode(quillon_host::touch_mode::ioctl_error);
-            break;
-    }
-    for (const auto& property : options.properties) {
-        quillon_host::set_property(property.first, property.second);
-    }
-    if (options.trace) {
-        setQuillonLogEnable(1);
-    }
-    if (options.zephyr_level_given) {
-        setZephyrLevel(options.zephyr_level);
-    }
-
-    int status = replay::replay_stream(input, input_name.c_str(), stdout);
-
-    if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-        status = fail(std::string("cannot write the output: ") + std::strerror(errno));
-    }
-    if (log != nullptr) {
-        quillon_host::set_log_stream(nullptr);
-        if (std::fclose(log) != 0) {
-            status = fail(options.log_path + ": cannot write the log file: " +
-                          std::strerror(errno));
+    int status = 0;
+    if (!workbench) {
+        replay::progress_meter progress(progress_mode_of(options.progress), "",
+                                        size_from_here(input));
+        status = replay::execute_run(plans[0], options, input, input_name.c_str(), stdout,
+                                     user_log, nullptr, &progress);
+        if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+            status = fail(std::string("cannot write the output: ") + std::strerror(errno));
         }
+    } else {
+        long long start = lseek(input, 0, SEEK_CUR);
+        struct stat info;
+        if (start < 0 || fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+            input = spool(input, error);
+            start = 0;
+            if (input < 0) {
+                return fail(error);
+            }
+        }
+        status = replay::run_workbench(options, plans, input, start, input_name.c_str(),
+                                       user_log, report);
+    }
+
+    if (log != nullptr && std::fclose(log) != 0) {
+        status = fail(options.log_path + ": cannot write the log file: " + std::strerror(errno));
+    }
+    if (report != nullptr && std::fclose(report) != 0) {
+        status = fail(options.report_path + ": cannot write the report: " +
+                      std::strerror(errno));
     }
     if (!from_stdin) {
         close(input);

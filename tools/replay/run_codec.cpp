@@ -1,0 +1,96 @@
+#include "run_codec.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace replay {
+namespace {
+
+constexpr uint32_t magic = 0x51525231;  // "QRR1"
+
+template <typename T>
+bool put(std::FILE* file, const T& value) {
+    return std::fwrite(&value, sizeof value, 1, file) == 1;
+}
+
+template <typename T>
+bool get(std::FILE* file, T& value) {
+    return std::fread(&value, sizeof value, 1, file) == 1;
+}
+
+bool put_sample(std::FILE* file, const workbench::sample& s) {
+    const uint8_t on = s.prediction_on ? 1 : 0;
+    return put(file, s.time_us) && put(file, s.frame) && put(file, s.raw.x) &&
+           put(file, s.raw.y) && put(file, s.output.x) && put(file, s.output.y) &&
+           put(file, s.predicted.x) && put(file, s.predicted.y) && put(file, on) &&
+           put(file, s.latency_ms);
+}
+
+bool get_sample(std::FILE* file, workbench::sample& s) {
+    uint8_t on = 0;
+    const bool ok = get(file, s.time_us) && get(file, s.frame) && get(file, s.raw.x) &&
+                    get(file, s.raw.y) && get(file, s.output.x) && get(file, s.output.y) &&
+                    get(file, s.predicted.x) && get(file, s.predicted.y) && get(file, on) &&
+                    get(file, s.latency_ms);
+    s.prediction_on = on != 0;
+    return ok && on <= 1;
+}
+
+}  // namespace
+
+bool write_run(std::FILE* file, const workbench::run& r) {
+    const uint64_t label_size = r.label.size();
+    const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
+    bool ok = put(file, magic) && put(file, label_size) &&
+              std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
+              put(file, r.pixel_density) && put(file, r.events) &&
+              put(file, r.position_events) && put(file, r.changed_events) &&
+              put(file, has_prediction);
+    const uint64_t strokes = r.strokes.size();
+    ok = ok && put(file, strokes);
+    for (const workbench::stroke& s : r.strokes) {
+        const uint64_t samples = s.samples.size();
+        ok = ok && put(file, samples);
+        for (const workbench::sample& sample : s.samples) {
+            ok = ok && put_sample(file, sample);
+        }
+    }
+    return ok && std::fflush(file) == 0;
+}
+
+bool read_run(std::FILE* file, workbench::run& r) {
+    uint32_t found = 0;
+    uint64_t label_size = 0;
+    if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
+        return false;
+    }
+    r.label.assign(static_cast<size_t>(label_size), '\0');
+    uint8_t has_prediction = 0;
+    uint64_t strokes = 0;
+    if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
+        !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
+        !get(file, r.changed_events) || !get(file, has_prediction) || !get(file, strokes)) {
+        return false;
+    }
+    r.has_prediction_output = has_prediction != 0;
+    r.strokes.clear();
+    for (uint64_t i = 0; i < strokes; ++i) {
+        uint64_t samples = 0;
+        if (!get(file, samples)) {
+            return false;
+        }
+        workbench::stroke s;
+        for (uint64_t j = 0; j < samples; ++j) {
+            workbench::sample sample;
+            if (!get_sample(file, sample)) {
+                return false;
+            }
+            s.samples.push_back(sample);
+        }
+        r.strokes.push_back(std::move(s));
+    }
+    return true;
+}
+
+}  // namespace replay
