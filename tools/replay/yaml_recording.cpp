@@ -76,7 +76,7 @@ bool collect(const std::string& text, const YAML::Node& document, std::vector<fr
         return false;
     }
     const YAML::Node devices = document["devices"];
-    if (!devices.IsSequence()) {
+    if (!devices.IsDefined() || !devices.IsSequence()) {
         error = "not a libinput recording: no devices: list";
         return false;
     }

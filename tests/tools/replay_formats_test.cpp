@@ -1,0 +1,311 @@
+// evemu-record and libinput record YAML recordings: told from their
+// content, replayed with the values the library gives the same events in
+// getevent form, and written back in their own form with nothing else
+// changed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "recording_form.h"
+#include "run_tool.h"
+
+namespace {
+
+struct parsed_event {
+    int sec, usec, type, code, value;
+    size_t line;  // index in the recording's lines
+};
+
+// Event lines of an evemu recording, read with sscanf as evemu writes them.
+std::vector<parsed_event> evemu_events(const std::vector<std::string>& lines) {
+    std::vector<parsed_event> events;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        parsed_event e{};
+        unsigned type = 0, code = 0;
+        if (std::sscanf(lines[i].c_str(), "E: %d.%d %x %x %d", &e.sec, &e.usec, &type, &code,
+                        &e.value) == 5) {
+            e.type = static_cast<int>(type);
+            e.code = static_cast<int>(code);
+            e.line = i;
+            events.push_back(e);
+        }
+    }
+    return events;
+}
+
+// Event lines of the YAML sample: "    - [SEC, USEC, TYPE, CODE, VALUE] # ...".
+std::vector<parsed_event> yaml_events(const std::vector<std::string>& lines) {
+    std::vector<parsed_event> events;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        parsed_event e{};
+        if (std::sscanf(lines[i].c_str(), " - [%d, %d, %d, %d, %d]", &e.sec, &e.usec, &e.type,
+                        &e.code, &e.value) == 5) {
+            e.line = i;
+            events.push_back(e);
+        }
+    }
+    return events;
+}
+
+// The values the library gives the same events, replayed as getevent -t lines.
+std::vector<int32_t> library_values(const std::vector<parsed_event>& events) {
+    std::string text;
+    char line[96];
+    for (const parsed_event& e : events) {
+        std::snprintf(line, sizeof line, "[%8d.%06d] %04x %04x %08x\n", e.sec, e.usec, e.type,
+                      e.code, static_cast<unsigned>(e.value));
+        text += line;
+    }
+    return tt::output_values(tt::replay_in_process(text, false).out);
+}
+
+std::string sample_yaml() { return std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"; }
+
+// Every line but the event lines is as it was; each event line differs at
+// most in its value.
+void expect_same_but_values(const std::vector<std::string>& in,
+                            const std::vector<std::string>& out,
+                            const std::vector<parsed_event>& events_in,
+                            const std::vector<parsed_event>& events_out) {
+    ASSERT_EQ(out.size(), in.size());
+    ASSERT_EQ(events_out.size(), events_in.size());
+    std::vector<bool> event_line(in.size(), false);
+    for (size_t i = 0; i < events_in.size(); ++i) {
+        const parsed_event& a = events_in[i];
+        const parsed_event& b = events_out[i];
+        ASSERT_EQ(a.line, b.line);
+        event_line[a.line] = true;
+        EXPECT_EQ(std::vector<int>({a.sec, a.usec, a.type, a.code}),
+                  std::vector<int>({b.sec, b.usec, b.type, b.code}))
+            << "line " << a.line + 1;
+        if (a.value == b.value) {
+            EXPECT_EQ(out[a.line], in[a.line]);
+        }
+    }
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!event_line[i]) {
+            EXPECT_EQ(out[i], in[i]) << "line " << i + 1;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RecordingForm, ToldFromTheFirstLineThatIsNotAComment) {
+    using replay::recording_form;
+    const struct {
+        const char* text;
+        recording_form form;
+    } cases[] = {
+        {"# EVEMU 1.3\n# Kernel: 4.14\n", recording_form::evemu},
+        {"# recorded on a panel\nN: Touchscreen\n", recording_form::evemu},
+        {"E: 0.000001 0003 0035 0361\t# EV_ABS\n", recording_form::evemu},
+        {"# libinput record\nversion: 1\nndevices: 1\n", recording_form::libinput_yaml},
+        {"---\nversion: 1\n", recording_form::libinput_yaml},
+        {"[   52032.679748] 0003 0035 000001a9\n", recording_form::getevent},
+        {"/dev/input/event2: [ 1.0] EV_SYN SYN_REPORT 00000000\n", recording_form::getevent},
+        {"add device 1: /dev/input/event2\n  name:     \"touch\"\n", recording_form::getevent},
+        {"#! setZephyrLevel 2\n[ 1.000000] 0000 0000 00000000", recording_form::getevent},
+        {"# only a comment\n\n", recording_form::undecided},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replay::detect_form(c.text, true), c.form) << c.text;
+    }
+    // A first line still arriving is not judged.
+    EXPECT_EQ(replay::detect_form("# EVEMU 1.3\nE: 0.0", false), recording_form::evemu);
+    EXPECT_EQ(replay::detect_form("# libinput record\nvers", false), recording_form::undecided);
+}
+
+class EvemuRecording : public testing::TestWithParam<const char*> {};
+
+// The real evemu recordings (1.3 with the device header inline, older ones
+// with epoch times, Android's with negative values written -001, tslib's)
+// come out with the library's values and every other byte as it was.
+TEST_P(EvemuRecording, ReplaysWithTheLibrarysValuesInEvemuForm) {
+    const std::string path = std::string(QUILLON_TRACES) + "/" + GetParam();
+    if (!tt::file_exists(path)) {
+        GTEST_SKIP() << "no recordings at " << QUILLON_TRACES;
+    }
+    const std::string recording = tt::read_file(path);
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const std::vector<std::string> in = tt::split_lines(recording);
+    const std::vector<std::string> out = tt::split_lines(run.out);
+    const std::vector<parsed_event> events_in = evemu_events(in);
+    const std::vector<parsed_event> events_out = evemu_events(out);
+    ASSERT_FALSE(events_in.empty());
+    expect_same_but_values(in, out, events_in, events_out);
+
+    const std::vector<int32_t> expected = library_values(events_in);
+    ASSERT_EQ(expected.size(), events_out.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(events_out[i].value, expected[i]) << "line " << events_out[i].line + 1;
+        if (events_out[i].value != events_in[i].value) {
+            // evemu writes values with printf's %04d.
+            char value[16];
+            std::snprintf(value, sizeof value, " %04d", expected[i]);
+            EXPECT_NE(out[events_out[i].line].find(value), std::string::npos);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, EvemuRecording,
+    testing::Values("evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events",
+                    "evemu-devices/Atmel maXTouch Touchscreen.1-finger-fast-taps.events",
+                    "evemu-devices/ELAN CANDO Windows7.1-finger-drag-up-down.events",
+                    "evemu-devices/EP0430M09.1-finger-drag-up-down.events",
+                    "evemu-devices/N-Trig MultiTouch.1-finger-drag-NW-SE.events",
+                    "evemu-devices/Wacom DTH2242 Finger.events",
+                    "evemu-devices/Wacom ISDv4 E6 Finger.single-center-circle.events",
+                    "evemu-devices/Wacom ISDv4 E6 Finger.single-top-swipe.events",
+                    "aosp/google_pixel_tablet_touchscreen.evemu",
+                    "tslib/Atmel maXTouch Touchscreen.ts-verify-1.events"),
+    [](const testing::TestParamInfo<const char*>& info) {
+        std::string name;
+        for (const char* c = info.param; *c != '\0'; ++c) {
+            if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
+                name += *c;
+            }
+        }
+        return name;
+    });
+
+// Where the library stands aside, evemu and YAML come out byte for byte,
+// from a file and from standard input.
+TEST(RecordingForms, UnchangedRecordingsComeOutByteForByte) {
+    const std::string evemu =
+        "# EVEMU 1.3\n"
+        "# Input device name: \"Panel\"\n"
+        "N: Panel\n"
+        "I: 0018 0000 0000 0000\n"
+        "P: 02 00 00 00 00 00 00 00\n"
+        "B: 00 0b 00 00 00 00 00 00 00\n"
+        "A: 35 0 799 0 0 0\n"
+        "L: 00 00\n"
+        "S: 00 00\n"
+        "################################\n"
+        "#      Waiting for events      #\n"
+        "################################\n"
+        "E: 0.000001 0003 0039 -001\t# EV_ABS / ABS_MT_TRACKING_ID   -1\r\n"
+        "E: 0.000001 0003 0035 0361\n"
+        "E: 1369413358.008095 0000 0000 0000\t# ------------ SYN_REPORT (0) ---------- +0ms";
+    const std::string yaml = tt::read_file(sample_yaml());
+    ASSERT_FALSE(yaml.empty());
+    for (const std::string* recording : {&evemu, &yaml}) {
+        // Without the device the library passes every event unchanged.
+        const tt::tool_run piped = tt::run_replay({"--no-device", "--log", "/dev/null"}, *recording);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out, *recording);
+        tt::scratch dir;
+        const tt::tool_run from_file =
+            tt::run_replay({"--no-device", "--log", "/dev/null", dir.file("rec", *recording)});
+        EXPECT_EQ(from_file.out, *recording);
+    }
+}
+
+// The sample libinput record of a touchscreen swipe: the library's values
+// in place of the old ones, the rest of the document (comments, the device
+// description, the libinput entries, the alignment of the columns) as it was.
+TEST(LibinputRecord, ReplaysWithTheLibrarysValuesInTheSameDocument) {
+    const std::string recording = tt::read_file(sample_yaml());
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null", sample_yaml()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> in = tt::split_lines(recording);
+    const std::vector<std::string> out = tt::split_lines(run.out);
+    const std::vector<parsed_event> events_in = yaml_events(in);
+    const std::vector<parsed_event> events_out = yaml_events(out);
+    expect_same_but_values(in, out, events_in, events_out);
+
+    const std::vector<int32_t> expected = library_values(events_in);
+    ASSERT_EQ(expected.size(), events_out.size());
+    size_t changed = 0;
+    size_t wider_or_narrower = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events_out[i].value, expected[i]) << "line " << events_out[i].line + 1;
+        if (events_out[i].value != events_in[i].value) {
+            ++changed;
+            // The value column stays where it was: the comment starts at the same place.
+            const std::string& a = in[events_in[i].line];
+            const std::string& b = out[events_out[i].line];
+            EXPECT_EQ(a.find('#'), b.find('#')) << b;
+            EXPECT_EQ(a.substr(a.find('#')), b.substr(b.find('#')));
+            wider_or_narrower += std::to_string(events_in[i].value).size() !=
+                                 std::to_string(events_out[i].value).size();
+        }
+    }
+    EXPECT_GT(changed, 10u);
+    EXPECT_GT(wider_or_narrower, 0u);  // the sample crosses y = 1000
+
+    // The output is a recording the tool reads again.
+    tt::scratch dir;
+    const tt::tool_run again =
+        tt::run_replay({"--no-device", "--log", "/dev/null", dir.file("out.yml", run.out)});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, run.out);
+}
+
+// getevent's lines about the devices, before the events, are skipped.
+TEST(GeteventHeader, DeviceLinesAreSkipped) {
+    const std::string events =
+        "[   52032.679748] /dev/input/event2: 0003 0035 000001a9\n"
+        "[   52032.679779] /dev/input/event2: 0000 0000 00000000\n";
+    const std::string header =
+        "add device 1: /dev/input/event4\n"
+        "  name:     \"gpio-keys\"\n"
+        "could not get driver version for /dev/input/mice, Not a typewriter\n"
+        "add device 2: /dev/input/event2\n"
+        "  name:     \"touch panel\"\n";
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, header + events);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, events);
+}
+
+struct bad_recording {
+    const char* name;
+    const char* text;
+    const char* message;  // what standard error holds
+};
+
+class BadRecording : public testing::TestWithParam<bad_recording> {};
+
+TEST_P(BadRecording, StopsWithTheLineAndWhatIsWrong) {
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, GetParam().text);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BadRecording,
+    testing::Values(
+        bad_recording{"EvemuTruncated", "# EVEMU 1.3\nE: 0.000001 0003 0035\n",
+                      "quillon-replay: <stdin>:2: truncated evemu event line: 3 of 4 fields\n"},
+        bad_recording{"EvemuHexValue", "N: x\nE: 0.000001 0003 0035 01a9\n",
+                      "quillon-replay: <stdin>:2: bad value '01a9': want a decimal integer\n"},
+        bad_recording{"EvemuWideType", "N: x\nE: 0.000001 00003 0035 0001\n",
+                      "quillon-replay: <stdin>:2: bad type '00003': want four hexadecimal "
+                      "digits\n"},
+        bad_recording{"EvemuTextAfterValue", "N: x\nE: 0.000001 0003 0035 0001 7\n",
+                      "quillon-replay: <stdin>:2: text after the value: '7'\n"},
+        bad_recording{"EvemuValueRange", "N: x\nE: 0.000001 0003 0035 2147483648\n",
+                      "quillon-replay: <stdin>:2: value '2147483648' out of the 32-bit "
+                      "range\n"},
+        bad_recording{"EvemuStrangeLine", "# EVEMU 1.3\nE: 0.000001 0000 0000 0000\nX: 1\n",
+                      "quillon-replay: <stdin>:3: not a line of an evemu recording: 'X: 1'\n"},
+        bad_recording{"YamlNoDevices", "version: 1\nndevices: 1\n",
+                      "quillon-replay: <stdin>:1: not a libinput recording: no devices: list\n"},
+        bad_recording{"YamlShortEvent",
+                      "version: 1\ndevices:\n- events:\n  - evdev:\n    - [0, 0, 3, 53]\n",
+                      "quillon-replay: <stdin>:5: an evdev event is [SEC, USEC, TYPE, CODE, "
+                      "VALUE]\n"},
+        bad_recording{"YamlBadCode",
+                      "version: 1\ndevices:\n- events:\n  - evdev:\n    - [0, 0, 3, 65536, 1]\n",
+                      "quillon-replay: <stdin>:5: bad code '65536': want a decimal integer "
+                      "from 0 to 65535\n"},
+        bad_recording{"YamlSyntax", "version: 1\ndevices: [\n",
+                      "quillon-replay: <stdin>:3: YAML: end of sequence flow not found\n"}),
+    [](const testing::TestParamInfo<bad_recording>& info) { return info.param.name; });
