@@ -1,0 +1,218 @@
+// The workbench through the tool: --stats, --report and the comparisons
+// leave the replayed output and the user's messages exactly as a plain
+// replay writes them, and give figures of fresh runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace {
+
+// A swipe with a rest before it, and tuning lines that switch the user's
+// tracing off and on again and choose the prediction level mid-stream.
+std::string tuned_recording() {
+    std::vector<tt::ev> events = tt::swipe(40, 9, -4);
+    std::string text = tt::labelled_lines(std::vector<tt::ev>(events.begin(), events.begin() + 20));
+    text += "#! setQuillonLogEnable 0\n#! setZephyrLevel 2\n";
+    text += tt::labelled_lines(std::vector<tt::ev>(events.begin() + 20, events.begin() + 60));
+    text += "#! setQuillonLogEnable 1\n";
+    text += tt::labelled_lines(std::vector<tt::ev>(events.begin() + 60, events.end()));
+    return text;
+}
+
+// The cells of the row whose label starts with `label` in a --stats table.
+std::string row(const std::string& table, const std::string& label) {
+    for (const std::string& line : tt::split_lines(table)) {
+        if (line.compare(0, label.size() + 2, "  " + label) == 0) {
+            return line.substr(label.size() + 2);
+        }
+    }
+    return "(no row " + label + ")";
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> found;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') {
+            ++i;
+        }
+        const size_t begin = i;
+        while (i < text.size() && text[i] != ' ') {
+            ++i;
+        }
+        if (i > begin) {
+            found.push_back(text.substr(begin, i - begin));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The workbench keeps the traces on for the prediction's output: the user
+// sees neither those traces nor its calls, and no value changes.
+TEST(Workbench, OutputAndLogAreThoseOfAPlainReplay) {
+    tt::scratch dir;
+    const std::string getevent = dir.file("swipe.txt", tuned_recording());
+    const std::string yaml = std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml";
+    const std::string evemu =
+        std::string(QUILLON_TRACES) +
+        "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
+    for (const std::string& path : {getevent, yaml, evemu}) {
+        if (!tt::file_exists(path)) {
+            continue;
+        }
+        for (const bool trace : {false, true}) {
+            std::vector<std::string> common = {"--zephyr-level", "3", path};
+            if (trace) {
+                common.insert(common.begin(), "--trace");
+            }
+            std::vector<std::string> plain = common;
+            plain.insert(plain.begin(), {"--log", dir.path("plain.log")});
+            std::vector<std::string> bench = common;
+            bench.insert(bench.begin(), {"--stats", "--report", dir.path("r.html"), "--log",
+                                         dir.path("bench.log")});
+            const tt::tool_run a = tt::run_replay(plain);
+            const tt::tool_run b = tt::run_replay(bench);
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(b.out, a.out) << path;
+            EXPECT_EQ(tt::read_file(dir.path("bench.log")), tt::read_file(dir.path("plain.log")))
+                << path << (trace ? " traced" : "");
+            EXPECT_EQ(a.err, "");
+            EXPECT_NE(b.err.find("\nprediction\n"), std::string::npos);
+        }
+    }
+}
+
+// --stats on standard error, after the replay; standard input and a file
+// give the same figures; the prediction is held against a fresh run
+// without it.
+TEST(Workbench, StatsOfARunWithThePrediction) {
+    tt::scratch dir;
+    const std::string recording = tuned_recording();
+    const tt::tool_run file = tt::run_replay({"--stats", dir.file("swipe.txt", recording)});
+    const tt::tool_run piped = tt::run_replay({"--stats"}, recording);
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(piped.err, file.err);
+    EXPECT_EQ(piped.out, file.out);
+
+    const std::string& table = file.err;
+    EXPECT_EQ(words(row(table, "events")), std::vector<std::string>({"128"}));
+    EXPECT_EQ(words(row(table, "strokes")), std::vector<std::string>({"1"}));
+    EXPECT_EQ(words(row(table, "latency (ms)")), std::vector<std::string>({"20.0"}));
+    EXPECT_NE(table.find("error without prediction (output with the prediction off)\n"),
+              std::string::npos);
+    EXPECT_NE(table.find("error of the prediction stage, before the filter\n"),
+              std::string::npos);
+    // The recording's own messages come before the table.
+    EXPECT_LT(table.find("E/Quillon: setZephyrLevel"), table.find("\nevents\n"));
+}
+
+// Two runs side by side. Two runs of the same level give the same column:
+// each run, the one without prediction too, starts from the library as
+// freshly loaded.
+TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const tt::tool_run levels =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "0", "2", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
+              std::vector<std::string>({"level", "0", "level", "2"}));
+    EXPECT_EQ(words(row(levels.err, "latency (ms)")), std::vector<std::string>({"off", "20.0"}));
+    // The output is the first run's.
+    EXPECT_EQ(levels.out, tt::run_replay({"--log", "/dev/null", path}).out);
+
+    const tt::tool_run same =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "2", "2", path});
+    ASSERT_EQ(same.status, 0) << same.err;
+    bool rows = false;
+    const std::vector<std::string> table = tt::split_lines(same.err);
+    for (size_t i = 1; i < table.size(); ++i) {
+        const std::string& line = table[i];
+        // Labels are shorter than 40 characters; the cells follow.
+        if (line.size() > 40 && line[0] == ' ') {
+            const std::vector<std::string> cells = words(line.substr(40));
+            const size_t half = cells.size() / 2;
+            EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + half),
+                      std::vector<std::string>(cells.begin() + half, cells.end()))
+                << line;
+            rows = true;
+        }
+    }
+    EXPECT_TRUE(rows);
+
+    const std::string off = dir.file(
+        "off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const std::string on = dir.file(
+        "on.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const tt::tool_run records = tt::run_replay(
+        {"--stats", "--report", dir.path("c.html"), "--compare", off, on, path});
+    ASSERT_EQ(records.status, 0) << records.err;
+    EXPECT_NE(records.err.find("off.params"), std::string::npos);
+    const std::vector<std::string> changed = words(row(records.err, "events changed"));
+    ASSERT_EQ(changed.size(), 6u) << records.err;  // "N (P %)" of each run
+    EXPECT_EQ(changed[0], "0");
+    EXPECT_NE(changed[3], "0");
+    const std::string page = tt::read_file(dir.path("c.html"));
+    EXPECT_NE(page.find("off.params"), std::string::npos);
+    EXPECT_NE(page.find("on.params"), std::string::npos);
+}
+
+TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));
+    const tt::tool_run run = tt::run_replay({"--report", dir.path("r.html"), path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_EQ(page.compare(0, 15, "<!DOCTYPE html>"), 0);
+    EXPECT_NE(page.find("swipe.txt"), std::string::npos);
+
+    const tt::tool_run unwritable = tt::run_replay({"--report", dir.path("no/r.html"), path});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.out, "");
+    const tt::tool_run bad_params =
+        tt::run_replay({"--compare", dir.file("a", "1 2 3\n"), dir.file("b", ""), path});
+    EXPECT_EQ(bad_params.status, 1);
+    EXPECT_EQ(bad_params.out, "");
+    // A bad line stops the first run; no figures follow.
+    const tt::tool_run bad_line = tt::run_replay({"--stats"}, "[ 1.000000] 0003 zz 00000001\n");
+    EXPECT_EQ(bad_line.status, 1);
+    EXPECT_EQ(bad_line.err.find("events"), std::string::npos) << bad_line.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--compare", "a"},
+          std::vector<std::string>{"--compare-levels", "1", "x", path},
+          std::vector<std::string>{"--compare-levels", "1", "2", "--zephyr-level", "1", path},
+          std::vector<std::string>{"--params", "a", "--compare", "a", "b", path},
+          std::vector<std::string>{"--compare", "a", "b", "--compare-levels", "1", "2", path}}) {
+        EXPECT_EQ(tt::run_replay(args).status, 2) << args[0];
+    }
+}
+
+// The progress line only when asked (the tests' standard error is no
+// terminal); asked, its last state stays with a line feed.
+TEST(Progress, OnlyWhenAskedAndThenItsLastCountStays) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));
+    const tt::tool_run quiet = tt::run_replay({"--log", "/dev/null", path});
+    EXPECT_EQ(quiet.err, "");
+    const tt::tool_run shown = tt::run_replay({"--progress", "--log", "/dev/null", path});
+    EXPECT_EQ(shown.out, quiet.out);
+    const std::string last = "\rquillon-replay: replayed 68 events (100 %)\n";
+    ASSERT_GE(shown.err.size(), last.size());
+    EXPECT_EQ(shown.err.substr(shown.err.size() - last.size()), last);
+    const tt::tool_run from_stdin = tt::run_replay({"--progress", "--log", "/dev/null"},
+                                              tt::read_file(path));
+    // (The tests' standard input is a file, so its size is known.)
+    EXPECT_EQ(from_stdin.err, last);
+    const tt::tool_run yaml = tt::run_replay(
+        {"--progress", "--log", "/dev/null",
+         std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
+    EXPECT_EQ(yaml.err, "\rquillon-replay: replayed 155 events (100 %)\n");
+    EXPECT_EQ(tt::run_replay({"--no-progress", "--log", "/dev/null", path}).err, "");
+}
