@@ -95,7 +95,7 @@ TEST(Workbench, StatsOfARunWithThePrediction) {
     tt::scratch dir;
     const std::string recording = tuned_recording();
     const tt::tool_run file = tt::run_replay({"--stats", dir.file("swipe.txt", recording)});
-    const tt::tool_run piped = tt::run_replay({"--stats"}, recording);
+    const tt::tool_run piped = tt::run_replay_piped({"--stats"}, recording);
     ASSERT_EQ(file.status, 0) << file.err;
     EXPECT_EQ(piped.err, file.err);
     EXPECT_EQ(piped.out, file.out);
@@ -210,6 +210,9 @@ TEST(Progress, OnlyWhenAskedAndThenItsLastCountStays) {
                                               tt::read_file(path));
     // (The tests' standard input is a file, so its size is known.)
     EXPECT_EQ(from_stdin.err, last);
+    const tt::tool_run piped =
+        tt::run_replay_piped({"--progress", "--log", "/dev/null"}, tt::read_file(path));
+    EXPECT_EQ(piped.err, "\rquillon-replay: replayed 68 events\n");
     const tt::tool_run yaml = tt::run_replay(
         {"--progress", "--log", "/dev/null",
          std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});

@@ -19,7 +19,9 @@
 
 namespace tt {
 
-tool_run run_replay(const std::vector<std::string>& args, const std::string& input) {
+namespace {
+
+tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped) {
     scratch io;
     const std::string in_path = io.file("stdin", input);
     const std::string out_path = io.path("stdout");
@@ -46,7 +48,28 @@ tool_run run_replay(const std::vector<std::string>& args, const std::string& inp
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        const int in = open(in_path.c_str(), O_RDONLY);
+        int in = open(in_path.c_str(), O_RDONLY);
+        if (piped && in >= 0) {
+            // A writer process feeds the file into a pipe.
+            int ends[2];
+            if (pipe(ends) != 0) {
+                _exit(126);
+            }
+            const pid_t writer = fork();
+            if (writer == 0) {
+                close(ends[0]);
+                char buffer[4096];
+                for (ssize_t got; (got = read(in, buffer, sizeof buffer)) > 0;) {
+                    if (write(ends[1], buffer, static_cast<size_t>(got)) != got) {
+                        break;
+                    }
+                }
+                _exit(0);
+            }
+            close(ends[1]);
+            close(in);
+            in = ends[0];
+        }
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
@@ -63,6 +86,16 @@ tool_run run_replay(const std::vector<std::string>& args, const std::string& inp
     run.out = read_file(out_path);
     run.err = read_file(err_path);
     return run;
+}
+
+}  // namespace
+
+tool_run run_replay(const std::vector<std::string>& args, const std::string& input) {
+    return run_tool(args, input, false);
+}
+
+tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input) {
+    return run_tool(args, input, true);
 }
 
 scratch::scratch() {

@@ -19,6 +19,8 @@ struct tool_run {
 
 // Runs quillon-replay with `args`, `input` on its standard input.
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input = "");
+// The same with `input` arriving through a pipe rather than from a file.
+tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input);
 
 // A folder of its own for one test, removed with its files at the end.
 class scratch {
