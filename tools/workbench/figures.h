@@ -1,5 +1,5 @@
 // The quality figures of a run. Each is computed over all strokes given
-// (a whole run, or one stroke) and pooled over them; FIGURES.md defines
+// (a whole run, or one stroke) and pooled over them; the README defines
 // them in words.
 #ifndef QUILLON_WORKBENCH_FIGURES_H
 #define QUILLON_WORKBENCH_FIGURES_H
