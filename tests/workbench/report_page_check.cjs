@@ -5,8 +5,8 @@
 // screenshot of each page into FOLDER and prints its path.
 //   node report_page_check.cjs NODE_MODULES FOLDER
 // Exits with 77 (skipped) when no chromium is on PATH.
-const fs = require('fs');
 const path = require('path');
+const { chromiumOrSkip, openReport, runChecks } = require('./browser.cjs');
 
 const [modules, folder] = process.argv.slice(2);
 if (!modules || !folder) {
@@ -14,33 +14,9 @@ if (!modules || !folder) {
   process.exit(2);
 }
 
-function onPath(names) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {
-        // not here
-      }
-    }
-  }
-  return null;
-}
-
-const executablePath = onPath(['chromium', 'chromium-browser']);
-if (!executablePath) {
-  console.log('SKIP: no chromium on PATH; the report page was not checked in a browser');
-  process.exit(77);
-}
-const { chromium } = require(path.join(modules, 'playwright-core'));
+const executablePath = chromiumOrSkip('the report page was');
 
 const colours = { raw: [0x8c, 0x8c, 0x8c], output: [0x1f, 0x6f, 0xd1], predicted: [0xe0, 0x7b, 0x00] };
-const failures = [];
-function check(condition, what) {
-  if (!condition) failures.push(what);
-}
 
 // Pixels of each plane chart near each series' colour.
 async function planeInk(page) {
@@ -62,15 +38,9 @@ async function planeInk(page) {
   }, colours);
 }
 
-async function checkPage(browser, file, runs) {
+async function checkPage(browser, check, file, runs) {
   const name = path.basename(file);
-  const page = await browser.newPage({ viewport: { width: 1200, height: 1000 } });
-  const problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
-  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-  page.on('request', (r) => { if (!r.url().startsWith('file:')) problems.push('request: ' + r.url()); });
-  await page.goto('file://' + file);
-  await page.waitForSelector('body[data-ready="yes"]', { timeout: 15000 });
+  const { page, problems } = await openReport(browser, file, { width: 1200, height: 1000 });
 
   const state = await page.evaluate(() => window.reportState);
   check(state.runsDrawn === runs, `${name}: ${state.runsDrawn} runs drawn, ${runs} expected`);
@@ -125,24 +95,11 @@ async function checkPage(browser, file, runs) {
   const nextInk = await planeInk(page);
   check(nextInk.every((c) => c.raw > 100), `${name}: the second stroke's raw path is drawn`);
 
-  for (const p of problems) failures.push(`${name}: ${p}`);
+  for (const p of problems) check(false, `${name}: ${p}`);
   await page.close();
 }
 
-(async () => {
-  const browser = await chromium.launch({ executablePath, headless: true });
-  try {
-    await checkPage(browser, path.join(folder, 'report.html'), 1);
-    await checkPage(browser, path.join(folder, 'compare.html'), 2);
-  } finally {
-    await browser.close();
-  }
-  if (failures.length > 0) {
-    for (const f of failures) console.error('FAIL: ' + f);
-    process.exit(1);
-  }
-  console.log('report pages: all checks passed');
-})().catch((e) => {
-  console.error(e);
-  process.exit(1);
+runChecks(modules, executablePath, 'report pages: all checks passed', async (browser, check) => {
+  await checkPage(browser, check, path.join(folder, 'report.html'), 1);
+  await checkPage(browser, check, path.join(folder, 'compare.html'), 2);
 });

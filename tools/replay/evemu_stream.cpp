@@ -2,8 +2,6 @@
 // out with their value token replaced where the library changed it; every
 // other line (the device header, comments) comes out as it came in, so that
 // the output is an evemu recording of the same device.
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,18 +52,9 @@ int replay_evemu(line_reader& reader, const char* input_name, std::FILE* output,
     for (;;) {
         std::string_view line;
         bool newline = false;
-        const line_reader::status status = reader.next(line, newline);
-        if (status == line_reader::status::end) {
-            return 0;
-        }
-        if (status == line_reader::status::too_long) {
-            return report_line_error(input_name, reader.line_number(),
-                                     "line longer than " +
-                                         std::to_string(line_reader::max_line) + " bytes");
-        }
-        if (status == line_reader::status::read_error) {
-            return report_line_error(input_name, reader.line_number() + 1,
-                                     std::string("cannot read: ") + std::strerror(errno));
+        int status = 0;
+        if (!next_line(reader, input_name, line, newline, status)) {
+            return status;
         }
         out_line.assign(line.data(), line.size());
         switch (classify(line)) {

@@ -19,6 +19,27 @@ int report_line_error(const char* input_name, long line, const std::string& mess
     return 1;
 }
 
+bool next_line(line_reader& reader, const char* input_name, std::string_view& line,
+               bool& newline, int& status) {
+    switch (reader.next(line, newline)) {
+        case line_reader::status::end:
+            status = 0;
+            return false;
+        case line_reader::status::too_long:
+            status = report_line_error(input_name, reader.line_number(),
+                                       "line longer than " +
+                                           std::to_string(line_reader::max_line) + " bytes");
+            return false;
+        case line_reader::status::read_error:
+            status = report_line_error(input_name, reader.line_number() + 1,
+                                       std::string("cannot read: ") + std::strerror(errno));
+            return false;
+        case line_reader::status::line:
+            break;
+    }
+    return true;
+}
+
 bool write_out(std::FILE* output, const std::string& text) {
     if (output == nullptr ||
         std::fwrite(text.data(), 1, text.size(), output) == text.size()) {
@@ -72,18 +93,9 @@ int replay_getevent(line_reader& reader, const char* input_name, std::FILE* outp
     for (;;) {
         std::string_view line;
         bool newline = false;
-        const line_reader::status status = reader.next(line, newline);
-        if (status == line_reader::status::end) {
-            return 0;
-        }
-        if (status == line_reader::status::too_long) {
-            return report_line_error(input_name, reader.line_number(),
-                                     "line longer than " +
-                                         std::to_string(line_reader::max_line) + " bytes");
-        }
-        if (status == line_reader::status::read_error) {
-            return report_line_error(input_name, reader.line_number() + 1,
-                                     std::string("cannot read: ") + std::strerror(errno));
+        int status = 0;
+        if (!next_line(reader, input_name, line, newline, status)) {
+            return status;
         }
 
         switch (classify_line(line)) {

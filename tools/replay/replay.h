@@ -6,6 +6,8 @@
 #define QUILLON_REPLAY_REPLAY_H
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "recording_form.h"
 #include "replay_step.h"
@@ -34,6 +36,10 @@ int replay_libinput_yaml(line_reader& reader, const char* input_name, std::FILE*
 
 // "quillon-replay: NAME:LINE: message" on standard error; returns 1.
 int report_line_error(const char* input_name, long line, const std::string& message);
+// The next line of the recording; false at its end (status 0) or after a
+// line that cannot be read was reported (status 1).
+bool next_line(line_reader& reader, const char* input_name, std::string_view& line,
+               bool& newline, int& status);
 // Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, const std::string& text);
 
