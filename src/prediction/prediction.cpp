@@ -7,28 +7,13 @@
 #include "prediction/window.h"
 #include "state/state.h"
 
-// The event as it stands, behind the given prefix.
-#define TRACE_EVENT(format, event)                               \
-    QTRACE(format, (event)->type, (event)->code, (event)->value, \
-           static_cast<long>((event)->tv_sec), static_cast<long>((event)->tv_usec))
-
 namespace {
 
-void trace_before(int axis, const input_event* event) {
-    if (axis == AXIS_X) {
-        TRACE_EVENT("-X:predic before:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
-    } else {
-        TRACE_EVENT("-Y:predic before:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
-    }
-}
-
-// The prediction's output for the event.
-void trace_after(int axis, const input_event* event) {
-    if (axis == AXIS_X) {
-        TRACE_EVENT("-X:predic after:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
-    } else {
-        TRACE_EVENT("-Y:predic after:type:%d, code:%d, value:%d, time:%ld.%06ld", event);
-    }
+// The event as it stands before or after the prediction.
+void trace_event(const char* stage, int axis, const input_event* event) {
+    QTRACE("-%c:predic %s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage,
+           event->type, event->code, event->value, static_cast<long>(event->tv_sec),
+           static_cast<long>(event->tv_usec));
 }
 
 // Bit k set when slot k holds a sample of the axis.
@@ -106,7 +91,7 @@ void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
     } else {
         return;
     }
-    trace_before(axis, event);
+    trace_event("before", axis, event);
     const input_event raw = *event;
 
     const unsigned f_flag = fill_state(axis);
@@ -116,5 +101,5 @@ void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
     } else {
         predict(axis, &raw, event);
     }
-    trace_after(axis, event);
+    trace_event("after", axis, event);
 }
