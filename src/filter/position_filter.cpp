@@ -17,16 +17,6 @@ void trace_event(const char* stage, int axis, const input_event& e) {
            e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
 }
 
-uint32_t fill_state(int axis) {
-    uint32_t flags = 0;
-    for (int k = 0; k < HISTORY_SLOTS; ++k) {
-        if (filter_history[k].sample[axis].valid == 1) {
-            flags |= 1u << k;
-        }
-    }
-    return flags;
-}
-
 // Stores a sample of the filling phase in the slot its counter names; the
 // event passes unchanged.
 void fill_slot(int axis, const input_event& event) {
@@ -91,7 +81,7 @@ void touch_position_filter(input_event* event) {
     trace_event("before", axis, *event);
     const input_event raw = *event;
 
-    const uint32_t f_flag = fill_state(axis);
+    const uint32_t f_flag = history_fill_flags(filter_history, axis);
     QTRACE(": f_flag:0x%x", f_flag);
     if (f_flag != ALL_SLOTS_VALID) {
         fill_slot(axis, raw);

@@ -16,17 +16,6 @@ void trace_event(const char* stage, int axis, const input_event* event) {
            static_cast<long>(event->tv_usec));
 }
 
-// Bit k set when slot k holds a sample of the axis.
-unsigned fill_state(int axis) {
-    unsigned f_flag = 0;
-    for (int k = 0; k < HISTORY_SLOTS; ++k) {
-        if (predict_history[k].sample[axis].valid == 1) {
-            f_flag |= 1u << k;
-        }
-    }
-    return f_flag;
-}
-
 // Stores one of the first samples of a stroke in the slot its counter
 // names; the sample passes unchanged. A counter that names no slot (only a
 // caller other than the entry can hand one over) stores nothing.
@@ -94,7 +83,7 @@ void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
     trace_event("before", axis, event);
     const input_event raw = *event;
 
-    const unsigned f_flag = fill_state(axis);
+    const uint32_t f_flag = history_fill_flags(predict_history, axis);
     QTRACE("touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
     if (f_flag != 0xFu) {
         fill_history(axis, &raw, counter);

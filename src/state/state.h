@@ -35,6 +35,17 @@ struct history_slot {
 
 enum { HISTORY_SLOTS = 4 };
 
+// Bit k set when slot k of `history` holds a sample of the axis.
+inline uint32_t history_fill_flags(const history_slot history[HISTORY_SLOTS], int axis) {
+    uint32_t flags = 0;
+    for (int k = 0; k < HISTORY_SLOTS; ++k) {
+        if (history[k].sample[axis].valid == 1) {
+            flags |= 1u << k;
+        }
+    }
+    return flags;
+}
+
 // Tuning of the position filter. velocity and w_velocity are replaced by
 // setQuillonPara on any thread; both writers hold filterara_lock and bump
 // filter_tables_generation afterwards (see filter_tables.h).
