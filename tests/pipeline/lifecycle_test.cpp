@@ -149,11 +149,37 @@ TEST(Lifecycle, OutputTraceFollowsTheCodeWhateverTheType) {
 
 TEST(Lifecycle, TracesStayQuietWhileTracingIsOff) {
     qt::start_library(false);
+    setZephyrLevel(1);
+    // A whole stroke: past the filling phase, so the prediction and the
+    // position filter work on every later sample of both axes.
+    const auto stroke = [] {
+        qt::feed(qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+        for (int32_t k = 0; k < 8; ++k) {
+            qt::feed(qt::at_ms(1000 + 16 * k, qt::EV_ABS_, qt::X, 100 + 9 * k));
+            qt::feed(qt::at_ms(1000 + 16 * k, qt::EV_ABS_, qt::Y, 400 - 5 * k));
+        }
+        qt::feed(qt::event(2, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+    };
     qt::log_capture log;
-    qt::feed(qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
-    qt::feed(qt::event(1, 0, qt::EV_ABS_, qt::X, 10));
-    qt::feed(qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+    stroke();
     EXPECT_TRUE(log.lines().empty());
+
+    // The same stroke traced, to show that it reached every stage.
+    setQuillonLogEnable(1);
+    log.clear();
+    stroke();
+    const auto traced = [&log](const std::string& text) {
+        for (const std::string& line : log.lines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(traced("-Y: EMA predict point speed:"));
+    EXPECT_TRUE(traced(":new_d:"));
+    setQuillonLogEnable(0);
+    log.clear();
     // The low byte decides: 256 switches tracing off again.
     setQuillonLogEnable(256);
     qt::feed(qt::event(1, 0, qt::EV_ABS_, qt::X, 10));
