@@ -47,13 +47,6 @@ const char* event_type_name(int type) {
     return type < 0 ? nullptr : libevdev_event_type_get_name(static_cast<unsigned>(type));
 }
 
-const char* event_code_name(int type, int code) {
-    if (type < 0 || code < 0) {
-        return nullptr;
-    }
-    return libevdev_event_code_get_name(static_cast<unsigned>(type), static_cast<unsigned>(code));
-}
-
 const char* event_value_name(int type, int code, int32_t value) {
     if (type < 0 || code < 0) {
         return nullptr;

@@ -1,5 +1,5 @@
-// Names of event types, codes and values, both ways, from libevdev. Kept in
-// plain ints so that this header never brings in the kernel's input
+// Event types, codes and values from their names, and the names of types and
+// values from their numbers, by libevdev. Kept in plain ints so that this header never brings in the kernel's input
 // structures next to the library's own input_event.
 #ifndef QUILLON_REPLAY_EVENT_NAMES_H
 #define QUILLON_REPLAY_EVENT_NAMES_H
@@ -20,7 +20,6 @@ int event_value_from_name(int type, int code, std::string_view name);
 
 // nullptr when the number has no name.
 const char* event_type_name(int type);
-const char* event_code_name(int type, int code);
 const char* event_value_name(int type, int code, int32_t value);
 
 }  // namespace replay

@@ -71,14 +71,4 @@ recording_form detect_form(std::string_view text, bool complete) {
     return recording_form::undecided;
 }
 
-const char* form_name(recording_form form) {
-    switch (form) {
-        case recording_form::getevent: return "getevent";
-        case recording_form::evemu: return "evemu";
-        case recording_form::libinput_yaml: return "libinput record YAML";
-        case recording_form::undecided: break;
-    }
-    return "unknown";
-}
-
 }  // namespace replay

@@ -22,8 +22,6 @@ enum class recording_form {
 // line feed counts only then. undecided when no such line is in `text`.
 recording_form detect_form(std::string_view text, bool complete);
 
-const char* form_name(recording_form form);
-
 }  // namespace replay
 
 #endif
