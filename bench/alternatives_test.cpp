@@ -121,6 +121,13 @@ TEST(KalmanCv, SmoothsTheNoiseOfARestingFinger) {
 TEST(EventAdapters, ResetAtTouchDownAndLeaveOtherEventsAlone) {
     using adapter = void (*)(input_event*);
     for (adapter call : {&one_euro_event, &kalman_event}) {
+        // An earlier stroke leaves both axes' filters with a moving history.
+        for (int32_t k = 0; k < 4; ++k) {
+            input_event earlier_x{9, 8000 * k, EV_ABS, ABS_MT_POSITION_X, 100 + 20 * k};
+            call(&earlier_x);
+            input_event earlier_y{9, 8000 * k, EV_ABS, ABS_MT_POSITION_Y, 500 - 20 * k};
+            call(&earlier_y);
+        }
         input_event down{10, 0, EV_KEY, BTN_TOUCH, 1};
         call(&down);
         EXPECT_EQ(down.value, 1);
