@@ -44,14 +44,19 @@ void follow_lifecycle(const input_event* event) {
     }
 }
 
+// The event as it leaves the library, for X and Y codes whatever the type.
 void trace_output(const input_event* event) {
+    int axis;
     if (event->code == CODE_POSITION_X) {
-        QTRACE("-X: output:type:%d, code:%d, value:%d, time:%ld.%06ld", event->type, event->code,
-               event->value, static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
+        axis = AXIS_X;
     } else if (event->code == CODE_POSITION_Y) {
-        QTRACE("-Y: output:type:%d, code:%d, value:%d, time:%ld.%06ld", event->type, event->code,
-               event->value, static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
+        axis = AXIS_Y;
+    } else {
+        return;
     }
+    QTRACE("-%c: output:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis),
+           event->type, event->code, event->value, static_cast<long>(event->tv_sec),
+           static_cast<long>(event->tv_usec));
 }
 
 }  // namespace
