@@ -61,14 +61,12 @@ int replay_evemu(line_reader& reader, const char* input_name, std::FILE* output,
             case evemu_line_kind::unknown:
                 return report_line_error(input_name, reader.line_number(),
                                          "not a line of an evemu recording: " + quoted(line));
-            case evemu_line_kind::tuning: {
-                const size_t hash = line.find('#');
-                if (!parse_tuning_line(line.substr(hash), call, error)) {
+            case evemu_line_kind::tuning:
+                if (!parse_tuning_line(line, call, error)) {
                     return report_line_error(input_name, reader.line_number(), error);
                 }
                 run_tuning_call(context, call);
                 break;
-            }
             case evemu_line_kind::other:
                 break;
             case evemu_line_kind::event: {
