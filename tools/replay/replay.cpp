@@ -5,12 +5,30 @@
 #include <string>
 #include <string_view>
 
-#include "line_parse.h"
+#include "forms/evemu.h"
+#include "forms/getevent.h"
 #include "line_reader.h"
-#include "output_format.h"
+#include "numbers.h"
 #include "tuning_line.h"
 
 namespace replay {
+namespace {
+
+// The forms by what detect_form tells: a line-based form's reader and
+// writer, or the replay of a form read whole.
+struct form_entry {
+    recording_form form;
+    const line_form* lines;
+    int (*replay_whole)(line_reader&, const char*, std::FILE*, run_context&);
+};
+
+const form_entry forms[] = {
+    {recording_form::getevent, &getevent_form, nullptr},
+    {recording_form::evemu, &evemu_form, nullptr},
+    {recording_form::libinput_yaml, nullptr, replay_libinput_yaml},
+};
+
+}  // namespace
 
 int report_line_error(const char* input_name, long line, const std::string& message) {
     // What was written before this line comes first on a shared terminal.
@@ -73,23 +91,22 @@ int replay_stream(int input, const char* input_name, std::FILE* output, run_cont
     if (found != nullptr) {
         *found = form;
     }
-    switch (form) {
-        case recording_form::evemu:
-            return replay_evemu(reader, input_name, output, context);
-        case recording_form::libinput_yaml:
-            return replay_libinput_yaml(reader, input_name, output, context);
-        case recording_form::getevent:
-        case recording_form::undecided:
-            break;
+    for (const form_entry& entry : forms) {
+        if (entry.form == form) {
+            return entry.lines != nullptr
+                       ? replay_lines(reader, input_name, output, context, *entry.lines)
+                       : entry.replay_whole(reader, input_name, output, context);
+        }
     }
-    return replay_getevent(reader, input_name, output, context);
+    return replay_lines(reader, input_name, output, context, getevent_form);
 }
 
-int replay_getevent(line_reader& reader, const char* input_name, std::FILE* output,
-                    run_context& context) {
+int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
+                 run_context& context, const line_form& form) {
     std::string out_line;
     std::string error;
     tuning_call call;
+    event_line event;
     for (;;) {
         std::string_view line;
         bool newline = false;
@@ -97,29 +114,37 @@ int replay_getevent(line_reader& reader, const char* input_name, std::FILE* outp
         if (!next_line(reader, input_name, line, newline, status)) {
             return status;
         }
-
-        switch (classify_line(line)) {
-            case line_kind::blank:
-            case line_kind::comment:
-            case line_kind::header:
-                continue;
-            case line_kind::tuning:
+        switch (form.classify(line)) {
+            case line_role::foreign:
+                return report_line_error(input_name, reader.line_number(),
+                                         form.foreign_message + quoted(line));
+            case line_role::tuning:
                 if (!parse_tuning_line(line, call, error)) {
                     return report_line_error(input_name, reader.line_number(), error);
                 }
                 run_tuning_call(context, call);
-                continue;
-            case line_kind::event:
+                if (!form.keeps_other_lines) {
+                    continue;
+                }
+                out_line.assign(line.data(), line.size());
                 break;
+            case line_role::other:
+                if (!form.keeps_other_lines) {
+                    continue;
+                }
+                out_line.assign(line.data(), line.size());
+                break;
+            case line_role::event: {
+                if (!form.read_event(line, event, error)) {
+                    return report_line_error(input_name, reader.line_number(), error);
+                }
+                const int32_t value =
+                    replay_event(context, event.sec, event.usec, event.type, event.code,
+                                 event.value, reader.bytes_consumed());
+                form.write_event(line, event, value, out_line);
+                break;
+            }
         }
-
-        event_line parsed;
-        if (!parse_event_line(line, parsed, error)) {
-            return report_line_error(input_name, reader.line_number(), error);
-        }
-        const int32_t value = replay_event(context, parsed.sec, parsed.usec, parsed.type,
-                                           parsed.code, parsed.value, reader.bytes_consumed());
-        format_output(line, parsed, value, out_line);
         if (newline) {
             out_line += '\n';
         }

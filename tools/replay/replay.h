@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "recording_form.h"
+#include "forms/line_form.h"
+#include "forms/recording_form.h"
 #include "replay_step.h"
 
 namespace replay {
@@ -24,12 +25,12 @@ namespace replay {
 int replay_stream(int input, const char* input_name, std::FILE* output, run_context& context,
                   recording_form* form = nullptr);
 
-// The forms, each reading from the reader's current place.
+// The forms, each reading from the reader's current place. A line-based
+// form goes through the one line loop with its reader and writer; a form
+// read whole replays itself.
 class line_reader;
-int replay_getevent(line_reader& reader, const char* input_name, std::FILE* output,
-                    run_context& context);
-int replay_evemu(line_reader& reader, const char* input_name, std::FILE* output,
-                 run_context& context);
+int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
+                 run_context& context, const line_form& form);
 // Reads the rest of the stream into memory first: a YAML document is read whole.
 int replay_libinput_yaml(line_reader& reader, const char* input_name, std::FILE* output,
                          run_context& context);

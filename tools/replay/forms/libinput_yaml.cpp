@@ -15,7 +15,6 @@
 
 #include "line_reader.h"
 #include "numbers.h"
-#include "quote.h"
 #include "replay.h"
 
 namespace replay {
