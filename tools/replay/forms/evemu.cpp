@@ -149,15 +149,12 @@ std::string evemu_value_text(int32_t value) {
 namespace {
 
 line_role evemu_role(std::string_view line) {
-    size_t i = 0;
-    while (i < line.size() && is_blank(line[i])) {
-        ++i;
-    }
+    const size_t i = first_non_blank(line);
     if (i == line.size()) {
         return line_role::other;
     }
     if (line[i] == '#') {
-        return i + 1 < line.size() && line[i + 1] == '!' ? line_role::tuning : line_role::other;
+        return is_tuning_mark(line, i) ? line_role::tuning : line_role::other;
     }
     if (i == 0 && line.size() >= 2 && line[1] == ':') {
         if (line[0] == 'E') {

@@ -141,10 +141,7 @@ bool looks_like_word(std::string_view token) {
 }  // namespace
 
 line_kind classify_line(std::string_view line) {
-    size_t i = 0;
-    while (i < line.size() && is_blank(line[i])) {
-        ++i;
-    }
+    const size_t i = first_non_blank(line);
     if (i == line.size()) {
         return line_kind::blank;
     }
@@ -159,7 +156,7 @@ line_kind classify_line(std::string_view line) {
         }
         return line_kind::event;
     }
-    return i + 1 < line.size() && line[i + 1] == '!' ? line_kind::tuning : line_kind::comment;
+    return is_tuning_mark(line, i) ? line_kind::tuning : line_kind::comment;
 }
 
 bool parse_event_line(std::string_view line, event_line& event, std::string& error) {

@@ -36,6 +36,22 @@ enum class line_role {
     foreign,  // no line of this form: the replay stops with `foreign_message`
 };
 
+// Where the line's first character other than a blank, tab or carriage
+// return stands; line.size() when there is none.
+inline size_t first_non_blank(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) {
+        ++i;
+    }
+    return i;
+}
+
+// A comment whose first characters are "#!" calls a tuning entry point, in
+// every line-based form; `first` is where its '#' stands.
+inline bool is_tuning_mark(std::string_view line, size_t first) {
+    return first + 1 < line.size() && line[first] == '#' && line[first + 1] == '!';
+}
+
 struct line_form {
     // The line without its line feed; a carriage return is part of it.
     line_role (*classify)(std::string_view line);
