@@ -5,31 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "forms/evemu.h"
-#include "forms/getevent.h"
+#include <vector>
+
 #include "line_reader.h"
 #include "numbers.h"
 #include "tuning_line.h"
 
 namespace replay {
-namespace {
-
-// The forms by what detect_form tells: a line-based form's reader and
-// writer, or the replay of a form read whole.
-struct form_entry {
-    recording_form form;
-    const line_form* lines;
-    int (*replay_whole)(line_reader&, const char*, std::FILE*, run_context&);
-};
-
-const form_entry forms[] = {
-    {recording_form::getevent, &getevent_form, nullptr},
-    {recording_form::evemu, &evemu_form, nullptr},
-    {recording_form::libinput_yaml, nullptr, replay_libinput_yaml},
-};
-
-}  // namespace
-
 int report_line_error(const char* input_name, long line, const std::string& message) {
     // What was written before this line comes first on a shared terminal.
     std::fflush(stdout);
@@ -91,14 +73,10 @@ int replay_stream(int input, const char* input_name, std::FILE* output, run_cont
     if (found != nullptr) {
         *found = form;
     }
-    for (const form_entry& entry : forms) {
-        if (entry.form == form) {
-            return entry.lines != nullptr
-                       ? replay_lines(reader, input_name, output, context, *entry.lines)
-                       : entry.replay_whole(reader, input_name, output, context);
-        }
-    }
-    return replay_lines(reader, input_name, output, context, getevent_form);
+    const form_entry& entry = form_entry_of(form);
+    return entry.lines != nullptr
+               ? replay_lines(reader, input_name, output, context, *entry.lines)
+               : replay_document(reader, input_name, output, context, *entry.document);
 }
 
 int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
@@ -152,6 +130,48 @@ int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
             return 1;
         }
     }
+}
+
+int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
+                    run_context& context, const document_form& form) {
+    if (form.unavailable != nullptr) {
+        return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
+    }
+    std::string text;
+    for (;;) {
+        const std::string_view pending = reader.pending();
+        text.append(pending.data(), pending.size());
+        reader.drop_pending();
+        errno = 0;
+        if (!reader.fill()) {
+            if (!reader.at_end_of_stream()) {
+                return report_line_error(input_name, 1,
+                                         std::string("cannot read: ") + std::strerror(errno));
+            }
+            break;
+        }
+    }
+
+    std::vector<document_event> events;
+    long error_line = 1;
+    std::string error;
+    if (!form.read_events(text, events, error_line, error)) {
+        return report_line_error(input_name, error_line, error);
+    }
+
+    std::vector<value_change> changes;
+    unsigned long long done = 0;
+    if (context.progress != nullptr) {
+        context.progress->set_total(events.size());
+    }
+    for (const document_event& ev : events) {
+        const int32_t value =
+            replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value, ++done);
+        if (value != ev.value) {
+            changes.push_back({ev.value_pos, ev.value_length, value});
+        }
+    }
+    return write_out(output, changes.empty() ? text : form.write_changes(text, changes)) ? 0 : 1;
 }
 
 }  // namespace replay

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "forms/line_form.h"
 #include "forms/recording_form.h"
 #include "replay_step.h"
 
@@ -31,9 +30,9 @@ int replay_stream(int input, const char* input_name, std::FILE* output, run_cont
 class line_reader;
 int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
                  run_context& context, const line_form& form);
-// Reads the rest of the stream into memory first: a YAML document is read whole.
-int replay_libinput_yaml(line_reader& reader, const char* input_name, std::FILE* output,
-                         run_context& context);
+// Reads the rest of the stream into memory first.
+int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
+                    run_context& context, const document_form& form);
 
 // "quillon-replay: NAME:LINE: message" on standard error; returns 1.
 int report_line_error(const char* input_name, long line, const std::string& message);

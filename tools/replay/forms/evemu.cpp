@@ -178,6 +178,15 @@ void write_evemu_event(std::string_view line, const event_line& event, int32_t n
 
 }  // namespace
 
+bool evemu_opens(std::string_view line) {
+    if (line.substr(0, 7) == "# EVEMU") {
+        return true;
+    }
+    return line.size() >= 2 && line[1] == ':' &&
+           std::string_view("NIPBALSE").find(line[0]) != std::string_view::npos &&
+           (line.size() == 2 || is_blank(line[2]));
+}
+
 const line_form evemu_form = {evemu_role, parse_evemu_event_line, write_evemu_event, true,
                               "not a line of an evemu recording: "};
 

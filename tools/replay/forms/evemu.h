@@ -25,6 +25,11 @@ bool parse_evemu_event_line(std::string_view line, event_line& event, std::strin
 // The value as evemu writes it: printf's "%04d".
 std::string evemu_value_text(int32_t value);
 
+// A first line "# EVEMU ..." (the first line evemu-record writes), or
+// "N:", "I:", "P:", "B:", "A:", "L:", "S:" or "E:" followed by a blank or
+// the line's end.
+bool evemu_opens(std::string_view line);
+
 extern const line_form evemu_form;
 
 }  // namespace replay

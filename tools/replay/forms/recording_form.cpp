@@ -1,45 +1,44 @@
 #include "recording_form.h"
 
+#include "evemu.h"
+#include "getevent.h"
+#include "libinput_yaml.h"
+
 namespace replay {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// In the order their first lines are tried; the last takes every line the
+// others do not claim.
+const form_entry forms[] = {
+    {recording_form::evemu, evemu_opens, &evemu_form, nullptr},
+    {recording_form::libinput_yaml, libinput_yaml_opens, nullptr, &libinput_yaml_form},
+    {recording_form::getevent, nullptr, &getevent_form, nullptr},
+};
 
-bool is_key_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
+// A line that does not begin with a blank.
 recording_form form_of_line(std::string_view line) {
-    if (starts_with(line, "# EVEMU")) {
-        return recording_form::evemu;
+    for (const form_entry& entry : forms) {
+        if (entry.opens == nullptr) {
+            // Other comments tell nothing yet.
+            return line[0] == '#' ? recording_form::undecided : entry.form;
+        }
+        if (entry.opens(line)) {
+            return entry.form;
+        }
     }
-    if (line[0] == '#') {
-        return recording_form::undecided;
-    }
-    if (line.size() >= 2 && line[1] == ':' &&
-        std::string_view("NIPBALSE").find(line[0]) != std::string_view::npos &&
-        (line.size() == 2 || is_blank(line[2]))) {
-        return recording_form::evemu;
-    }
-    if (starts_with(line, "---") || starts_with(line, "%YAML")) {
-        return recording_form::libinput_yaml;
-    }
-    size_t key = 0;
-    while (key < line.size() && is_key_char(line[key])) {
-        ++key;
-    }
-    if (key >= 2 && key < line.size() && line[key] == ':' &&
-        (key + 1 == line.size() || is_blank(line[key + 1]))) {
-        return recording_form::libinput_yaml;
-    }
-    return recording_form::getevent;
+    return recording_form::undecided;
 }
 
 }  // namespace
+
+const form_entry& form_entry_of(recording_form form) {
+    for (const form_entry& entry : forms) {
+        if (entry.form == form) {
+            return entry;
+        }
+    }
+    return forms[sizeof forms / sizeof forms[0] - 1];
+}
 
 recording_form detect_form(std::string_view text, bool complete) {
     size_t begin = 0;
@@ -53,10 +52,7 @@ recording_form detect_form(std::string_view text, bool complete) {
         }
         std::string_view line = text.substr(begin, end - begin);
         begin = end + 1;
-        size_t first = 0;
-        while (first < line.size() && is_blank(line[first])) {
-            ++first;
-        }
+        const size_t first = first_non_blank(line);
         if (first == line.size()) {
             continue;
         }
