@@ -48,7 +48,7 @@ for entry in "${cases[@]}"; do
   "$replay" "${tool[@]}" >"$work/want" 2>/dev/null
   cmp -s "$work/out" "$work/want" || fail "'$demo_args': output differs from quillon-replay ${tool_args}"
   recording=${tool[-1]}
-  tail -n 2 "$work/err" | head -n 1 | grep -q '^replay-demo: .*[0-9] events, [0-9]* (.*) changed, [0-9]* stroke' ||
+  tail -n 2 "$work/err" | head -n 1 | grep -q '^replay-demo: .*[0-9] events, [0-9]* changed (.* %), [0-9]* stroke' ||
     fail "'$demo_args': no figures in the summary"
   tail -n 1 "$work/err" | grep -qF -- "--stats on $recording;" ||
     fail "'$demo_args': the summary does not name $recording"
@@ -60,7 +60,7 @@ QUILLON_REPLAY=$replay scripts/replay-demo recordings/slow-swipe.txt >"$work/out
 grep -v '^#' recordings/slow-swipe.txt | grep -v '^[[:space:]]*$' >"$work/events"
 events=$(wc -l <"$work/out")
 changed=$(paste "$work/events" "$work/out" | awk -F '\t' '$1 != $2' | wc -l)
-tail -n 2 "$work/err" | head -n 1 | grep -q "^replay-demo: $events events, $changed (" ||
+tail -n 2 "$work/err" | head -n 1 | grep -q "^replay-demo: $events events, $changed changed (" ||
   fail "summary $(tail -n 2 "$work/err" | head -n 1) does not say $events events, $changed changed"
 
 # Standard input is replayed once and summed up from a copy.
