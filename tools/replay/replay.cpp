@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "line_reader.h"
@@ -12,6 +11,9 @@
 #include "tuning_line.h"
 
 namespace replay {
+namespace {
+
+// "quillon-replay: NAME:LINE: message" on standard error; returns 1.
 int report_line_error(const char* input_name, long line, const std::string& message) {
     // What was written before this line comes first on a shared terminal.
     std::fflush(stdout);
@@ -19,6 +21,8 @@ int report_line_error(const char* input_name, long line, const std::string& mess
     return 1;
 }
 
+// The next line of the recording; false at its end (status 0) or after a
+// line that cannot be read was reported (status 1).
 bool next_line(line_reader& reader, const char* input_name, std::string_view& line,
                bool& newline, int& status) {
     switch (reader.next(line, newline)) {
@@ -40,6 +44,7 @@ bool next_line(line_reader& reader, const char* input_name, std::string_view& li
     return true;
 }
 
+// Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, const std::string& text) {
     if (output == nullptr ||
         std::fwrite(text.data(), 1, text.size(), output) == text.size()) {
@@ -48,6 +53,8 @@ bool write_out(std::FILE* output, const std::string& text) {
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
     return false;
 }
+
+}  // namespace
 
 int replay_stream(int input, const char* input_name, std::FILE* output, run_context& context,
                   recording_form* found) {
