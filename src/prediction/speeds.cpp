@@ -5,11 +5,15 @@
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "log/log.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
+#include "shared/density.h"
 
 namespace {
 
-// The speed limit, 50 cm/s, in px/ms.
+// The speed limit, 50 cm/s, in px/ms, as the value a limited speed takes.
+// limited_interval_speed compares against the same limit taken "* 0.001":
+// the two forms differ in the last bit for some densities, and each stays
+// as it is.
 double speed_limit() {
     return (static_cast<double>(touch_pixel_density) * 50.0) / 1000.0;
 }
@@ -35,6 +39,8 @@ float measured_speed(const input_event* earlier, const input_event* later, float
 }
 
 float limited_interval_speed(int i, float speed) {
+    // The limit "* 0.001", not speed_limit()'s "/ 1000.0": the two differ in
+    // the last bit for some densities, and each stays as it is.
     const double bound = (static_cast<double>(touch_pixel_density) * 50.0) * 0.001;
     if (std::fabs(static_cast<double>(speed)) < bound) {
         return speed;

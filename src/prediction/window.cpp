@@ -4,7 +4,8 @@
 
 #include "arith/int32.h"
 #include "log/log.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
+#include "shared/ema.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ float window_rspeed(const float speeds[3], double new_speed) {
 }
 
 float smoothed_speed_diff(int axis, float value) {
-    return static_cast<float>(smooth_EMA(wide(value), &speed_diff_ema[axis], wide(value)));
+    return static_cast<float>(ema_step(wide(value), &speed_diff_ema[axis], wide(value)));
 }
 
 // Keeps the change of the window speed from swinging far beyond the
