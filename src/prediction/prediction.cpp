@@ -48,7 +48,7 @@ void predict(int axis, const input_event* raw, input_event* event) {
     recent_samples(axis, recent);
     const input_event* previous = &recent[HISTORY_SLOTS - 1];
 
-    float speeds[3];
+    float speeds[HISTORY_INTERVALS];
     measure_interval_speeds(axis, recent, event, speeds);
     const double new_speed = measure_new_speed(previous, raw);
     update_distance_bound(axis, new_speed, speeds[2], event);

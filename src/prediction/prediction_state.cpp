@@ -40,10 +40,6 @@ history_slot predict_history[HISTORY_SLOTS];
 
 namespace {
 
-// The window size a stroke starts with; a window that runs too fast makes
-// it smaller for the rest of the stroke.
-constexpr int32_t FULL_WINDOW_SIZE = 3;
-
 void set_counters(int32_t value) {
     for (int axis = 0; axis < AXES; ++axis) {
         predict_count[axis] = value;

@@ -26,6 +26,10 @@ extern int32_t predict_count[AXES];
 // Raw samples; slot 0 is the oldest, slot 3 the newest.
 extern history_slot predict_history[HISTORY_SLOTS];
 
+// The window size a stroke starts with, the only one at which the speed
+// window runs; a window that runs too fast makes it smaller.
+constexpr int32_t FULL_WINDOW_SIZE = 3;
+
 // The limits derived from a pixel density: 0.5 cm as the largest predicted
 // distance and 20 cm/s as the starting peak speed, both axes.
 void set_prediction_limits(int32_t density);
