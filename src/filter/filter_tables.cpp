@@ -16,6 +16,7 @@ float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = {
     {0.0f, 0.1f, 0.2f, 0.7f},
 };
 
+// Exported under this name (see quillon.h): callers may take it too.
 pthread_mutex_t filterara_lock = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {

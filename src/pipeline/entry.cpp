@@ -37,7 +37,8 @@ void follow_lifecycle(const input_event* event) {
                 touch_up_reset(event);
             }
         } else if (event->code == ABS_MT_TRACKING_ID && event->value > 0) {
-            // A key event with the tracking-id code (57) ends the gesture like a touch-up.
+            // A key event with the tracking-id code (57) ends the gesture
+            // like a touch-up.
             touch_up_reset(event);
         }
     }
