@@ -98,7 +98,8 @@ void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
     // The threshold in pixels over the current interval, for the trace only.
     // The up class shows the threshold of the fastest row.
     const int row = cls == SPEED_CLASS_UP ? SPEED_CLASSES - 1 : static_cast<int>(cls);
-    const int32_t reach = wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.interval_ms[3]);
+    const int32_t reach =
+        wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.interval_ms[3]);
     const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);
     if (cls == SPEED_CLASS_UP) {
         QTRACE(":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",

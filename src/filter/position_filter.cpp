@@ -27,8 +27,8 @@ void fill_slot(int axis, const input_event& event) {
 
 void trace_intervals(const filter_window& w) {
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        QTRACE(":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.input_step[i], i, w.output_step[i], i,
-               w.interval_ms[i]);
+        QTRACE(":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.input_step[i], i,
+               w.output_step[i], i, w.interval_ms[i]);
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 uint32_t interval_speed(const filter_window& w, int i) {
     const int32_t scaled = wrap_mul(wrap_abs(w.input_step[i]), 1000);
     const int32_t per_density = div_or_zero(scaled, touch_pixel_density);
-    return udiv_or_zero(static_cast<uint32_t>(per_density), static_cast<uint32_t>(w.interval_ms[i]));
+    return udiv_or_zero(static_cast<uint32_t>(per_density),
+                        static_cast<uint32_t>(w.interval_ms[i]));
 }
 
 bool below(uint32_t speed, int32_t threshold) {

@@ -65,7 +65,8 @@ float window_speed(int axis) {
     return init_speed_window[axis] + speed_diff[axis] / 3.0f;
 }
 
-double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_speed, const input_event* event) {
+double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
+                   const input_event* event) {
     window[axis] = 1;
     now_window_rspeed[axis] = window_rspeed(speeds, new_speed);
     pre_window_rspeed[axis] = now_window_rspeed[axis];

@@ -73,8 +73,10 @@ void check_rows() {
 bool replace_tables(const int32_t* new_velocity, const float* new_w_velocity, int32_t phase,
                     int32_t pointCount) {
     report_tables("before", phase, pointCount);
-    const para_request request = classify_para_request(new_velocity != nullptr,
-                                                       new_w_velocity != nullptr, phase, pointCount);
+    const bool velocity_given = new_velocity != nullptr;
+    const bool weights_given = new_w_velocity != nullptr;
+    const para_request request =
+        classify_para_request(velocity_given, weights_given, phase, pointCount);
     if (request.kind == para_request_kind::refused_at_once) {
         refuse(phase, pointCount);
         return false;
@@ -97,8 +99,9 @@ bool replace_tables(const int32_t* new_velocity, const float* new_w_velocity, in
     }
     check_rows();
     report_tables("after", phase, pointCount);
-    // Published last: an event that picks up the new tables then finds the
-    // lock about to be released instead of waiting while messages are written.
+    // The change is published after the messages, still under the lock: an
+    // event that picks up the new tables then finds the lock about to be
+    // released instead of waiting while messages are written.
     return true;
 }
 
@@ -106,5 +109,6 @@ bool replace_tables(const int32_t* new_velocity, const float* new_w_velocity, in
 
 void setQuillonPara(const int32_t* new_velocity, const float* new_w_velocity, int32_t phase,
                     int32_t pointCount) {
-    change_filter_tables([=] { return replace_tables(new_velocity, new_w_velocity, phase, pointCount); });
+    change_filter_tables(
+        [=] { return replace_tables(new_velocity, new_w_velocity, phase, pointCount); });
 }
