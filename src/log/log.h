@@ -41,4 +41,9 @@ inline void trace_event_at(const char* stage, int axis, const input_event& e) {
            e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
 }
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: traces off, as at load.
+void log_switch_load_reset();
+#endif
+
 #endif
