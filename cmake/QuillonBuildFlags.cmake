@@ -7,8 +7,8 @@
 # - on 32-bit x86, SSE2 arithmetic: no x87 excess precision;
 # - the sanitizers chosen by QUILLON_SANITIZER.
 #
-# quillon_link_build_flags() links it into every target defined under the
-# project's source folder, so a target added later cannot miss it.
+# quillon_link_build_flags() links it into every target the build compiles,
+# so a target added later cannot miss it.
 
 set(QUILLON_SANITIZER "" CACHE STRING
     "Sanitizers for every target: address (ASan + UBSan), thread (TSan), fuzzer (libFuzzer instrumentation + ASan + UBSan), or empty for none")
@@ -39,19 +39,15 @@ if(quillon_sanitizer_options)
   target_link_options(quillon_build_flags INTERFACE ${quillon_sanitizer_options})
 endif()
 
-# Links quillon_build_flags into every target built from a folder of the
-# project (third-party sources added as subdirectories keep their own
-# options). Called once, after every folder has been added.
+# Links quillon_build_flags into every target that compiles code, the
+# project's and GoogleTest's when a cross build compiles it from source.
+# Called once, after every folder has been added.
 function(quillon_link_build_flags)
   set(folders ${PROJECT_SOURCE_DIR})
   while(folders)
     list(POP_FRONT folders folder)
     get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
     list(APPEND folders ${subfolders})
-    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${folder}" NORMALIZE inside)
-    if(NOT inside)
-      continue()
-    endif()
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
