@@ -31,7 +31,10 @@ elseif(QUILLON_SANITIZER STREQUAL "fuzzer")
   set(quillon_sanitizer_options
       -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 elseif(QUILLON_SANITIZER STREQUAL "fuzzer-thread")
-  set(quillon_sanitizer_options -fsanitize=fuzzer-no-link,thread)
+  # Only the fuzz targets' own sources get libFuzzer's coverage counters
+  # (fuzz/): the counters of a function that runs on two threads at once
+  # are racy by design and would drown ThreadSanitizer's reports.
+  set(quillon_sanitizer_options -fsanitize=thread)
 elseif(QUILLON_SANITIZER STREQUAL "coverage")
   # For replaying a corpus and measuring what it reaches (scripts/fuzz-coverage).
   set(quillon_sanitizer_options

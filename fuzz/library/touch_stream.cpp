@@ -142,7 +142,8 @@ int32_t any_interval(FuzzedDataProvider& in) {
 
 class stream {
 public:
-    stream(FuzzedDataProvider& in, run_outcome& outcome) : in_(in), outcome_(outcome) {}
+    stream(FuzzedDataProvider& in, run_outcome& outcome, bool check_bound)
+        : in_(in), outcome_(outcome), check_bound_(check_bound) {}
 
     void run() {
         arrange_properties(in_);
@@ -272,7 +273,9 @@ private:
             fail("the library changed an event field other than its value", sent, e);
         }
         outcome_.values.push_back(e.value);
-        check_prediction(sent, e);
+        if (check_bound_) {
+            check_prediction(sent, e);
+        }
     }
 
     // The prediction's output, pre_event_value, is the raw value moved by a
@@ -311,6 +314,7 @@ private:
 
     FuzzedDataProvider& in_;
     run_outcome& outcome_;
+    bool check_bound_;
     int32_t sec_ = 0;
     int32_t usec_ = 0;
     int32_t x_ = 0;
@@ -351,9 +355,9 @@ void message_to_outcome(void*, int priority, const char* tag, const char* text) 
     ++collecting->message_count;
 }
 
-void run_touch_stream(const uint8_t* data, size_t size, run_outcome& outcome) {
+void run_touch_stream(const uint8_t* data, size_t size, run_outcome& outcome, bool check_bound) {
     FuzzedDataProvider in(data, size);
-    stream(in, outcome).run();
+    stream(in, outcome, check_bound).run();
 }
 
 }  // namespace fuzz

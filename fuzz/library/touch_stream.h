@@ -23,8 +23,11 @@ void collect_messages_into(run_outcome* outcome);
 void message_to_outcome(void* context, int priority, const char* tag, const char* text);
 
 // Runs the input on the library as it stands; aborts with a message when
-// the prediction moves a coordinate further than its bound allows.
-void run_touch_stream(const uint8_t* data, size_t size, run_outcome& outcome);
+// an event field other than the value changes, or, with `check_bound`, when
+// the prediction moves a coordinate further than its bound allows (a check
+// that needs the prediction switched from this thread alone).
+void run_touch_stream(const uint8_t* data, size_t size, run_outcome& outcome,
+                      bool check_bound = true);
 
 }  // namespace fuzz
 
