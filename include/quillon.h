@@ -31,6 +31,20 @@ static_assert(offsetof(input_event, type) == 8, "type at 8");
 static_assert(offsetof(input_event, code) == 10, "code at 10");
 static_assert(offsetof(input_event, value) == 12, "value at 12");
 
+// The event's time stamp. The library reads it, and the host tools and tests
+// write it, only through these three, so one source serves every build
+// whatever the record's time fields are called.
+inline int32_t quillon_event_sec(const input_event& e) {
+    return e.tv_sec;
+}
+inline int32_t quillon_event_usec(const input_event& e) {
+    return e.tv_usec;
+}
+inline void quillon_set_event_time(input_event& e, int32_t sec, int32_t usec) {
+    e.tv_sec = sec;
+    e.tv_usec = usec;
+}
+
 // One running average; `alpha` is fixed by the record's initial value.
 struct exponential_moving_average {
     uint8_t started;
