@@ -16,6 +16,7 @@
 #include "params_file.h"
 #include "progress.h"
 #include "run_setup.h"
+#include "shared/version.h"
 #include "workbench_mode.h"
 
 namespace {
@@ -155,6 +156,10 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(replay::usage_synopsis, stdout);
         std::fputs(replay::usage_details, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs("quillon-replay " QUILLON_VERSION "\n", stdout);
         return 0;
     }
 
