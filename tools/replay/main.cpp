@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "args.h"
+#include "output_file.h"
 #include "params_file.h"
 #include "progress.h"
 #include "run_setup.h"
@@ -174,20 +175,50 @@ int main(int argc, char** argv) {
             return fail(input_name + ": cannot open: " + std::strerror(errno));
         }
     }
-    std::FILE* report = nullptr;
-    if (!options.report_path.empty()) {
-        report = std::fopen(options.report_path.c_str(), "w");
-        if (report == nullptr) {
-            return fail(options.report_path + ": cannot open the report file: " +
-                        std::strerror(errno));
+    // The outputs may be none of the inputs: each is refused before
+    // anything is opened for writing.
+    std::vector<replay::file_identity> inputs;
+    replay::file_identity identity;
+    struct stat input_info;
+    if (fstat(input, &input_info) == 0 && S_ISREG(input_info.st_mode) &&
+        replay::identity_of_descriptor(input, input_name, identity)) {
+        inputs.push_back(identity);
+    }
+    const std::string params_paths[] = {
+        options.device == replay::device_choice::params_file ? options.params_path : "",
+        options.compare == replay::compare_choice::params ? options.compare_params[0] : "",
+        options.compare == replay::compare_choice::params ? options.compare_params[1] : ""};
+    for (const std::string& path : params_paths) {
+        if (!path.empty() && replay::identity_of_path(path, identity)) {
+            inputs.push_back(identity);
         }
     }
+    for (const std::string* output : {&options.log_path, &options.report_path}) {
+        if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
+            return fail(error);
+        }
+    }
+    if (!options.log_path.empty() && !options.report_path.empty() &&
+        replay::identity_of_path(options.log_path, identity) &&
+        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+        return fail(error);
+    }
+
+    replay::output_file report_file;
+    std::FILE* report = nullptr;
+    if (!options.report_path.empty()) {
+        if (!report_file.open(options.report_path, "the report file", error)) {
+            return fail(error);
+        }
+        report = report_file.stream();
+    }
+    replay::output_file log_file;
     std::FILE* log = nullptr;
     if (!options.log_path.empty()) {
-        log = std::fopen(options.log_path.c_str(), "w");
-        if (log == nullptr) {
-            return fail(options.log_path + ": cannot open the log file: " + std::strerror(errno));
+        if (!log_file.open(options.log_path, "the log file", error)) {
+            return fail(error);
         }
+        log = log_file.stream();
     }
     std::FILE* user_log = log != nullptr ? log : stderr;
 
@@ -214,12 +245,12 @@ int main(int argc, char** argv) {
                                        user_log, report);
     }
 
-    if (log != nullptr && std::fclose(log) != 0) {
-        status = fail(options.log_path + ": cannot write the log file: " + std::strerror(errno));
+    // A failed run leaves the files it would have replaced as they were.
+    if (status == 0 && !log_file.commit(error)) {
+        status = fail(error);
     }
-    if (report != nullptr && std::fclose(report) != 0) {
-        status = fail(options.report_path + ": cannot write the report: " +
-                      std::strerror(errno));
+    if (status == 0 && !report_file.commit(error)) {
+        status = fail(error);
     }
     if (!from_stdin) {
         close(input);
