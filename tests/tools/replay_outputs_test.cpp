@@ -89,3 +89,43 @@ TEST(ReplayOutputs, OnlyASuccessfulRunReplacesAnOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplayOutputs, AWriteErrorOrAClosedPipeEndsTheRunWithStatus1) {
+    tt::scratch dir;
+    const std::string recording = tt::labelled_lines(tt::swipe(400, 9, -4));
+    using tt::sink;
+    const struct {
+        std::vector<std::string> args;
+        sink out;
+        sink err;
+        const char* message;  // on standard error, when it can be read
+    } cases[] = {
+        {{}, sink::full, sink::file, "cannot write the output: No space left on device"},
+        {{}, sink::closed_pipe, sink::file, "cannot write the output: Broken pipe"},
+        {{"--stats"}, sink::full, sink::file, "cannot write the output"},
+        {{"--stats"}, sink::closed_pipe, sink::file, "cannot write the output: Broken pipe"},
+        {{"--stats"}, sink::file, sink::full, nullptr},
+        {{"--stats"}, sink::file, sink::closed_pipe, nullptr},
+        {{"--trace"}, sink::file, sink::full, nullptr},
+        {{"--trace", "--log", "/dev/full"}, sink::file, sink::file,
+         "/dev/full: cannot write the log file: No space left on device"},
+        {{"--report", "/dev/full"}, sink::file, sink::file,
+         "/dev/full: cannot write the report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.args.empty() ? "" : c.args[0]) << " out "
+                                          << static_cast<int>(c.out) << " err "
+                                          << static_cast<int>(c.err));
+        const tt::tool_run run = tt::run_replay_into(c.args, recording, c.out, c.err);
+        EXPECT_EQ(run.status, 1) << run.err;
+        if (c.message != nullptr) {
+            EXPECT_NE(run.err.find(std::string("quillon-replay: ") + c.message),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -147,6 +148,9 @@ unsigned long long size_from_here(int input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a write error like any other: the run ends with a
+    // message and status 1 rather than by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     replay::options options;
     std::string error;
     if (!replay::parse_args(argc, argv, options, error)) {
@@ -245,6 +249,10 @@ int main(int argc, char** argv) {
                                        user_log, report);
     }
 
+    // The messages or the figures could not all be written.
+    if (status == 0 && (std::fflush(stderr) != 0 || std::ferror(stderr))) {
+        status = fail(std::string("cannot write to standard error: ") + std::strerror(errno));
+    }
     // A failed run leaves the files it would have replaced as they were.
     if (status == 0 && !log_file.commit(error)) {
         status = fail(error);

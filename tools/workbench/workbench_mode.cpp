@@ -67,6 +67,12 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
         if (what.primary && status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             status = fail(std::string("cannot write the output: ") + std::strerror(errno));
         }
+        if (what.primary && status == 0 && user_log != nullptr &&
+            (std::fflush(user_log) != 0 || std::ferror(user_log))) {
+            status = fail((options.log_path.empty() ? std::string("standard error")
+                                                    : options.log_path) +
+                          ": cannot write the messages: " + std::strerror(errno));
+        }
         std::fflush(nullptr);
         _exit(status);
     }
@@ -190,8 +196,11 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (user_log != nullptr) {
             std::fflush(user_log);
         }
-        std::fputs(workbench::format_stats_text(table).c_str(), stderr);
-        std::fflush(stderr);
+        const std::string text = workbench::format_stats_text(table);
+        if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
+            std::fflush(stderr) != 0) {
+            return fail(std::string("cannot write the figures: ") + std::strerror(errno));
+        }
     }
     if (report != nullptr) {
         workbench::report_input page;
