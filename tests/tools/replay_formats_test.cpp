@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/evemu.h"
+#include "forms/getevent.h"
 #include "forms/recording_form.h"
 #include "run_tool.h"
 
@@ -174,6 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A time's fraction is a decimal fraction of a second in both line forms:
+// "1.5" is 1.5 s, as getevent's "[ 1.5]" is.
+TEST(EvemuTime, FractionIsReadAsGeteventReadsIt) {
+    const struct {
+        const char* time;
+        int32_t sec, usec;
+    } cases[] = {
+        {"1.5", 1, 500000}, {"1.05", 1, 50000}, {"7.00042", 7, 420},
+        {"1.000005", 1, 5}, {"52032.679748", 52032, 679748}, {"3.0", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        replay::event_line evemu;
+        replay::event_line getevent;
+        std::string error;
+        ASSERT_TRUE(replay::parse_evemu_event_line(std::string("E: ") + c.time + " 0003 0035 0420",
+                                                   evemu, error))
+            << error;
+        ASSERT_TRUE(replay::parse_event_line(std::string("[ ") + c.time + "] 0003 0035 000001a4",
+                                             getevent, error))
+            << error;
+        EXPECT_EQ(evemu.sec, c.sec);
+        EXPECT_EQ(evemu.usec, c.usec);
+        EXPECT_EQ(getevent.sec, c.sec);
+        EXPECT_EQ(getevent.usec, c.usec);
+        EXPECT_EQ(evemu.value, 420);
+    }
+}
 
 // Where the library stands aside, evemu and YAML come out byte for byte,
 // from a file and from standard input.
