@@ -239,6 +239,29 @@ TEST(RecordingForms, UnchangedRecordingsComeOutByteForByte) {
     }
 }
 
+// A UTF-8 byte-order mark before the first line is no part of it: each
+// form reads as without it, and the mark comes out first.
+TEST(RecordingForms, ALeadingByteOrderMarkIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<tt::ev> events = tt::swipe(20, 9, -4);
+    const std::string evemu =
+        "# EVEMU 1.3\nN: Panel\nE: 0.000001 0003 0035 0361\nE: 0.000001 0000 0000 0000\n";
+    const std::string recordings[] = {tt::labelled_lines(events), tt::numeric_lines(events),
+                                      evemu, tt::read_file(sample_yaml())};
+    for (const std::string& recording : recordings) {
+        SCOPED_TRACE(recording.substr(0, 40));
+        const tt::tool_run plain = tt::run_replay({"--log", "/dev/null"}, recording);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        for (const tt::tool_run& run :
+             {tt::run_replay({"--log", "/dev/null"}, bom + recording),
+              tt::run_replay_piped({"--log", "/dev/null"}, bom + recording),
+              tt::run_replay({"--log", "/dev/null", "--stats"}, bom + recording)}) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, bom + plain.out);
+        }
+    }
+}
+
 // The sample libinput record of a touchscreen swipe: the library's values
 // in place of the old ones, the rest of the document (comments, the device
 // description, the libinput entries, the alignment of the columns) as it was.
