@@ -38,7 +38,8 @@ int open_sink(sink where, const std::string& path) {
 }
 
 tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped,
-                  sink out_sink = sink::file, sink err_sink = sink::file) {
+                  sink out_sink = sink::file, sink err_sink = sink::file,
+                  const std::vector<std::string>& environment = {}) {
     scratch io;
     const std::string in_path = io.file("stdin", input);
     const std::string out_path = io.path("stdout");
@@ -87,6 +88,10 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
             close(in);
             in = ends[0];
         }
+        for (const std::string& setting : environment) {
+            const size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         // The tool starts with SIGPIPE's default action, as from a shell.
         signal(SIGPIPE, SIG_DFL);
         const int out = open_sink(out_sink, out_path);
@@ -120,6 +125,11 @@ tool_run run_replay_into(const std::vector<std::string>& args, const std::string
 
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input) {
     return run_tool(args, input, true);
+}
+
+tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
+                          const std::vector<std::string>& environment) {
+    return run_tool(args, input, true, sink::file, sink::file, environment);
 }
 
 scratch::scratch() {

@@ -21,6 +21,9 @@ struct tool_run {
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input = "");
 // The same with `input` arriving through a pipe rather than from a file.
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input);
+// The same with environment variables set for the tool ("NAME=VALUE").
+tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
+                          const std::vector<std::string>& environment);
 
 // Where the tool's standard output or standard error goes in
 // run_replay_into: a file the run reads back, /dev/full (every write fails

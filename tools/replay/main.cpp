@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "params_file.h"
 #include "progress.h"
+#include "temporary_file.h"
 #include "run_setup.h"
 #include "workbench_mode.h"
 
@@ -87,27 +88,37 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
     return true;
 }
 
-// Standard input from a pipe is copied into a temporary file, so that
-// every run can read it from the start; memory does not grow with it.
-int spool(int input, std::string& error) {
-    std::FILE* copy = std::tmpfile();
+// An input that cannot be read twice (a pipe, a device) is copied into a
+// temporary file, so that every run can read it from the start; memory
+// does not grow with it, and the copy stops at `limit` bytes.
+int spool(int input, const std::string& input_name, unsigned long long limit,
+          std::string& error) {
+    std::FILE* copy = replay::open_temporary_file(error);
     if (copy == nullptr) {
-        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return -1;
     }
     char buffer[64 * 1024];
+    unsigned long long copied = 0;
     for (;;) {
         const ssize_t got = read(input, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            error = std::string("<stdin>: cannot read: ") + std::strerror(errno);
+            error = input_name + ": cannot read: " + std::strerror(errno);
             std::fclose(copy);
             return -1;
         }
         if (got == 0) {
             break;
+        }
+        copied += static_cast<unsigned long long>(got);
+        if (copied > limit) {
+            error = input_name + ": longer than " + std::to_string(limit) +
+                    " bytes, the most the workbench copies of an input that is not a regular "
+                    "file (--copy-limit)";
+            std::fclose(copy);
+            return -1;
         }
         if (std::fwrite(buffer, 1, static_cast<size_t>(got), copy) != static_cast<size_t>(got)) {
             error = std::string("cannot copy the input: ") + std::strerror(errno);
@@ -239,7 +250,7 @@ int main(int argc, char** argv) {
         long long start = lseek(input, 0, SEEK_CUR);
         struct stat info;
         if (start < 0 || fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
-            input = spool(input, error);
+            input = spool(input, input_name, options.copy_limit, error);
             start = 0;
             if (input < 0) {
                 return fail(error);

@@ -12,6 +12,7 @@
 #include "run_builder.h"
 #include "run_codec.h"
 #include "stats_table.h"
+#include "temporary_file.h"
 
 namespace replay {
 namespace {
@@ -40,9 +41,10 @@ struct child_run {
 int replay_in_child(const child_run& what, const options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
                     workbench::run& result) {
-    std::FILE* data = std::tmpfile();
+    std::string error;
+    std::FILE* data = open_temporary_file(error);
     if (data == nullptr) {
-        return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
+        return fail(error);
     }
     std::fflush(nullptr);
     const pid_t pid = fork();
