@@ -223,7 +223,8 @@ private:
         }
     }
 
-    // One frame: which axes it reports (bit 0 X, bit 1 Y), then SYN_REPORT.
+    // One frame: the axes it reports (bit 0 X, bit 1 Y; none reports X
+    // alone), then SYN_REPORT.
     void frame(int axes) {
         advance_time(interval_);
         vx_ = wrap_add(vx_, ax_);
