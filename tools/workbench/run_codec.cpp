@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace replay {
+namespace workbench {
 namespace {
 
 constexpr uint32_t magic = 0x51525231;  // "QRR1"
@@ -19,7 +19,7 @@ bool get(std::FILE* file, T& value) {
     return std::fread(&value, sizeof value, 1, file) == 1;
 }
 
-bool put_sample(std::FILE* file, const workbench::sample& s) {
+bool put_sample(std::FILE* file, const sample& s) {
     const uint8_t on = s.prediction_on ? 1 : 0;
     return put(file, s.time_us) && put(file, s.frame) && put(file, s.raw.x) &&
            put(file, s.raw.y) && put(file, s.output.x) && put(file, s.output.y) &&
@@ -27,7 +27,7 @@ bool put_sample(std::FILE* file, const workbench::sample& s) {
            put(file, s.latency_ms);
 }
 
-bool get_sample(std::FILE* file, workbench::sample& s) {
+bool get_sample(std::FILE* file, sample& s) {
     uint8_t on = 0;
     const bool ok = get(file, s.time_us) && get(file, s.frame) && get(file, s.raw.x) &&
                     get(file, s.raw.y) && get(file, s.output.x) && get(file, s.output.y) &&
@@ -39,7 +39,7 @@ bool get_sample(std::FILE* file, workbench::sample& s) {
 
 }  // namespace
 
-bool write_run(std::FILE* file, const workbench::run& r) {
+bool write_run(std::FILE* file, const run& r) {
     const uint64_t label_size = r.label.size();
     const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
     bool ok = put(file, magic) && put(file, label_size) &&
@@ -49,17 +49,17 @@ bool write_run(std::FILE* file, const workbench::run& r) {
               put(file, has_prediction);
     const uint64_t strokes = r.strokes.size();
     ok = ok && put(file, strokes);
-    for (const workbench::stroke& s : r.strokes) {
+    for (const stroke& s : r.strokes) {
         const uint64_t samples = s.samples.size();
         ok = ok && put(file, samples);
-        for (const workbench::sample& sample : s.samples) {
+        for (const sample& sample : s.samples) {
             ok = ok && put_sample(file, sample);
         }
     }
     return ok && std::fflush(file) == 0;
 }
 
-bool read_run(std::FILE* file, workbench::run& r) {
+bool read_run(std::FILE* file, run& r) {
     uint32_t found = 0;
     uint64_t label_size = 0;
     if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
@@ -80,9 +80,9 @@ bool read_run(std::FILE* file, workbench::run& r) {
         if (!get(file, samples)) {
             return false;
         }
-        workbench::stroke s;
+        stroke s;
         for (uint64_t j = 0; j < samples; ++j) {
-            workbench::sample sample;
+            sample sample;
             if (!get_sample(file, sample)) {
                 return false;
             }
@@ -93,4 +93,4 @@ bool read_run(std::FILE* file, workbench::run& r) {
     return true;
 }
 
-}  // namespace replay
+}  // namespace workbench
