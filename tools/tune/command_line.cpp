@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "numbers.h"
-#include "quote.h"
 
 namespace tune {
 

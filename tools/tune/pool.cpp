@@ -176,7 +176,7 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
         if (status != 0) {
             return status;
         }
-        if (!replay::write_run(data, run)) {
+        if (!workbench::write_run(data, run)) {
             std::fprintf(stderr, "quillon-tune: cannot hand the run over: %s\n",
                          std::strerror(errno));
             return 1;
@@ -184,7 +184,7 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
         return 0;
     };
     auto collect = [&](size_t index, std::FILE* data) {
-        results[index].done = replay::read_run(data, results[index].run);
+        results[index].done = workbench::read_run(data, results[index].run);
         return results[index].done;
     };
     auto name_of = [&](size_t index) { return recordings_[requests[index].recording]; };
