@@ -9,6 +9,7 @@
     tried: '#9aa7b8', feasible: '#5b8fd6', front: '#222222', start: '#d13b1f', best: '#18a33a',
     target: '#aa55cc', raw: '#8c8c8c', startOut: '#e07b00', bestOut: '#1f6fd1',
   };
+  const startDash = [5, 3];
   let strokeCharts = [];
 
   // Dots of a faceted series, each a filled circle.
@@ -122,13 +123,15 @@
     const cy = (y[0] + y[1]) / 2;
     const rx = { data: x, shown: [cx - half, cx + half] };
     const ry = { data: y, shown: [cy - half, cy + half] };
-    const series = [{}, faceted('raw', colours.raw, inOrder, { width: 3 }),
-                    faceted('start', colours.startOut, inOrder, { width: 2 })];
-    const values = [null, [stroke.rx, stroke.ry], [stroke.sx, stroke.sy]];
+    // The start's output, thin and dashed, over the best's.
+    const series = [{}, faceted('raw', colours.raw, inOrder, { width: 3 })];
+    const values = [null, [stroke.rx, stroke.ry]];
     if (stroke.bx) {
-      series.push(faceted('best', colours.bestOut, inOrder, { width: 2 }));
+      series.push(faceted('best', colours.bestOut, inOrder, { width: 2.5 }));
       values.push([stroke.bx, stroke.by]);
     }
+    series.push(faceted('start', colours.startOut, inOrder, { width: 1.5, dash: startDash }));
+    values.push([stroke.sx, stroke.sy]);
     return new uPlot({
       mode: 2,
       width: 520,
@@ -143,13 +146,14 @@
 
   function timeChart(el, stroke, axis) {
     const series = [{ label: 't (ms)' },
-      { label: 'raw ' + axis, stroke: colours.raw, width: 3, points: { show: false } },
-      { label: 'start ' + axis, stroke: colours.startOut, width: 2, points: { show: false } }];
-    const values = [stroke.t, stroke['r' + axis], stroke['s' + axis]];
+      { label: 'raw ' + axis, stroke: colours.raw, width: 3, points: { show: false } }];
+    const values = [stroke.t, stroke['r' + axis]];
     if (stroke['b' + axis]) {
-      series.push({ label: 'best ' + axis, stroke: colours.bestOut, width: 2, points: { show: false } });
+      series.push({ label: 'best ' + axis, stroke: colours.bestOut, width: 2.5, points: { show: false } });
       values.push(stroke['b' + axis]);
     }
+    series.push({ label: 'start ' + axis, stroke: colours.startOut, width: 1.5, dash: startDash, points: { show: false } });
+    values.push(stroke['s' + axis]);
     return new uPlot({
       width: 620,
       height: 240,
