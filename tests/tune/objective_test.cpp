@@ -28,6 +28,8 @@ TEST(Objective, TheJitterTargetComesFirstThenTheSizeOfTheLag) {
         {"within the target, the smaller lag", figures(0.5, 2), figures(0.2, 3)},
         {"a lead counts by its size", figures(0.5, -1.5), figures(0.5, 2)},
         {"outside the target, the smaller jitter", figures(0.8, 9), figures(0.9, 1)},
+        {"equal jitter outside the target, the smaller lag", figures(0.8, 2), figures(0.8, 3)},
+        {"equal lag within the target, the smaller jitter", figures(0.3, 2), figures(0.4, -2)},
         {"no still stretch meets the target", figures(0, 4, false), figures(0.9, 1)},
         {"no steady stretch has no lag", figures(0.6, 4, true, false), figures(0.6, 0.5)},
     };
@@ -35,7 +37,7 @@ TEST(Objective, TheJitterTargetComesFirstThenTheSizeOfTheLag) {
         EXPECT_TRUE(tune::better(tune::score_of(o, c.a), tune::score_of(o, c.b))) << c.what;
         EXPECT_FALSE(tune::better(tune::score_of(o, c.b), tune::score_of(o, c.a))) << c.what;
     }
-    EXPECT_FALSE(tune::better(tune::score_of(o, figures(0.5, 2)), tune::score_of(o, figures(0.6, -2))))
+    EXPECT_FALSE(tune::better(tune::score_of(o, figures(0.5, 2)), tune::score_of(o, figures(0.5, -2))))
         << "equal ranks: neither is better";
 }
 

@@ -282,6 +282,15 @@ int main(int argc, char** argv) {
             std::to_string(options.level) + " (" + level_latency(options.level) + ")\n\n";
     text += head_table(start, best, seen.levels[at_level].start, seen.levels[at_level].best,
                        options.goal);
+    const score best_score = outcome.trials[outcome.best].rating;
+    if (!options.goal.weighted && !best_score.feasible) {
+        text += "\nno record tried keeps the jitter within " +
+                workbench::fixed(options.goal.jitter_target, 2) +
+                " of raw: the best is the one with the least jitter\n";
+    }
+    const std::string front = front_table(outcome);
+    text += "\ntrade-off front of the records tried (no other has both less jitter and less "
+            "|lag|):\n" + front;
     text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
             "shift;\nerror: mean distance of the output from the finger one latency later; "
             "no pred.: the same\nwith the prediction off):\n";
@@ -324,6 +333,7 @@ int main(int argc, char** argv) {
         page.stroke_sources = seen.stroke_sources;
         page.figures = table;
         page.level_text = level_table(shown_levels);
+        page.front_text = front;
         if (!write_whole_file(options.report_path, report_page(page), error)) {
             return fail(error);
         }

@@ -21,6 +21,7 @@ score score_of(const objective& o, const candidate_figures& f) {
     }
     s.feasible = ratio <= o.jitter_target;
     s.value = s.feasible ? lag : ratio;
+    s.tie = s.feasible ? ratio : lag;
     return s;
 }
 
@@ -28,7 +29,10 @@ bool better(const score& a, const score& b) {
     if (a.feasible != b.feasible) {
         return a.feasible;
     }
-    return a.value < b.value;
+    if (a.value != b.value) {
+        return a.value < b.value;
+    }
+    return a.tie < b.tie;
 }
 
 std::string describe(const objective& o) {

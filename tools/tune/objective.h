@@ -24,6 +24,7 @@ struct objective {
 struct score {
     bool feasible = true;  // the jitter share is within the target (always, weighted)
     double value = 0;      // lower is better: |lag| when feasible, else the jitter share
+    double tie = 0;        // between equal values: the other figure, jitter or |lag|
 };
 
 // A figure the recordings give no stretch for counts as 0: without still
@@ -31,7 +32,9 @@ struct score {
 // every record has no lag.
 score score_of(const objective& o, const candidate_figures& f);
 
-// a is strictly better than b: feasible before infeasible, then lower value.
+// a is strictly better than b: feasible before infeasible, then lower value,
+// then lower tie, so that the best of the default objective always lies on
+// the trade-off front.
 bool better(const score& a, const score& b);
 
 // One line for the user, e.g. "minimise |lag| with jitter output/raw <= 0.70".

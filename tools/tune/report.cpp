@@ -151,6 +151,8 @@ std::string report_page(const report_input& input) {
             "</td></tr><tr><th>tuning line</th><td>" +
             workbench::html_escape(para_line(outcome.trials[outcome.best].record)) +
             "</td></tr></table>\n";
+    page += "<details><summary>the records of the front</summary><pre class=\"levels\">" +
+            workbench::html_escape(input.front_text) + "</pre></details>\n";
     page += "<h2>Level by level</h2>\n<pre class=\"levels\">" +
             workbench::html_escape(input.level_text) + "</pre>\n";
     page += "<h2>Strokes: start and best</h2>\n";

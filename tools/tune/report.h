@@ -31,6 +31,7 @@ struct report_input {
     std::vector<std::string> stroke_sources;
     workbench::stats_table figures;  // start against best
     std::string level_text;          // the level-by-level table, as printed
+    std::string front_text;          // the front's records, as printed
     workbench::figure_settings settings;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pareto.h"
 #include "stats_table.h"
 
 namespace tune {
@@ -109,6 +110,31 @@ std::string head_table(const device_record& start, const device_record& best,
         rows.push_back({"jitter within the target", s.feasible ? "yes" : "no",
                         b.feasible ? "yes" : "no"});
     }
+    return grid(rows);
+}
+
+std::string front_table(const search_outcome& outcome) {
+    std::vector<tradeoff_point> points;
+    std::vector<size_t> trial_of_point;
+    for (size_t i = 0; i < outcome.trials.size(); ++i) {
+        const candidate_figures& f = outcome.trials[i].figures;
+        if (f.jitter.ratio_defined) {
+            points.push_back({f.jitter.ratio, lag_size_ms(f)});
+            trial_of_point.push_back(i);
+        }
+    }
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"jitter", "|lag| ms", "record", ""});
+    for (size_t p : pareto_front(points)) {
+        const size_t i = trial_of_point[p];
+        rows.push_back({workbench::fixed(points[p].jitter, 3), workbench::fixed(points[p].lag, 2),
+                        params_text(outcome.trials[i].record),
+                        i == outcome.best ? "best" : i == 0 ? "start" : ""});
+    }
+    // The record column reads better left-aligned: pad it by hand.
+    size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row[2].size());
+    for (auto& row : rows) row[2] = pad_right(row[2], width);
     return grid(rows);
 }
 

@@ -11,6 +11,7 @@
 #include "figures.h"
 #include "objective.h"
 #include "record.h"
+#include "search.h"
 
 namespace tune {
 
@@ -32,6 +33,10 @@ std::string level_table(const std::vector<level_comparison>& levels);
 std::string head_table(const device_record& start, const device_record& best,
                        const workbench::run_figures& start_figures,
                        const workbench::run_figures& best_figures, const objective& goal);
+
+// The records of the trade-off front, by ascending jitter: jitter
+// output/raw, |lag| and the record, the start and the best marked.
+std::string front_table(const search_outcome& outcome);
 
 // "30 ms", "off".
 std::string level_latency(int32_t level);
