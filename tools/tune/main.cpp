@@ -333,6 +333,9 @@ int main(int argc, char** argv) {
         page.stroke_sources = seen.stroke_sources;
         page.figures = table;
         page.level_text = level_table(shown_levels);
+        if (!options.holdout.empty()) {
+            page.level_text += "\nheld out, unseen by the search:\n" + level_table(shown_unseen);
+        }
         page.front_text = front;
         if (!write_whole_file(options.report_path, report_page(page), error)) {
             return fail(error);
