@@ -132,6 +132,7 @@ TEST(Tool, RefusesWhatItCannotUse) {
          "quillon-tune: " + bad + ":1: "},
         {{"--params", short_params, good}, 1, "quillon-tune: " + short_params},
         {{"--params", off_params, good}, 1, "quillon-tune: the starting record has enable 0"},
+        {{"--report", good, good}, 1, "quillon-tune: " + good + ": is also the input"},
     };
     for (const refusal& c : cases) {
         const tool_run run = run_tune(c.args);

@@ -4,7 +4,6 @@
 // over the recordings; the best is written as a params file, compared with
 // the start level by level, and shown on a report page.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,18 +16,17 @@
 
 #include "command_line.h"
 #include "evaluation.h"
+#include "output_file.h"
 #include "params_file.h"
 #include "pool.h"
 #include "progress_line.h"
 #include "record.h"
 #include "report.h"
 #include "search.h"
+#include "shared/version.h"
 #include "stats_table.h"
 #include "summary_text.h"
 
-#ifndef QUILLON_TUNE_VERSION
-#define QUILLON_TUNE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -45,34 +43,14 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes `text` to a new file beside `path` and puts it in its place, so
-// that an earlier file is replaced only by a complete one.
-bool write_whole_file(const std::string& path, const std::string& text, std::string& error) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = path + ": cannot write: " + std::strerror(errno);
+// Writes `text` to an output opened before the search and puts it in place.
+bool finish_output(replay::output_file& file, const std::string& text, std::string& error) {
+    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size()) {
+        error = std::string("cannot write: ") + std::strerror(errno);
+        file.discard();
         return false;
     }
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    int saved = errno;
-    // mkstemp makes the file private; a result file gets the usual rights.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (ok && fchmod(fd, 0666 & ~mask) != 0) saved = errno, ok = false;
-    if (close(fd) != 0 && ok) saved = errno, ok = false;
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) saved = errno, ok = false;
-    if (!ok) {
-        unlink(temporary.c_str());
-        error = path + ": cannot write: " + std::strerror(saved);
-    }
-    return ok;
+    return file.commit(error);
 }
 
 std::string seconds_text(double s) { return workbench::fixed(s, 1) + " s"; }
@@ -156,7 +134,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("quillon-tune %s\n", QUILLON_TUNE_VERSION);
+        std::fputs("quillon-tune " QUILLON_VERSION "\n", stdout);
         return 0;
     }
 
@@ -180,6 +158,37 @@ int main(int argc, char** argv) {
             }
             close(fd);
         }
+    }
+
+    // The outputs are no input, and are opened before the search, so that
+    // one that cannot be written is known before the time is spent.
+    std::vector<replay::file_identity> inputs;
+    replay::file_identity identity;
+    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
+        for (const std::string& file : *files) {
+            if (replay::identity_of_path(file, identity)) inputs.push_back(identity);
+        }
+    }
+    if (!options.params_path.empty() && replay::identity_of_path(options.params_path, identity)) {
+        inputs.push_back(identity);
+    }
+    for (const std::string* output : {&options.output_path, &options.report_path}) {
+        if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
+            return fail(error);
+        }
+    }
+    if (!options.output_path.empty() && !options.report_path.empty() &&
+        replay::identity_of_path(options.output_path, identity) &&
+        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+        return fail(error);
+    }
+    replay::output_file params_out;
+    if (!options.output_path.empty() && !params_out.open(options.output_path, "the params file", error)) {
+        return fail(error);
+    }
+    replay::output_file report_out;
+    if (!options.report_path.empty() && !report_out.open(options.report_path, "the report file", error)) {
+        return fail(error);
     }
 
     std::vector<int32_t> levels = options.levels;
@@ -315,8 +324,7 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 
-    if (!options.output_path.empty() &&
-        !write_whole_file(options.output_path, params_text(best) + "\n", error)) {
+    if (!options.output_path.empty() && !finish_output(params_out, params_text(best) + "\n", error)) {
         return fail(error);
     }
     if (!options.report_path.empty()) {
@@ -337,7 +345,7 @@ int main(int argc, char** argv) {
             page.level_text += "\nheld out, unseen by the search:\n" + level_table(shown_unseen);
         }
         page.front_text = front;
-        if (!write_whole_file(options.report_path, report_page(page), error)) {
+        if (!finish_output(report_out, report_page(page), error)) {
             return fail(error);
         }
     }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "run_codec.h"
+#include "temporary_file.h"
 
 namespace tune {
 namespace {
@@ -66,11 +67,12 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
     bool failed = false;
 
     auto start_one = [&](size_t index) -> bool {
-        child c{index, std::tmpfile(), std::tmpfile()};
+        child c{index, replay::open_temporary_file(error), nullptr};
+        if (c.data != nullptr) {
+            c.messages = replay::open_temporary_file(error);
+        }
         if (c.data == nullptr || c.messages == nullptr) {
-            error = std::string("cannot create a temporary file: ") + std::strerror(errno);
             if (c.data != nullptr) std::fclose(c.data);
-            if (c.messages != nullptr) std::fclose(c.messages);
             return false;
         }
         std::fflush(nullptr);
