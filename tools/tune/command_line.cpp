@@ -14,7 +14,8 @@ const char usage_synopsis[] =
     "                    [--holdout FILES...] [--report FILE.html] [--params FILE]\n"
     "                    [--jitter-target R | --weights jitter=A,lag=B,error=C]\n"
     "                    [--level N] [--levels N,M,...] [--seed N] [--search-density]\n"
-    "                    [--jobs N] [--progress | --no-progress] RECORDING...\n";
+    "                    [--jobs N] [--progress | --no-progress] RECORDING...\n"
+    "       quillon-tune --help | --version\n";
 
 const char usage_details[] =
     "Searches the device record (weight rows and speed thresholds; the pixel density\n"
@@ -40,7 +41,7 @@ const char usage_details[] =
     "  --jobs N            runs at a time (default: one per processor)\n"
     "  --progress          show the progress line (--no-progress: never; default:\n"
     "                      when standard error is a terminal)\n"
-    "  --version           print the version\n";
+    "  --version           print the library's version string and exit\n";
 
 namespace {
 
