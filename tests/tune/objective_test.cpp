@@ -37,7 +37,8 @@ TEST(Objective, TheJitterTargetComesFirstThenTheSizeOfTheLag) {
         EXPECT_TRUE(tune::better(tune::score_of(o, c.a), tune::score_of(o, c.b))) << c.what;
         EXPECT_FALSE(tune::better(tune::score_of(o, c.b), tune::score_of(o, c.a))) << c.what;
     }
-    EXPECT_FALSE(tune::better(tune::score_of(o, figures(0.5, 2)), tune::score_of(o, figures(0.5, -2))))
+    EXPECT_FALSE(
+        tune::better(tune::score_of(o, figures(0.5, 2)), tune::score_of(o, figures(0.5, -2))))
         << "equal ranks: neither is better";
 }
 

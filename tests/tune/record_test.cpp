@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 
 #include "numbers.h"
 #include "pool.h"
@@ -18,31 +17,36 @@ using tune::device_record;
 
 struct acceptance_case {
     const char* what;
-    std::function<void(device_record&)> change;
-    bool row0;
-    bool thresholds;
-    bool all;
+    int32_t enable;
+    int32_t row0[4];
+    int32_t thresholds[3];
+    bool row0_taken;
+    bool thresholds_taken;
+    bool all_taken;
 };
 
 TEST(Record, AcceptedAsTheStartUpAcceptsIt) {
     const acceptance_case cases[] = {
-        {"the default record", [](device_record&) {}, true, true, true},
-        {"row summing to 101", [](device_record& r) { r.weight(0, 3) = 26, r.weight(0, 0) = 25, r.weight(0, 1) = 25, r.weight(0, 2) = 25; }, false, true, false},
-        {"negative weights summing to 100", [](device_record& r) { r.weight(0, 0) = 150, r.weight(0, 1) = -50, r.weight(0, 2) = 0, r.weight(0, 3) = 0; }, true, true, true},
-        {"a sum that wraps to 100", [](device_record& r) { r.weight(0, 0) = INT32_MAX, r.weight(0, 1) = INT32_MAX, r.weight(0, 2) = 2, r.weight(0, 3) = 100; }, true, true, true},
-        {"thresholds out of order", [](device_record& r) { r.threshold(1) = 40, r.threshold(2) = 30; }, true, false, false},
-        {"two equal thresholds", [](device_record& r) { r.threshold(1) = 10; }, true, false, false},
-        {"-1 first is the largest unsigned", [](device_record& r) { r.threshold(0) = -1; }, true, false, false},
-        {"-1 last is the largest unsigned", [](device_record& r) { r.threshold(2) = -1; }, true, true, true},
-        {"enable 0", [](device_record& r) { r.enable() = 0; }, true, true, false},
-        {"enable 2", [](device_record& r) { r.enable() = 2; }, true, true, false},
+        {"the default record", 1, {10, 20, 30, 40}, {10, 30, 40}, true, true, true},
+        {"a row summing to 101", 1, {25, 25, 25, 26}, {10, 30, 40}, false, true, false},
+        {"negative weights summing to 100", 1, {150, -50, 0, 0}, {10, 30, 40}, true, true, true},
+        {"a sum that wraps to 100", 1, {INT32_MAX, INT32_MAX, 2, 100}, {10, 30, 40}, true, true,
+         true},
+        {"thresholds out of order", 1, {10, 20, 30, 40}, {10, 40, 30}, true, false, false},
+        {"two equal thresholds", 1, {10, 20, 30, 40}, {10, 10, 40}, true, false, false},
+        {"-1 first, the largest unsigned", 1, {10, 20, 30, 40}, {-1, 30, 40}, true, false, false},
+        {"-1 last, the largest unsigned", 1, {10, 20, 30, 40}, {10, 30, -1}, true, true, true},
+        {"enable 0", 0, {10, 20, 30, 40}, {10, 30, 40}, true, true, false},
+        {"enable 2", 2, {10, 20, 30, 40}, {10, 30, 40}, true, true, false},
     };
     for (const acceptance_case& c : cases) {
         device_record r = tune::default_record();
-        c.change(r);
-        EXPECT_EQ(tune::row_accepted(r, 0), c.row0) << c.what;
-        EXPECT_EQ(tune::thresholds_accepted(r), c.thresholds) << c.what;
-        EXPECT_EQ(tune::fully_accepted(r), c.all) << c.what;
+        r.enable() = c.enable;
+        for (int j = 0; j < 4; ++j) r.weight(0, j) = c.row0[j];
+        for (int k = 0; k < 3; ++k) r.threshold(k) = c.thresholds[k];
+        EXPECT_EQ(tune::row_accepted(r, 0), c.row0_taken) << c.what;
+        EXPECT_EQ(tune::thresholds_accepted(r), c.thresholds_taken) << c.what;
+        EXPECT_EQ(tune::fully_accepted(r), c.all_taken) << c.what;
     }
 }
 
@@ -82,7 +86,9 @@ device_record sample_record() {
 TEST(Record, ParaLineParsesAsThreeThresholdsAndTwelveWeights) {
     const device_record r = sample_record();
     const std::string line = tune::para_line(r);
-    EXPECT_EQ(line, "#! setQuillonPara 3 4 4,20,60 0.05,0.15,0.3,0.5,0,0.4,0,0.6,0.25,0.25,0.25,0.25");
+    EXPECT_EQ(line,
+              "#! setQuillonPara 3 4 4,20,60 "
+              "0.05,0.15,0.3,0.5,0,0.4,0,0.6,0.25,0.25,0.25,0.25");
     replay::tuning_call call;
     std::string error;
     ASSERT_TRUE(replay::parse_tuning_line(line, call, error)) << error;
@@ -99,10 +105,14 @@ TEST(Record, ParaLineParsesAsThreeThresholdsAndTwelveWeights) {
 // A recording with the line after its first event gives, event for event,
 // the output of the same recording with the record behind the driver.
 TEST(Record, ParaLineTunesTheLibraryAsTheRecordDoes) {
+    // Slow, fast and very fast movement, then a finger at rest: every class.
     std::vector<tune_test::frame> frames = tune_test::drag(400, 900, 20, 2, -1);
-    for (const tune_test::frame& f : tune_test::drag(440, 880, 15, 25, 12)) frames.push_back(f);
-    for (const tune_test::frame& f : tune_test::drag(815, 1060, 10, -70, 30)) frames.push_back(f);
-    for (const tune_test::frame& f : tune_test::resting_swing(115, 1360, 5, 20, 3)) frames.push_back(f);
+    for (const auto& part : {tune_test::drag(440, 880, 15, 12, 5),
+                             tune_test::drag(620, 955, 15, 30, 10),
+                             tune_test::drag(1070, 1105, 10, -70, 30),
+                             tune_test::resting_swing(370, 1405, 5, 20, 3)}) {
+        frames.insert(frames.end(), part.begin(), part.end());
+    }
     const device_record r = sample_record();
     tune_test::scratch dir;
     const std::string plain = dir.file("plain.txt", tune_test::stroke_recording(frames, 8));

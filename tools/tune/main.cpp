@@ -27,7 +27,6 @@
 #include "stats_table.h"
 #include "summary_text.h"
 
-
 namespace {
 
 using namespace tune;
@@ -183,11 +182,13 @@ int main(int argc, char** argv) {
         return fail(error);
     }
     replay::output_file params_out;
-    if (!options.output_path.empty() && !params_out.open(options.output_path, "the params file", error)) {
+    if (!options.output_path.empty() &&
+        !params_out.open(options.output_path, "the params file", error)) {
         return fail(error);
     }
     replay::output_file report_out;
-    if (!options.report_path.empty() && !report_out.open(options.report_path, "the report file", error)) {
+    if (!options.report_path.empty() &&
+        !report_out.open(options.report_path, "the report file", error)) {
         return fail(error);
     }
 
@@ -213,10 +214,10 @@ int main(int argc, char** argv) {
     settings.search_density = options.search_density;
 
     progress_line line(options.progress);
-    size_t runs_done = 0;
+    size_t records_done = 0;
     std::string best_text = "measuring the start";
     auto show = [&](bool now) {
-        std::string text = std::to_string(runs_done) + " records measured, " + best_text;
+        std::string text = std::to_string(records_done) + " records measured, " + best_text;
         if (settings.deadline_ns != 0) {
             const double left = std::max<double>(0, (settings.deadline_ns - now_ns()) / 1e9);
             text += ", " + workbench::fixed(left, 0) + " s left";
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
                                    std::string& why) {
         return pool.measure_all(records, options.level, density, figures, settings.deadline_ns,
                                 why, [&] {
-                                    ++runs_done;
+                                    ++records_done;
                                     show(false);
                                 });
     };
@@ -324,7 +325,8 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 
-    if (!options.output_path.empty() && !finish_output(params_out, params_text(best) + "\n", error)) {
+    if (!options.output_path.empty() &&
+        !finish_output(params_out, params_text(best) + "\n", error)) {
         return fail(error);
     }
     if (!options.report_path.empty()) {

@@ -62,8 +62,9 @@ device_record shaken(const device_record& r, std::mt19937_64& random, bool with_
         if (with_density) {
             const int32_t d = out.density();
             const int32_t span = std::max<int32_t>(1, d / 10);
-            out.density() = std::max<int32_t>(
-                1, d - span + static_cast<int32_t>(random() % (2 * static_cast<uint64_t>(span) + 1)));
+            const uint64_t choices = 2 * static_cast<uint64_t>(span) + 1;
+            out.density() =
+                std::max<int32_t>(1, d - span + static_cast<int32_t>(random() % choices));
         }
         if (fully_accepted(out) && !(out == r)) {
             return out;

@@ -33,6 +33,10 @@ std::string lag_text(const workbench::lag_figures& l) {
     return l.frames > 0 ? workbench::fixed(l.shift_ms, 2) : "-";
 }
 
+std::string trailing_text(const workbench::lag_figures& l) {
+    return l.frames > 0 ? workbench::fixed(l.trailing_px, 2) : "-";
+}
+
 std::string error_text(const workbench::prediction_figures& p) {
     return p.samples > 0 ? workbench::fixed(p.distance.mean, 2) : "-";
 }
@@ -100,9 +104,8 @@ std::string head_table(const device_record& start, const device_record& best,
                     ratio_text(best_figures.jitter)});
     rows.push_back({"lag, best-aligning shift (ms)", lag_text(start_figures.lag),
                     lag_text(best_figures.lag)});
-    rows.push_back({"lag, trailing distance (px)",
-                    start_figures.lag.frames > 0 ? workbench::fixed(start_figures.lag.trailing_px, 2) : "-",
-                    best_figures.lag.frames > 0 ? workbench::fixed(best_figures.lag.trailing_px, 2) : "-"});
+    rows.push_back({"lag, trailing distance (px)", trailing_text(start_figures.lag),
+                    trailing_text(best_figures.lag)});
     if (goal.weighted) {
         rows.push_back({"objective (lower is better)", workbench::fixed(s.value, 4),
                         workbench::fixed(b.value, 4)});
