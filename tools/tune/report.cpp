@@ -144,6 +144,12 @@ std::string report_page(const report_input& input) {
     page += "<p class=\"hint\">each dot a record: jitter on still stretches (output / raw) "
             "against |lag| in steady movement; drag to zoom, double-click to zoom out</p>\n";
     page += "<div id=\"tradeoff\" class=\"chart tradeoff\"></div>\n";
+    const trial& best = outcome.trials[outcome.best];
+    if (input.has_target && !best.rating.feasible && best.figures.jitter.ratio_defined) {
+        page += "<p class=\"verdict\">No record tried keeps the jitter within " +
+                workbench::fixed(input.jitter_target, 2) + " of raw: the least jitter found is " +
+                workbench::fixed(best.figures.jitter.ratio, 3) + ", the best's.</p>\n";
+    }
     page += "<table class=\"records\"><tr><th>start</th><td>" +
             workbench::html_escape(params_text(outcome.trials[input.start].record)) +
             "</td></tr><tr><th>best</th><td>" +
