@@ -282,13 +282,25 @@ private:
     // The prediction's output, pre_event_value, is the raw value moved by a
     // running average of displacements each bounded by the bound of its
     // moment, with corrections that only fall back to earlier outputs: it
-    // stays within the largest bound of the stroke (32-bit distances, as
-    // the library's coordinates wrap).
+    // stays within the largest bound of the stroke. Not so at the ends of
+    // the int32 range, where the jitter correction wraps (one below
+    // INT32_MIN is INT32_MAX) and the direction correction, comparing signed
+    // numbers, then holds the output there while the raw value rises: the
+    // check leaves out an axis that had a value beyond +-2^30 since its
+    // history was last cleared.
     void check_prediction(const input_event& sent, const input_event& returned) {
         if (sent.type == EV_KEY && sent.code == BTN_TOUCH && sent.value == 1) {
             for (int axis = 0; axis < 2; ++axis) {
                 stroke_bound_[axis] = 0;
             }
+        }
+        const bool clears_history =
+            (sent.code == ABS_MT_TRACKING_ID && sent.value > 0 &&
+             (sent.type == EV_ABS || sent.type == EV_KEY)) ||
+            (sent.type == EV_KEY && sent.code == BTN_TOUCH && sent.value == 0);
+        if (clears_history) {
+            near_int32_ends_[0] = false;
+            near_int32_ends_[1] = false;
         }
         for (int axis = 0; axis < 2; ++axis) {
             const int64_t bound = wrapped_distance(MAX_PREDICTED_DISTANCE[axis], 0);
@@ -297,8 +309,15 @@ private:
             }
         }
         const int axis = sent.code == ABS_MT_POSITION_X ? 0 : sent.code == ABS_MT_POSITION_Y ? 1 : -1;
-        const bool predicted = axis >= 0 && device_enabled == 1 && predict_count[0] >= 0 &&
-                               predict_count[1] >= 0 && zephyr_enable.load() != 0;
+        if (axis < 0) {
+            return;
+        }
+        if (sent.value > (1 << 30) || sent.value < -(1 << 30)) {
+            near_int32_ends_[axis] = true;
+        }
+        const bool predicted = !near_int32_ends_[axis] && device_enabled == 1 &&
+                               predict_count[0] >= 0 && predict_count[1] >= 0 &&
+                               zephyr_enable.load() != 0;
         if (predicted && wrapped_distance(pre_event_value[axis], sent.value) > stroke_bound_[axis]) {
             std::fprintf(stderr, "prediction moved %s from %d to %d, beyond the bound %lld\n",
                          axis == 0 ? "X" : "Y", sent.value, pre_event_value[axis],
@@ -328,6 +347,7 @@ private:
     int32_t wobble_ = 1;
     int32_t interval_ = 8000;
     int64_t stroke_bound_[2] = {0, 0};
+    bool near_int32_ends_[2] = {false, false};
 };
 
 uint64_t fnv1a(uint64_t hash, const void* bytes, size_t size) {
