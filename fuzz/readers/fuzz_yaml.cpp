@@ -1,7 +1,9 @@
 // libFuzzer target of the libinput record YAML reader and its write-back.
-// A document the reader takes must come back byte for byte when nothing
-// changed, and with every value changed it must read back as the same
-// events with the new values.
+// Each event's value must have a text of its own in the document (two
+// events sharing one text cannot both be written back), the document must
+// come back byte for byte when nothing changed, and with every value
+// changed it must read back as the same events with the new values.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.value_pos > text.size() || e.value_length > text.size() - e.value_pos ||
             e.value_length == 0) {
             fail("a value's place lies outside the document", i);
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> places;
+    for (const replay::document_event& e : events) {
+        places.emplace_back(e.value_pos, e.value_length);
+    }
+    std::sort(places.begin(), places.end());
+    for (size_t i = 1; i < places.size(); ++i) {
+        if (places[i].first < places[i - 1].first + places[i - 1].second) {
+            fail("two events share the text of their value", i);
         }
     }
     std::vector<replay::value_change> none;
