@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "args.h"
+#include "check_log.h"
 #include "params_file.h"
 #include "progress.h"
 #include "run_setup.h"
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::fputs("quillon-replay " QUILLON_VERSION "\n", stdout);
         return 0;
+    }
+    if (!options.check_log_path.empty()) {
+        return replay::check_log(options.check_log_path);
     }
 
     // Everything that can be refused is checked before the library runs.
