@@ -24,6 +24,8 @@ enum class compare_choice {
 
 enum class progress_choice { automatic, always, never };
 
+constexpr unsigned long long default_copy_limit = 1ull << 30;  // 1 GiB
+
 struct options {
     device_choice device = device_choice::default_record;
     std::string params_path;
@@ -44,6 +46,9 @@ struct options {
     std::string compare_params[2];
     int32_t compare_levels[2] = {0, 0};
     progress_choice progress = progress_choice::automatic;
+    // --copy-limit: the most bytes copied of an input that is not a
+    // regular file, for the workbench's several runs.
+    unsigned long long copy_limit = default_copy_limit;
 };
 
 // The two lines of usage, and what each option does.
