@@ -524,8 +524,14 @@ bool rebuilder::message(long line, char priority, std::string_view msg) {
 }
 
 bool rebuilder::finish(long& line) {
-    if (open_ || reset_pending_) {
-        line = open_ ? open_line_ : reset_line_;
+    if (reset_pending_) {
+        line = reset_line_;
+        error = "this message is not followed by \" Up\" or \" multi-touch disable filter\" "
+                "(lines dropped, or the capture was cut there)";
+        return false;
+    }
+    if (open_) {
+        line = open_line_;
         error = "the capture ends inside this event's traces";
         return false;
     }
