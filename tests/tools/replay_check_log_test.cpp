@@ -196,6 +196,25 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
         c.insert(c.begin() + 5, "[  52032.679748] 0003 0035 000001a9");
         cases.push_back({"foreign", c, 6, "not a line of logcat's brief, time or threadtime form"});
     }
+    // In logcat's forms: its note that it dropped lines of the library's
+    // process, and a second process.
+    {
+        lines c;
+        for (size_t i = 0; i < log.size(); ++i) {
+            c.push_back(in_form(logcat_form::brief, log[i], 0));
+        }
+        lines chatty = c;
+        chatty.insert(chatty.begin() + static_cast<long>(down) + 2,
+                      "I/chatty  ( 1234): uid=1000(system) InputReader expire 7 lines");
+        cases.push_back({"chatty", chatty, static_cast<long>(down) + 3, "logcat dropped lines"});
+        // Another process's note is no loss of ours.
+        lines other = chatty;
+        other[down + 2].replace(other[down + 2].find("1234"), 4, "4321");
+        lines second = other;
+        second[down + 4].replace(second[down + 4].find("1234"), 4, "5678");
+        cases.push_back({"two processes", second, static_cast<long>(down) + 5,
+                         "a message of another process"});
+    }
     for (const refusal& r : cases) {
         SCOPED_TRACE(r.what);
         tt::scratch dir;

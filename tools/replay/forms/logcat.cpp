@@ -69,6 +69,9 @@ bool read_tag_and_text(std::string_view s, logcat_line& out) {
         if (close == std::string_view::npos) {
             return false;
         }
+        std::string_view pid = s.substr(1, close - 1);
+        skip_blanks(pid);
+        out.pid = pid;
         s.remove_prefix(close + 1);
     }
     if (s.empty() || s.front() != ':') {
@@ -87,9 +90,11 @@ bool read_tag_and_text(std::string_view s, logcat_line& out) {
 
 // "PID  TID P TAG: text", the threadtime form after its time stamp.
 bool read_threadtime_rest(std::string_view s, logcat_line& out) {
+    const std::string_view pid_start = s;
     if (!take_number_token(s)) {
         return false;
     }
+    out.pid = pid_start.substr(0, pid_start.size() - s.size());
     skip_blanks(s);
     if (!take_number_token(s)) {
         return false;
@@ -605,6 +610,7 @@ bool logcat_opens(std::string_view line) {
 bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error) {
     out = capture();
     rebuilder rebuild(text, out);
+    std::string_view library_pid;
     size_t begin = 0;
     long number = 0;
     while (begin < text.size()) {
@@ -627,7 +633,22 @@ bool read_capture(const std::string& text, capture& out, long& error_line, std::
                 break;
         }
         if (parsed.tag != library_tag) {
+            // logd's note that it dropped lines of a process.
+            if (parsed.tag == "chatty" && parsed.text.find(" expire ") != std::string_view::npos &&
+                !out.messages.empty() && parsed.pid == library_pid) {
+                error_line = number;
+                error = "logcat dropped lines of the library's process here: " + quoted(line);
+                return false;
+            }
             continue;
+        }
+        if (out.messages.empty()) {
+            library_pid = parsed.pid;
+        } else if (parsed.pid != library_pid) {
+            error_line = number;
+            error = "a message of another process (" + std::string(parsed.pid) + ", before " +
+                    std::string(library_pid) + "): one process's messages can be checked";
+            return false;
         }
         if (!rebuild.message(number, parsed.priority, parsed.text)) {
             error_line = rebuild.error_line;

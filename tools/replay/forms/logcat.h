@@ -19,7 +19,9 @@
 // What cannot be rebuilt without guessing is refused with its line: a
 // capture that begins after the start-up (or mid-stroke), traces switched
 // off while events went on, an event whose traces are cut (dropped lines),
-// and setQuillonPara calls, whose arguments the messages do not show.
+// logcat's own note that it dropped lines of the library's process
+// ("chatty ... expire N lines"), messages of two processes, and
+// setQuillonPara calls, whose arguments the messages do not show.
 //
 // As a recording form the capture is read whole: its events are replayed,
 // and it comes out as it came in, with each output trace showing the value
@@ -45,6 +47,7 @@ bool logcat_opens(std::string_view line);
 // One line of a capture: its priority letter, tag and message text.
 struct logcat_line {
     char priority = 0;
+    std::string_view pid;  // empty in the tool's own form
     std::string_view tag;
     std::string_view text;
 };
