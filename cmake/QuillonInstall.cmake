@@ -9,7 +9,8 @@
 #   and quillon::host_platform, for host programs that drive the library
 #   (integrators' tests); on the host libquillon needs it at run time, as it
 #   needs the platform's log and properties on the device;
-# - tools: quillon-replay (the report page's scripts are built into it).
+# - tools: quillon-replay and quillon-tune (their report pages' scripts are
+#   built into them).
 #
 # Everything is relocatable: the libraries and the tool find each other
 # through $ORIGIN, the .pc files through ${pcfiledir} and the CMake package
@@ -63,10 +64,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quillon-host-platform.pc
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT library)
 
-if(TARGET quillon-replay)
-  file(RELATIVE_PATH quillon_bin_to_lib "/prefix/${CMAKE_INSTALL_BINDIR}"
-       "/prefix/${CMAKE_INSTALL_LIBDIR}")
-  string(REGEX REPLACE "/$" "" quillon_bin_to_lib "${quillon_bin_to_lib}")
-  set_target_properties(quillon-replay PROPERTIES INSTALL_RPATH "$ORIGIN/${quillon_bin_to_lib}")
-  install(TARGETS quillon-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-endif()
+file(RELATIVE_PATH quillon_bin_to_lib "/prefix/${CMAKE_INSTALL_BINDIR}"
+     "/prefix/${CMAKE_INSTALL_LIBDIR}")
+string(REGEX REPLACE "/$" "" quillon_bin_to_lib "${quillon_bin_to_lib}")
+foreach(tool quillon-replay quillon-tune)
+  if(TARGET ${tool})
+    set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${quillon_bin_to_lib}")
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  endif()
+endforeach()

@@ -43,9 +43,11 @@ flags=$("$pkg_config" --cflags --libs quillon quillon-host-platform)
 "$cmake" --build "$work/consumer-build" >/dev/null
 "$work/consumer-build/consumer"
 
-# The tool finds its libraries from where it stands.
-if [ -x "$prefix/bin/quillon-replay" ]; then
-  [ "$("$prefix/bin/quillon-replay" --version)" = "quillon-replay Quillon-zephyr-v2" ] ||
-    fail "the installed quillon-replay does not run"
-fi
+# The tools find their libraries from where they stand.
+for tool in quillon-replay quillon-tune; do
+  if [ -x "$prefix/bin/$tool" ]; then
+    [ "$("$prefix/bin/$tool" --version)" = "$tool Quillon-zephyr-v2" ] ||
+      fail "the installed $tool does not run"
+  fi
+done
 echo "install_test: installed, moved, and used through pkg-config and CMake"
