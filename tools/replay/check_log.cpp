@@ -103,10 +103,10 @@ int check_log(const std::string& path) {
     for (const capture_step& step : c.steps) {
         const document_event& ev = step.event;
         if (ev.is_call) {
-            if (ev.call.kind == tuning_kind::log_enable) {
-                setQuillonLogEnable(ev.call.number);
+            if (ev.call_kind == tuning_kind::log_enable) {
+                setQuillonLogEnable(ev.call_number);
             } else {
-                setZephyrLevel(ev.call.number);
+                setZephyrLevel(ev.call_number);
             }
             continue;
         }

@@ -184,7 +184,10 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
     }
     for (const document_event& ev : events) {
         if (ev.is_call) {
-            run_tuning_call(context, ev.call);
+            tuning_call call;
+            call.kind = ev.call_kind;
+            call.number = ev.call_number;
+            run_tuning_call(context, call);
             continue;
         }
         const int32_t value = replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value,

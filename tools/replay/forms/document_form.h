@@ -27,9 +27,11 @@ struct document_event {
     // figures take the replay's value.
     bool has_output = false;
     int32_t output = 0;
-    // A call of a tuning entry point at this place instead of an event.
+    // A call of setQuillonLogEnable or setZephyrLevel (call_kind) with
+    // call_number at this place instead of an event.
     bool is_call = false;
-    tuning_call call;
+    tuning_kind call_kind = tuning_kind::log_enable;
+    int32_t call_number = 0;
 };
 
 // A value the library changed, at its event's place.

@@ -242,8 +242,8 @@ private:
         step.line = line;
         step.event = key_event(0, 0, 0);
         step.event.is_call = true;
-        step.event.call.kind = kind;
-        step.event.call.number = number;
+        step.event.call_kind = kind;
+        step.event.call_number = number;
         out_.steps.push_back(step);
         timed_.push_back(false);
     }
@@ -699,7 +699,7 @@ bool read_events(const std::string& text, std::vector<document_event>& events, l
         if (ev.is_call) {
             // The device's trace switch changes no value; the replay's
             // traces are the command line's.
-            if (ev.call.kind != tuning_kind::log_enable) {
+            if (ev.call_kind != tuning_kind::log_enable) {
                 events.push_back(ev);
             }
             continue;
