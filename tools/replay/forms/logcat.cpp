@@ -248,7 +248,7 @@ private:
         timed_.push_back(false);
     }
     bool startup_message(long line, std::string_view msg, bool& taken);
-    bool event_trace(long line, char priority, std::string_view msg);
+    bool event_trace(long line, std::string_view msg);
 
     const std::string& text_;
     capture& out_;
@@ -368,7 +368,7 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
     return fail(line, "unreadable start-up message " + quoted(msg));
 }
 
-bool rebuilder::event_trace(long line, char priority, std::string_view msg) {
+bool rebuilder::event_trace(long line, std::string_view msg) {
     if (!traces_) {
         return fail(line, "a trace while the traces are off: lines dropped or out of order");
     }
@@ -462,7 +462,6 @@ bool rebuilder::event_trace(long line, char priority, std::string_view msg) {
             return true;
         }
     }
-    (void)priority;
     return fail(line, "a trace outside any event's traces " + quoted(msg) +
                           " (lines dropped, or the capture began mid-event)");
 }
@@ -525,7 +524,7 @@ bool rebuilder::message(long line, char priority, std::string_view msg) {
         return fail(line, "no start-up messages before this one: the capture began after the "
                           "library started (mid-stroke, perhaps)");
     }
-    return event_trace(line, priority, msg);
+    return event_trace(line, msg);
 }
 
 bool rebuilder::finish(long& line) {
