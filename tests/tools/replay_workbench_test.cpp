@@ -163,6 +163,42 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     EXPECT_NE(page.find("on.params"), std::string::npos);
 }
 
+// A swipe whose finger comes with tracking id 3, as some panels number
+// their contacts: the further-contact reset disables the filter right after
+// the touch-down. The tool says so in one warning line, the table and the
+// report, and gives no figure for the library.
+TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
+    tt::scratch dir;
+    std::vector<tt::ev> events = tt::swipe(30, 9, -4);
+    for (tt::ev& e : events) {
+        if (e.type == 3 && e.code == 57 && e.value == 0) {
+            e.value = 3;
+        }
+    }
+    const std::string path = dir.file("id3.txt", tt::labelled_lines(events));
+    const tt::tool_run run = tt::run_replay(
+        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--report", dir.path("r.html"), path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = tt::split_lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "quillon-replay: warning: the library filtered none of the 1 stroke: 1 stroke not "
+              "filtered: a further contact (tracking id above 0) disabled the filter");
+    EXPECT_EQ(words(row(run.err, "strokes filtered")), std::vector<std::string>({"0", "of", "1"}));
+    EXPECT_EQ(words(row(run.err, "not filtered: further contact")), std::vector<std::string>({"1"}));
+    EXPECT_EQ(row(run.err, "samples").find("- (further contact)") != std::string::npos, true)
+        << run.err;
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_NE(page.find("The library left most of this recording alone"), std::string::npos);
+    EXPECT_NE(page.find("disabled the filter at frame 0"), std::string::npos);
+
+    // The same swipe with tracking id 0 is followed: no warning.
+    const tt::tool_run followed = tt::run_replay(
+        {"--stats", "--log", "/dev/null", dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
+    EXPECT_EQ(followed.err.find("warning"), std::string::npos) << followed.err;
+    EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
+}
+
 TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));

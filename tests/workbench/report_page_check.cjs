@@ -66,6 +66,7 @@ async function checkPage(browser, check, file, runs) {
     return { x: s.x.max - s.x.min, y: s.y.max - s.y.min };
   }, chart);
   const drag = async (selector) => {
+    await page.locator(selector + ' .u-over').first().scrollIntoViewIfNeeded();
     const over = await page.locator(selector + ' .u-over').first().boundingBox();
     await page.mouse.move(over.x + over.width * 0.3, over.y + over.height * 0.3);
     await page.mouse.down();

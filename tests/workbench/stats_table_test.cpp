@@ -10,6 +10,8 @@ namespace {
 workbench::run_figures sample_figures() {
     workbench::run_figures f;
     f.counts = {1303, 512, 240, 3, 480};
+    f.engagement.strokes = 3;
+    f.engagement.filtered = f.engagement.filtered_whole = f.engagement.predicted = 3;
     f.jitter = {2, 30, 1234.5, 0.41, 0.823, 0.4982, true};
     f.lag = {4, 60, 620, 12.46, 8.3};
     f.prediction_on = true;
@@ -36,6 +38,10 @@ TEST(StatsTable, OneRunReadsAsAStableTable) {
         "  X/Y events                                             512\n"
         "  events changed                                240 (18.4 %)\n"
         "  strokes                                                  3\n"
+        "\n"
+        "engagement\n"
+        "  strokes filtered                                    3 of 3\n"
+        "  strokes predicted                                   3 of 3\n"
         "\n"
         "jitter, finger still\n"
         "  still stretches                                  2, 1.23 s\n"
@@ -100,6 +106,39 @@ TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
     EXPECT_EQ(row_of("latency (ms)").cells[1], "off");
     EXPECT_EQ(row_of("steps against the real one").cells[1], "-");
     EXPECT_EQ(row_of("events changed").cells[1], "0 (-)");
+}
+
+// A run the library followed on no stroke says why, in every figure it
+// has none of, and counts its strokes per cause.
+TEST(StatsTable, RunLeftAloneGivesTheReasonInsteadOfFigures) {
+    const workbench::run_figures a = sample_figures();
+    workbench::run_figures b = sample_figures();
+    b.engagement = {};
+    b.engagement.strokes = 3;
+    b.engagement.left_alone[workbench::idle_cause::further_contact] = 2;
+    b.engagement.left_alone[workbench::idle_cause::no_touch_down] = 1;
+    b.jitter = {};
+    b.lag = {};
+    b.prediction_on = false;
+    b.error_output = b.error_raw = {};
+    const workbench::stats_table table = workbench::make_stats_table({{"A", &a}, {"B", &b}});
+    const auto cells = [&](const std::string& label) {
+        for (const workbench::stats_row& row : table.rows) {
+            if (row.label == label) {
+                return row.cells;
+            }
+        }
+        return std::vector<std::string>{"(no row " + label + ")"};
+    };
+    using cells_t = std::vector<std::string>;
+    EXPECT_EQ(cells("strokes filtered"), (cells_t{"3 of 3", "0 of 3"}));
+    EXPECT_EQ(cells("not filtered: further contact"), (cells_t{"0", "2"}));
+    EXPECT_EQ(cells("not filtered: no touch-down"), (cells_t{"0", "1"}));
+    EXPECT_EQ(cells("output / raw"), (cells_t{"0.50", "- (further contact)"}));
+    EXPECT_EQ(cells("latency (ms)"), (cells_t{"10.0", "- (further contact)"}));
+    EXPECT_EQ(cells("samples"), (cells_t{"400", "- (further contact)"}));
+    // Counts of the stream stay.
+    EXPECT_EQ(cells("X/Y events"), (cells_t{"512", "512"}));
 }
 
 TEST(StatsTable, FixedNeverWritesMinusZero) {

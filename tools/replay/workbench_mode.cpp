@@ -186,6 +186,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
 
+    // A run the library followed on no stroke at all gets a line of its own.
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const std::string line = workbench::not_engaged_warning(figures[i].engagement);
+        if (!line.empty()) {
+            if (user_log != nullptr) {
+                std::fflush(user_log);
+            }
+            std::fprintf(stderr, "quillon-replay: warning: %s%s\n",
+                         several ? (plans[i].label + ": ").c_str() : "", line.c_str());
+        }
+    }
+
     if (options.stats) {
         if (user_log != nullptr) {
             std::fflush(user_log);

@@ -17,8 +17,10 @@ count_figures counts(const run& r) {
 run_figures compute_figures(const run& r, const figure_settings& settings,
                             const run* without_prediction) {
     run_figures f;
-    const std::vector<stroke_frames> strokes = frames_of(r);
+    const std::vector<stroke_frames> all = frames_of(r);
+    const std::vector<stroke_frames> strokes = engaged_parts(all);
     f.counts = counts(r);
+    f.engagement = engagement(r);
     f.jitter = jitter(strokes, settings, r.pixel_density);
     f.lag = lag(strokes, settings, r.pixel_density);
     f.error_output = prediction_error(strokes, error_series::output, settings);
@@ -30,7 +32,8 @@ run_figures compute_figures(const run& r, const figure_settings& settings,
             prediction_error(strokes, error_series::prediction_stage, settings);
     }
     if (without_prediction != nullptr) {
-        const std::vector<stroke_frames> other = frames_of(*without_prediction);
+        const std::vector<stroke_frames> other =
+            engaged_parts(all, frames_of(*without_prediction));
         f.error_without_prediction =
             prediction_error(strokes, error_series::other_output, settings, &other);
         f.has_without_prediction = f.error_without_prediction.samples > 0;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "frames.h"
@@ -79,8 +81,42 @@ struct count_figures {
 };
 count_figures counts(const run& r);
 
+// Whether the library followed the strokes, and why not where it did not.
+struct engagement_figures {
+    size_t strokes = 0;
+    size_t filtered = 0;        // strokes with at least one filtered sample
+    size_t filtered_whole = 0;  // of them, those filtered from start to end
+    size_t predicted = 0;       // strokes with at least one predicted sample
+    size_t prediction_off = 0;  // filtered strokes the prediction never ran on
+    std::map<idle_cause, size_t> left_alone;  // strokes not filtered at all, by cause
+    std::map<idle_cause, size_t> cut_short;   // strokes filtered in part, by cause
+    size_t mixed_contacts = 0;  // strokes whose frames listed several contacts while filtered
+    size_t samples = 0;
+    size_t filtered_samples = 0;
+    std::string startup_failure;
+};
+engagement_figures engagement(const run& r);
+
+// "a further contact (tracking id above 0) disabled the filter", ...
+std::string idle_cause_text(idle_cause cause);
+// The same in a few words: "further contact", "no BTN_TOUCH", ...
+std::string idle_cause_label(idle_cause cause);
+// The label of the most frequent cause of the strokes left alone, for the
+// figures the library gave no sample to.
+std::string left_alone_reason(const engagement_figures& e);
+// "the library filtered none of the 3 strokes: ..." when it followed no
+// stroke at all, empty otherwise.
+std::string not_engaged_warning(const engagement_figures& e);
+// The banner of a report whose recording the library left mostly alone
+// (it filtered fewer than half of the samples), empty otherwise.
+std::string left_alone_banner(const engagement_figures& e);
+// One stroke: "filtered, predicted", "filtered until frame 12: ...",
+// "not filtered: ...", and the warning on several contacts.
+std::string stroke_engagement_text(const stroke& s);
+
 struct run_figures {
     count_figures counts;
+    engagement_figures engagement;
     jitter_figures jitter;
     lag_figures lag;
     bool prediction_on = false;  // the prediction was on for at least one frame

@@ -34,6 +34,9 @@ void run_json(std::string& out, const run& r, const figure_settings& settings) {
         const stroke_frames& f = strokes[s];
         out += s > 0 ? ",{" : "{";
         out += "\"title\":" + json_string(stroke_title(f)) + ",";
+        out += "\"engagement\":" + json_string(stroke_engagement_text(r.strokes[s])) + ",";
+        out += std::string("\"filtered\":") +
+               (r.strokes[s].engagement.filtered > 0 ? "true" : "false") + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
         json_array(
             out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3);
@@ -124,6 +127,14 @@ std::string report_page(const report_input& input) {
     page += "</head>\n<body>\n";
     page += "<h1>" + html_escape(input.title) + "</h1>\n";
     page += "<p class=\"subtitle\">" + html_escape(input.subtitle) + "</p>\n";
+    for (const run* r : input.runs) {
+        const std::string banner = left_alone_banner(engagement(*r));
+        if (!banner.empty()) {
+            page += "<p class=\"banner\">" +
+                    html_escape(input.runs.size() > 1 ? r->label + ": " + banner : banner) +
+                    "</p>\n";
+        }
+    }
     page +=
         "<div id=\"controls\"><button id=\"previous\" type=\"button\">&larr;</button>"
         "<select id=\"stroke\" aria-label=\"stroke\"></select>"

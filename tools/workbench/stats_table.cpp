@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 namespace workbench {
 namespace {
@@ -104,6 +105,54 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
     });
     add("strokes", [](const run_figures& f) { return count(f.counts.strokes); });
 
+    section("engagement");
+    add("strokes filtered", [](const run_figures& f) {
+        return count(f.engagement.filtered) + " of " + count(f.engagement.strokes);
+    });
+    add("strokes predicted", [](const run_figures& f) {
+        return count(f.engagement.predicted) + " of " + count(f.engagement.strokes);
+    });
+    // A line per cause that any run has, with its count of strokes.
+    std::map<idle_cause, bool> alone;
+    std::map<idle_cause, bool> short_of;
+    bool any_off = false;
+    bool any_mixed = false;
+    for (const labelled_figures& r : runs) {
+        for (const auto& entry : r.figures->engagement.left_alone) {
+            alone[entry.first] = true;
+        }
+        for (const auto& entry : r.figures->engagement.cut_short) {
+            short_of[entry.first] = true;
+        }
+        any_off = any_off || r.figures->engagement.prediction_off > 0;
+        any_mixed = any_mixed || r.figures->engagement.mixed_contacts > 0;
+    }
+    const auto cause_count = [](const std::map<idle_cause, size_t>& m, idle_cause c) {
+        const auto found = m.find(c);
+        return count(found == m.end() ? 0 : found->second);
+    };
+    for (const auto& entry : alone) {
+        const idle_cause c = entry.first;
+        add("not filtered: " + idle_cause_label(c), [&](const run_figures& f) {
+            return cause_count(f.engagement.left_alone, c);
+        });
+    }
+    for (const auto& entry : short_of) {
+        const idle_cause c = entry.first;
+        add("filtered in part: " + idle_cause_label(c), [&](const run_figures& f) {
+            return cause_count(f.engagement.cut_short, c);
+        });
+    }
+    if (any_off) {
+        add("filtered, prediction off",
+            [](const run_figures& f) { return count(f.engagement.prediction_off); });
+    }
+    if (any_mixed) {
+        add("warning: contacts mixed (SYN_MT_REPORT)",
+            [](const run_figures& f) { return count(f.engagement.mixed_contacts); });
+    }
+    const size_t figures_from = table.rows.size();
+
     section("jitter, finger still");
     add("still stretches", [](const run_figures& f) {
         return count(f.jitter.stretches) + ", " + seconds(f.jitter.duration_ms);
@@ -163,6 +212,23 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
     add_error_rows(
         table, runs, "error without prediction nor filter (raw)",
         [](const run_figures& f) -> const prediction_figures& { return f.error_raw; }, on);
+
+    // A run the library followed on no stroke has no figure of its own:
+    // say why instead of a bare "-" or "off".
+    for (size_t c = 0; c < runs.size(); ++c) {
+        const engagement_figures& e = runs[c].figures->engagement;
+        if (e.strokes == 0 || e.filtered > 0) {
+            continue;
+        }
+        const std::string why = "- (" + left_alone_reason(e) + ")";
+        for (size_t i = figures_from; i < table.rows.size(); ++i) {
+            stats_row& row = table.rows[i];
+            if (!row.section && c < row.cells.size() &&
+                (row.cells[c] == undefined || row.cells[c] == "off")) {
+                row.cells[c] = why;
+            }
+        }
+    }
     return table;
 }
 

@@ -155,6 +155,7 @@
         return;
       }
       column.appendChild(element('p', 'stroke-summary', stroke.summary));
+      column.appendChild(element('p', 'stroke-engagement' + (stroke.filtered ? '' : ' not-filtered'), stroke.engagement));
       column.appendChild(element('div', 'chart-title', 'path in the plane'));
       const plane = element('div', 'chart plane');
       column.appendChild(plane);
