@@ -23,6 +23,8 @@ workbench::run_figures sample_figures() {
     f.error_output.steps = 160;
     f.error_output.against = 4;
     f.error_raw = f.error_output;
+    f.prediction_jitter = {399, 0.5, 1.25, 2};
+    f.overshoot = {2, {2, 1.5, 2, 2}};
     f.error_raw.distance = {400, 9, 20, 31};
     return f;
 }
@@ -54,9 +56,14 @@ TEST(StatsTable, OneRunReadsAsAStableTable) {
         "  best-aligning shift (ms)                              12.5\n"
         "  trailing distance (px)                                8.30\n"
         "\n"
+        "lift-off\n"
+        "  strokes measured                                         2\n"
+        "  overshoot (px): mean / p95 / max        1.50 / 2.00 / 2.00\n"
+        "\n"
         "prediction\n"
         "  latency (ms)                                          10.0\n"
         "  samples                                                400\n"
+        "  jitter (px): mean / p95 / max           0.50 / 1.25 / 2.00\n"
         "\n"
         "error of the output\n"
         "  distance (px): mean / p95 / max        3.10 / 7.90 / 15.00\n"

@@ -26,6 +26,15 @@ run_figures compute_figures(const run& r, const figure_settings& settings,
     f.error_output = prediction_error(strokes, error_series::output, settings);
     f.prediction_on = f.error_output.samples > 0;
     f.error_raw = prediction_error(strokes, error_series::raw, settings);
+    f.prediction_jitter = prediction_jitter(strokes, settings);
+    // Only a stroke the library followed to its end can overshoot its lift.
+    std::vector<stroke_frames> followed_to_lift;
+    for (const stroke_frames& s : all) {
+        if (!s.empty() && s.back().engaged) {
+            followed_to_lift.push_back(s);
+        }
+    }
+    f.overshoot = overshoot(followed_to_lift, settings);
     f.has_prediction_stage = r.has_prediction_output;
     if (f.has_prediction_stage) {
         f.error_prediction_stage =

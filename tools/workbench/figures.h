@@ -72,6 +72,39 @@ prediction_figures prediction_error(const std::vector<stroke_frames>& strokes, e
                                     const figure_settings& settings,
                                     const std::vector<stroke_frames>* other = nullptr);
 
+// The error of one frame against the raw point latency_custom later, as
+// prediction_error takes it: defined on frames with the prediction on
+// whose target lies within the stroke; along and across where the finger
+// moved at least direction_min_px toward the target.
+struct frame_error {
+    bool defined = false;
+    vec error;  // px, value minus target
+    bool has_direction = false;
+    double along = 0;   // signed, positive ahead of the target
+    double across = 0;  // signed, positive to the left of the movement
+};
+std::vector<frame_error> frame_errors(const stroke_frames& frames, error_series series,
+                                      const figure_settings& settings,
+                                      const stroke_frames* other = nullptr);
+
+// Prediction jitter: the size of the change of the output's error from one
+// frame to the next, |e(i) - e(i-1)|, over consecutive frames whose errors
+// are both defined.
+summary prediction_jitter(const std::vector<stroke_frames>& strokes,
+                          const figure_settings& settings);
+
+// Overshoot at lift-off, per stroke: how far the output of the stroke's
+// last frame lies past the lift point (the last raw point) along the last
+// movement (from the latest earlier raw point at least direction_min_px
+// away, within overshoot_window_ms before the lift), 0 when it stays short.
+// Strokes without such a movement are left out.
+struct overshoot_figures {
+    size_t strokes = 0;
+    summary distance;  // px
+};
+overshoot_figures overshoot(const std::vector<stroke_frames>& strokes,
+                            const figure_settings& settings);
+
 struct count_figures {
     uint64_t events = 0;
     uint64_t position_events = 0;
@@ -126,6 +159,8 @@ struct run_figures {
     prediction_figures error_prediction_stage;
     prediction_figures error_raw;
     prediction_figures error_without_prediction;
+    summary prediction_jitter;
+    overshoot_figures overshoot;
 };
 // `without_prediction`, when given, is a run of the same recording with the
 // prediction off: its output is the reference "no prediction" figure.

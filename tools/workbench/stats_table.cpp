@@ -177,10 +177,18 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
         return f.lag.frames ? fixed(f.lag.trailing_px, 2) : undefined;
     });
 
+    section("lift-off");
+    add("strokes measured", [](const run_figures& f) { return count(f.overshoot.strokes); });
+    add("overshoot (px): mean / p95 / max",
+        [](const run_figures& f) { return triple(f.overshoot.distance); });
+
     section("prediction");
     add("latency (ms)", [](const run_figures& f) { return latency(f.error_output); });
     add("samples", [](const run_figures& f) {
         return f.prediction_on ? count(f.error_output.samples) : undefined;
+    });
+    add("jitter (px): mean / p95 / max", [](const run_figures& f) {
+        return f.prediction_on ? triple(f.prediction_jitter) : undefined;
     });
     const auto on = [](const run_figures& f) { return f.prediction_on; };
     add_error_rows(
