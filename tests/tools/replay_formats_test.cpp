@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_form.h"
+#include "forms/recording_form.h"
 #include "run_tool.h"
 
 namespace {

@@ -12,8 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "line_parse.h"
-#include "output_format.h"
+#include "forms/getevent.h"
 #include "quillon.h"
 #include "support/library.h"
 

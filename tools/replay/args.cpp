@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "numbers.h"
-#include "quote.h"
 
 namespace replay {
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -171,6 +172,26 @@ number_status parse_float(std::string_view text, float& value) {
     }
     value = result;
     return number_status::ok;
+}
+
+std::string quoted(std::string_view text) {
+    constexpr size_t shown = 40;
+    std::string result = "'";
+    for (size_t i = 0; i < text.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            result += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            result += escape;
+        }
+    }
+    if (text.size() > shown) {
+        result += "...";
+    }
+    result += "'";
+    return result;
 }
 
 }  // namespace replay

@@ -1,10 +1,12 @@
 // Reading numbers out of text tokens: decimal 32-bit integers, hexadecimal
 // fields of a given width and single-precision floats. Each reader takes
-// the whole token or nothing.
+// the whole token or nothing. And how a token that cannot be read is shown
+// in the one-line message that says so.
 #ifndef QUILLON_REPLAY_NUMBERS_H
 #define QUILLON_REPLAY_NUMBERS_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace replay {
@@ -24,6 +26,10 @@ bool all_hex_digits(std::string_view text);
 // A finite number beyond the float range is out of range; one too small
 // for a float becomes the nearest float.
 number_status parse_float(std::string_view text, float& value);
+
+// The text in single quotes, bytes outside printable ASCII written as \xNN
+// so that the message stays on one line; long text is cut with "...".
+std::string quoted(std::string_view text);
 
 }  // namespace replay
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "numbers.h"
-#include "quote.h"
 
 namespace replay {
 namespace {

@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "filter/table_shape.h"
+
 namespace replay {
 
-constexpr int record_fields = 17;
+// Enable and density, then a weight row and a threshold per speed class:
+// the record follows the library's table shape.
+constexpr int record_fields = 2 + TABLE_WEIGHTS + SPEED_CLASSES;
+static_assert(record_fields == 17, "the record's text form has 17 numbers");
 
 // False with a one-line message ("FILE:LINE: what is wrong", or
 // "FILE: what is wrong" when the file cannot be read at all).

@@ -4,14 +4,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "line_parse.h"
 #include "line_reader.h"
-#include "output_format.h"
+#include "numbers.h"
 #include "tuning_line.h"
 
 namespace replay {
+namespace {
 
+// "quillon-replay: NAME:LINE: message" on standard error; returns 1.
 int report_line_error(const char* input_name, long line, const std::string& message) {
     // What was written before this line comes first on a shared terminal.
     std::fflush(stdout);
@@ -19,6 +21,8 @@ int report_line_error(const char* input_name, long line, const std::string& mess
     return 1;
 }
 
+// The next line of the recording; false at its end (status 0) or after a
+// line that cannot be read was reported (status 1).
 bool next_line(line_reader& reader, const char* input_name, std::string_view& line,
                bool& newline, int& status) {
     switch (reader.next(line, newline)) {
@@ -40,6 +44,7 @@ bool next_line(line_reader& reader, const char* input_name, std::string_view& li
     return true;
 }
 
+// Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, const std::string& text) {
     if (output == nullptr ||
         std::fwrite(text.data(), 1, text.size(), output) == text.size()) {
@@ -48,6 +53,8 @@ bool write_out(std::FILE* output, const std::string& text) {
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
     return false;
 }
+
+}  // namespace
 
 int replay_stream(int input, const char* input_name, std::FILE* output, run_context& context,
                   recording_form* found) {
@@ -73,23 +80,18 @@ int replay_stream(int input, const char* input_name, std::FILE* output, run_cont
     if (found != nullptr) {
         *found = form;
     }
-    switch (form) {
-        case recording_form::evemu:
-            return replay_evemu(reader, input_name, output, context);
-        case recording_form::libinput_yaml:
-            return replay_libinput_yaml(reader, input_name, output, context);
-        case recording_form::getevent:
-        case recording_form::undecided:
-            break;
-    }
-    return replay_getevent(reader, input_name, output, context);
+    const form_entry& entry = form_entry_of(form);
+    return entry.lines != nullptr
+               ? replay_lines(reader, input_name, output, context, *entry.lines)
+               : replay_document(reader, input_name, output, context, *entry.document);
 }
 
-int replay_getevent(line_reader& reader, const char* input_name, std::FILE* output,
-                    run_context& context) {
+int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
+                 run_context& context, const line_form& form) {
     std::string out_line;
     std::string error;
     tuning_call call;
+    event_line event;
     for (;;) {
         std::string_view line;
         bool newline = false;
@@ -97,29 +99,37 @@ int replay_getevent(line_reader& reader, const char* input_name, std::FILE* outp
         if (!next_line(reader, input_name, line, newline, status)) {
             return status;
         }
-
-        switch (classify_line(line)) {
-            case line_kind::blank:
-            case line_kind::comment:
-            case line_kind::header:
-                continue;
-            case line_kind::tuning:
+        switch (form.classify(line)) {
+            case line_role::foreign:
+                return report_line_error(input_name, reader.line_number(),
+                                         form.foreign_message + quoted(line));
+            case line_role::tuning:
                 if (!parse_tuning_line(line, call, error)) {
                     return report_line_error(input_name, reader.line_number(), error);
                 }
                 run_tuning_call(context, call);
-                continue;
-            case line_kind::event:
+                if (!form.keeps_other_lines) {
+                    continue;
+                }
+                out_line.assign(line.data(), line.size());
                 break;
+            case line_role::other:
+                if (!form.keeps_other_lines) {
+                    continue;
+                }
+                out_line.assign(line.data(), line.size());
+                break;
+            case line_role::event: {
+                if (!form.read_event(line, event, error)) {
+                    return report_line_error(input_name, reader.line_number(), error);
+                }
+                const int32_t value =
+                    replay_event(context, event.sec, event.usec, event.type, event.code,
+                                 event.value, reader.bytes_consumed());
+                form.write_event(line, event, value, out_line);
+                break;
+            }
         }
-
-        event_line parsed;
-        if (!parse_event_line(line, parsed, error)) {
-            return report_line_error(input_name, reader.line_number(), error);
-        }
-        const int32_t value = replay_event(context, parsed.sec, parsed.usec, parsed.type,
-                                           parsed.code, parsed.value, reader.bytes_consumed());
-        format_output(line, parsed, value, out_line);
         if (newline) {
             out_line += '\n';
         }
@@ -127,6 +137,48 @@ int replay_getevent(line_reader& reader, const char* input_name, std::FILE* outp
             return 1;
         }
     }
+}
+
+int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
+                    run_context& context, const document_form& form) {
+    if (form.unavailable != nullptr) {
+        return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
+    }
+    std::string text;
+    for (;;) {
+        const std::string_view pending = reader.pending();
+        text.append(pending.data(), pending.size());
+        reader.drop_pending();
+        errno = 0;
+        if (!reader.fill()) {
+            if (!reader.at_end_of_stream()) {
+                return report_line_error(input_name, 1,
+                                         std::string("cannot read: ") + std::strerror(errno));
+            }
+            break;
+        }
+    }
+
+    std::vector<document_event> events;
+    long error_line = 1;
+    std::string error;
+    if (!form.read_events(text, events, error_line, error)) {
+        return report_line_error(input_name, error_line, error);
+    }
+
+    std::vector<value_change> changes;
+    unsigned long long done = 0;
+    if (context.progress != nullptr) {
+        context.progress->set_total(events.size());
+    }
+    for (const document_event& ev : events) {
+        const int32_t value =
+            replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value, ++done);
+        if (value != ev.value) {
+            changes.push_back({ev.value_pos, ev.value_length, value});
+        }
+    }
+    return write_out(output, changes.empty() ? text : form.write_changes(text, changes)) ? 0 : 1;
 }
 
 }  // namespace replay

@@ -6,6 +6,7 @@
 #include "quillon.h"
 #include "quillon_host/log_sink.h"
 #include "run_builder.h"
+#include "tuning/tuning_rules.h"
 
 namespace replay {
 namespace {
@@ -65,7 +66,9 @@ void end_run(run_context& context) {
 
 void set_log_enable(run_context& context, int32_t enable) {
     setQuillonLogEnable(enable);
-    context.user_traces = (static_cast<uint32_t>(enable) & 0xFFu) != 0;
+    // The library keeps the argument's low byte (trace_switch_byte): 256
+    // switches the traces off as 0 does.
+    context.user_traces = trace_switch_byte(enable) != 0;
     keep_traces_on(context);
 }
 

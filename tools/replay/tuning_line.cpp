@@ -1,7 +1,7 @@
 #include "tuning_line.h"
 
 #include "numbers.h"
-#include "quote.h"
+#include "tuning/tuning_rules.h"
 
 namespace replay {
 namespace {
@@ -100,29 +100,6 @@ bool expect_arguments(const std::vector<std::string_view>& tokens, size_t count,
 
 }  // namespace
 
-para_reads setquillonpara_reads(int32_t phase, int32_t point_count, bool velocity_given,
-                                bool weights_given) {
-    const para_reads none{0, 0};
-    if (phase > 3 || point_count > 4) {
-        return none;
-    }
-    if (phase == -1 && point_count == -1) {
-        return none;
-    }
-    if (phase < 0 || point_count < 0) {
-        return none;
-    }
-    const int32_t thresholds = phase;
-    const int32_t weights = phase * point_count;
-    if (velocity_given && weights_given && (thresholds == 0 || weights == 0)) {
-        return none;
-    }
-    if ((!velocity_given && thresholds != 0) || (!weights_given && weights != 0)) {
-        return none;
-    }
-    return para_reads{velocity_given ? thresholds : 0, weights_given ? weights : 0};
-}
-
 bool parse_tuning_line(std::string_view line, tuning_call& call, std::string& error) {
     const size_t mark = line.find("#!");
     const std::vector<std::string_view> tokens = split_blanks(line.substr(mark + 2));
@@ -154,19 +131,24 @@ bool parse_tuning_line(std::string_view line, tuning_call& call, std::string& er
     }
 
     // The call reads its arrays without knowing their length: a list
-    // shorter than what it reads would be read past its end.
-    const para_reads reads = setquillonpara_reads(call.phase, call.point_count,
-                                                  !call.velocity_null, !call.weights_null);
-    if (static_cast<size_t>(reads.thresholds) > call.velocity.size()) {
+    // shorter than what it reads would be read past its end. How much a
+    // request reads is the library's own rule (classify_para_request); only
+    // a copy request reads the lists at all.
+    const para_request request = classify_para_request(!call.velocity_null, !call.weights_null,
+                                                       call.phase, call.point_count);
+    const bool copies = request.kind == para_request_kind::copy;
+    const uint32_t thresholds = copies ? request.thresholds : 0;
+    const uint32_t weights = copies ? request.weights : 0;
+    if (thresholds > call.velocity.size()) {
         error = "setQuillonPara " + std::to_string(call.phase) + " " +
                 std::to_string(call.point_count) + " reads " +
-                std::to_string(reads.thresholds) + " thresholds, VELOCITY gives " +
+                std::to_string(thresholds) + " thresholds, VELOCITY gives " +
                 std::to_string(call.velocity.size());
         return false;
     }
-    if (static_cast<size_t>(reads.weights) > call.weights.size()) {
+    if (weights > call.weights.size()) {
         error = "setQuillonPara " + std::to_string(call.phase) + " " +
-                std::to_string(call.point_count) + " reads " + std::to_string(reads.weights) +
+                std::to_string(call.point_count) + " reads " + std::to_string(weights) +
                 " weights, WEIGHTS gives " + std::to_string(call.weights.size());
         return false;
     }

@@ -34,19 +34,6 @@ struct tuning_call {
 // are shorter than what the call reads from them is refused here.
 bool parse_tuning_line(std::string_view line, tuning_call& call, std::string& error);
 
-// How many thresholds and weights setQuillonPara reads from its arrays for
-// these arguments: none for the restore request (-1, -1) and none for a
-// call it refuses before copying (phase above 3 or pointCount above 4, a
-// negative phase or pointCount, both arrays given with nothing to copy, a
-// null array that would have to be copied from); phase thresholds and
-// phase * pointCount weights for every other call.
-struct para_reads {
-    int32_t thresholds;
-    int32_t weights;
-};
-para_reads setquillonpara_reads(int32_t phase, int32_t point_count, bool velocity_given,
-                                bool weights_given);
-
 }  // namespace replay
 
 #endif

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace replay {
+namespace workbench {
 namespace {
 
 constexpr uint32_t magic = 0x51525231;  // "QRR1"
@@ -33,21 +33,21 @@ bool get_text(std::FILE* file, std::string& text) {
     return size == 0 || std::fread(&text[0], 1, text.size(), file) == text.size();
 }
 
-bool put_engagement(std::FILE* file, const workbench::stroke_engagement& e) {
+bool put_engagement(std::FILE* file, const stroke_engagement& e) {
     const uint8_t cause = static_cast<uint8_t>(e.cause);
     return put(file, e.filtered) && put(file, e.predicted) && put(file, cause) &&
            put(file, e.cause_frame) && put(file, e.mixed_contact_frames);
 }
 
-bool get_engagement(std::FILE* file, workbench::stroke_engagement& e) {
+bool get_engagement(std::FILE* file, stroke_engagement& e) {
     uint8_t cause = 0;
     const bool ok = get(file, e.filtered) && get(file, e.predicted) && get(file, cause) &&
                     get(file, e.cause_frame) && get(file, e.mixed_contact_frames);
-    e.cause = static_cast<workbench::idle_cause>(cause);
-    return ok && cause <= static_cast<uint8_t>(workbench::idle_cause::key_57);
+    e.cause = static_cast<idle_cause>(cause);
+    return ok && cause <= static_cast<uint8_t>(idle_cause::key_57);
 }
 
-bool put_sample(std::FILE* file, const workbench::sample& s) {
+bool put_sample(std::FILE* file, const sample& s) {
     const uint8_t on = (s.prediction_on ? 1 : 0) | (s.engaged ? 2 : 0);
     return put(file, s.time_us) && put(file, s.frame) && put(file, s.raw.x) &&
            put(file, s.raw.y) && put(file, s.output.x) && put(file, s.output.y) &&
@@ -55,7 +55,7 @@ bool put_sample(std::FILE* file, const workbench::sample& s) {
            put(file, s.latency_ms);
 }
 
-bool get_sample(std::FILE* file, workbench::sample& s) {
+bool get_sample(std::FILE* file, sample& s) {
     uint8_t on = 0;
     const bool ok = get(file, s.time_us) && get(file, s.frame) && get(file, s.raw.x) &&
                     get(file, s.raw.y) && get(file, s.output.x) && get(file, s.output.y) &&
@@ -68,7 +68,7 @@ bool get_sample(std::FILE* file, workbench::sample& s) {
 
 }  // namespace
 
-bool write_run(std::FILE* file, const workbench::run& r) {
+bool write_run(std::FILE* file, const run& r) {
     const uint64_t label_size = r.label.size();
     const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
     bool ok = put(file, magic) && put(file, label_size) &&
@@ -78,17 +78,17 @@ bool write_run(std::FILE* file, const workbench::run& r) {
               put(file, has_prediction) && put_text(file, r.startup_failure);
     const uint64_t strokes = r.strokes.size();
     ok = ok && put(file, strokes);
-    for (const workbench::stroke& s : r.strokes) {
+    for (const stroke& s : r.strokes) {
         const uint64_t samples = s.samples.size();
         ok = ok && put_engagement(file, s.engagement) && put(file, samples);
-        for (const workbench::sample& sample : s.samples) {
+        for (const sample& sample : s.samples) {
             ok = ok && put_sample(file, sample);
         }
     }
     return ok && std::fflush(file) == 0;
 }
 
-bool read_run(std::FILE* file, workbench::run& r) {
+bool read_run(std::FILE* file, run& r) {
     uint32_t found = 0;
     uint64_t label_size = 0;
     if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
@@ -107,12 +107,12 @@ bool read_run(std::FILE* file, workbench::run& r) {
     r.strokes.clear();
     for (uint64_t i = 0; i < strokes; ++i) {
         uint64_t samples = 0;
-        workbench::stroke s;
+        stroke s;
         if (!get_engagement(file, s.engagement) || !get(file, samples)) {
             return false;
         }
         for (uint64_t j = 0; j < samples; ++j) {
-            workbench::sample sample;
+            sample sample;
             if (!get_sample(file, sample)) {
                 return false;
             }
@@ -123,4 +123,4 @@ bool read_run(std::FILE* file, workbench::run& r) {
     return true;
 }
 
-}  // namespace replay
+}  // namespace workbench

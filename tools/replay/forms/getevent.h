@@ -1,6 +1,7 @@
-// Reading one line of a getevent recording: what kind of line it is, and
-// for an event line its time, type, code and value and where the value
-// stands in the line.
+// getevent recordings: what kind of line each is, for an event line its
+// time, type, code and value and where the value stands in the line, and
+// the event line written back with the value the library left. Only the
+// event lines come out.
 //
 // An event line is the output of `getevent -t` or `getevent -lt`:
 //   [   SEC.USEC] TYPE CODE VALUE
@@ -9,13 +10,14 @@
 // ABS_MT_POSITION_X); VALUE is a 32-bit two's complement number in
 // hexadecimal or a value word (DOWN, UP). Blanks, tabs and carriage
 // returns separate the fields and may trail the line.
-#ifndef QUILLON_REPLAY_LINE_PARSE_H
-#define QUILLON_REPLAY_LINE_PARSE_H
+#ifndef QUILLON_REPLAY_FORMS_GETEVENT_H
+#define QUILLON_REPLAY_FORMS_GETEVENT_H
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "line_form.h"
 
 namespace replay {
 
@@ -32,22 +34,19 @@ enum class line_kind {
 // The line without its line feed; a carriage return is part of it.
 line_kind classify_line(std::string_view line);
 
-struct event_line {
-    int32_t sec;
-    int32_t usec;
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-    // Where the value token stands in the line.
-    size_t value_offset;
-    size_t value_length;
-    // The value was written as a word (DOWN) rather than in hexadecimal.
-    bool value_is_word;
-};
-
 // False with a description of what is wrong when the line is not a
 // complete event line.
 bool parse_event_line(std::string_view line, event_line& event, std::string& error);
+
+// The line as it came in, byte for byte, but for the value token when the
+// value changed: the new value is written as getevent writes it, eight
+// lower-case hex digits (or the value word, where the line had a word and
+// the new value has one). The result goes into `out`, which is reused from
+// line to line.
+void format_output(std::string_view line, const event_line& event, int32_t new_value,
+                   std::string& out);
+
+extern const line_form getevent_form;
 
 }  // namespace replay
 

@@ -60,7 +60,7 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
-            if (status == 0 && !write_run(data, builder.finish())) {
+            if (status == 0 && !workbench::write_run(data, builder.finish())) {
                 status = fail(std::string("cannot hand the run over: ") + std::strerror(errno));
             }
         }
@@ -85,7 +85,7 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
     }
     if (status == 0) {
         std::rewind(data);
-        if (!read_run(data, result)) {
+        if (!workbench::read_run(data, result)) {
             status = fail("a run handed over nothing readable");
         }
     }

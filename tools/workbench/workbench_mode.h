@@ -4,8 +4,8 @@
 // run writes the event output and the user's messages; a comparison adds a
 // second run; a run with the prediction on gets one more without it, for
 // the "without prediction" figure. Then the figures and the page.
-#ifndef QUILLON_REPLAY_WORKBENCH_MODE_H
-#define QUILLON_REPLAY_WORKBENCH_MODE_H
+#ifndef QUILLON_WORKBENCH_WORKBENCH_MODE_H
+#define QUILLON_WORKBENCH_WORKBENCH_MODE_H
 
 #include <cstdio>
 #include <vector>

@@ -1,42 +1,18 @@
-// libinput record YAML: the document is read whole with yaml-cpp, each
-// device's `events:` list is replayed in order (its `evdev:` frames of
-// [SEC, USEC, TYPE, CODE, VALUE]; other entries, such as `libinput:`, are
-// left alone), and the document comes out as it came in, byte for byte,
-// with each value the library changed written in place of the old one.
-// Where the number of digits changes, the blanks before the value give or
-// take the difference, so that the columns stay aligned.
+// libinput record YAML read with yaml-cpp. Where the number of digits of a
+// changed value differs, the blanks before the value give or take the
+// difference, so that the columns stay aligned.
+#include "libinput_yaml.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "line_reader.h"
 #include "numbers.h"
-#include "quote.h"
-#include "replay.h"
 
 namespace replay {
 namespace {
-
-struct frame_event {
-    int32_t sec;
-    int32_t usec;
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-    long line;            // for messages, from 1
-    size_t value_pos;     // where the value's text begins in the document
-    size_t value_length;  // its length
-};
-
-struct replacement {
-    size_t pos;
-    size_t length;
-    std::string text;
-};
 
 long line_of(const YAML::Node& node) { return static_cast<long>(node.Mark().line) + 1; }
 
@@ -68,7 +44,7 @@ bool locate(const std::string& text, const YAML::Node& node, size_t& pos, size_t
     return text.compare(pos, length, node.Scalar()) == 0;
 }
 
-bool collect(const std::string& text, const YAML::Node& document, std::vector<frame_event>& events,
+bool collect(const std::string& text, const YAML::Node& document, std::vector<document_event>& events,
              long& error_line, std::string& error) {
     error_line = 1;
     if (!document.IsMap()) {
@@ -112,7 +88,7 @@ bool collect(const std::string& text, const YAML::Node& document, std::vector<fr
                     error = "an evdev event is [SEC, USEC, TYPE, CODE, VALUE]";
                     return false;
                 }
-                frame_event ev;
+                document_event ev;
                 int32_t type = 0;
                 int32_t code = 0;
                 if (!read_number(e[0], "seconds", 0, INT32_MAX, ev.sec, error) ||
@@ -124,7 +100,6 @@ bool collect(const std::string& text, const YAML::Node& document, std::vector<fr
                 }
                 ev.type = static_cast<uint16_t>(type);
                 ev.code = static_cast<uint16_t>(code);
-                ev.line = error_line;
                 if (!locate(text, e[4], ev.value_pos, ev.value_length)) {
                     error = "cannot find the value's text in the document";
                     return false;
@@ -138,16 +113,16 @@ bool collect(const std::string& text, const YAML::Node& document, std::vector<fr
 
 bool is_pad(char c) { return c == ' '; }
 
-std::string spliced(const std::string& text, std::vector<replacement>& changes) {
+std::string spliced(const std::string& text, std::vector<value_change>& changes) {
     std::sort(changes.begin(), changes.end(),
-              [](const replacement& a, const replacement& b) { return a.pos < b.pos; });
+              [](const value_change& a, const value_change& b) { return a.pos < b.pos; });
     std::string out;
     out.reserve(text.size() + changes.size());
     size_t copied = 0;
-    for (const replacement& change : changes) {
+    for (const value_change& change : changes) {
         size_t begin = change.pos;
-        std::string text_in = change.text;
-        if (change.text.size() > change.length) {
+        std::string text_in = std::to_string(change.value);
+        if (text_in.size() > change.length) {
             // Take the extra width from the padding before the value, but
             // keep one blank after a comma.
             size_t pad = 0;
@@ -156,9 +131,9 @@ std::string spliced(const std::string& text, std::vector<replacement>& changes) 
             }
             const bool after_comma = begin - pad > 0 && text[begin - pad - 1] == ',';
             const size_t usable = pad > 0 && after_comma ? pad - 1 : pad;
-            begin -= std::min(usable, change.text.size() - change.length);
-        } else if (change.text.size() < change.length) {
-            text_in.insert(0, change.length - change.text.size(), ' ');
+            begin -= std::min(usable, text_in.size() - change.length);
+        } else if (text_in.size() < change.length) {
+            text_in.insert(0, change.length - text_in.size(), ' ');
         }
         out.append(text, copied, begin - copied);
         out += text_in;
@@ -168,51 +143,20 @@ std::string spliced(const std::string& text, std::vector<replacement>& changes) 
     return out;
 }
 
-}  // namespace
-
-int replay_libinput_yaml(line_reader& reader, const char* input_name, std::FILE* output,
-                         run_context& context) {
-    std::string text;
-    for (;;) {
-        const std::string_view pending = reader.pending();
-        text.append(pending.data(), pending.size());
-        reader.drop_pending();
-        errno = 0;
-        if (!reader.fill()) {
-            if (!reader.at_end_of_stream()) {
-                return report_line_error(input_name, 1,
-                                         std::string("cannot read: ") + std::strerror(errno));
-            }
-            break;
-        }
-    }
-
-    std::vector<frame_event> events;
-    long error_line = 1;
-    std::string error;
+bool read_events(const std::string& text, std::vector<document_event>& events, long& error_line,
+                 std::string& error) {
     try {
         const YAML::Node document = YAML::Load(text);
-        if (!collect(text, document, events, error_line, error)) {
-            return report_line_error(input_name, error_line, error);
-        }
+        return collect(text, document, events, error_line, error);
     } catch (const YAML::Exception& e) {
-        return report_line_error(input_name, static_cast<long>(e.mark.line) + 1,
-                                 "YAML: " + e.msg);
+        error_line = static_cast<long>(e.mark.line) + 1;
+        error = "YAML: " + e.msg;
+        return false;
     }
-
-    std::vector<replacement> changes;
-    unsigned long long done = 0;
-    if (context.progress != nullptr) {
-        context.progress->set_total(events.size());
-    }
-    for (const frame_event& ev : events) {
-        const int32_t value =
-            replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value, ++done);
-        if (value != ev.value) {
-            changes.push_back({ev.value_pos, ev.value_length, std::to_string(value)});
-        }
-    }
-    return write_out(output, changes.empty() ? text : spliced(text, changes)) ? 0 : 1;
 }
+
+}  // namespace
+
+const document_form libinput_yaml_form = {nullptr, read_events, spliced};
 
 }  // namespace replay

@@ -1,10 +1,9 @@
-#include "line_parse.h"
+#include "getevent.h"
 
 #include <cstdio>
 
 #include "event_names.h"
 #include "numbers.h"
-#include "quote.h"
 
 namespace replay {
 namespace {
@@ -142,10 +141,7 @@ bool looks_like_word(std::string_view token) {
 }  // namespace
 
 line_kind classify_line(std::string_view line) {
-    size_t i = 0;
-    while (i < line.size() && is_blank(line[i])) {
-        ++i;
-    }
+    const size_t i = first_non_blank(line);
     if (i == line.size()) {
         return line_kind::blank;
     }
@@ -160,7 +156,7 @@ line_kind classify_line(std::string_view line) {
         }
         return line_kind::event;
     }
-    return i + 1 < line.size() && line[i + 1] == '!' ? line_kind::tuning : line_kind::comment;
+    return is_tuning_mark(line, i) ? line_kind::tuning : line_kind::comment;
 }
 
 bool parse_event_line(std::string_view line, event_line& event, std::string& error) {
@@ -277,5 +273,43 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
     }
     return true;
 }
+
+void format_output(std::string_view line, const event_line& event, int32_t new_value,
+                   std::string& out) {
+    out.assign(line.data(), line.size());
+    if (new_value == event.value) {
+        return;
+    }
+    const char* word =
+        event.value_is_word ? event_value_name(event.type, event.code, new_value) : nullptr;
+    char digits[9];
+    if (word == nullptr) {
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<uint32_t>(new_value));
+        word = digits;
+    }
+    out.replace(event.value_offset, event.value_length, word);
+}
+
+namespace {
+
+line_role getevent_role(std::string_view line) {
+    switch (classify_line(line)) {
+        case line_kind::tuning:
+            return line_role::tuning;
+        case line_kind::event:
+            return line_role::event;
+        case line_kind::blank:
+        case line_kind::comment:
+        case line_kind::header:
+            break;
+    }
+    return line_role::other;
+}
+
+}  // namespace
+
+// Every line that is not a comment or a device header is read as an event,
+// so no line is foreign.
+const line_form getevent_form = {getevent_role, parse_event_line, format_output, false, ""};
 
 }  // namespace replay

@@ -1,4 +1,4 @@
-#include "evemu_line.h"
+#include "evemu.h"
 
 #include <evemu.h>
 
@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "numbers.h"
-#include "quote.h"
 
 namespace replay {
 namespace {
@@ -109,7 +108,7 @@ bool check(const fields& f, std::string& error) {
 
 }  // namespace
 
-bool parse_evemu_event_line(std::string_view line, evemu_event& event, std::string& error) {
+bool parse_evemu_event_line(std::string_view line, event_line& event, std::string& error) {
     fields f;
     if (!split(line, f, error) || !check(f, error)) {
         return false;
@@ -137,6 +136,7 @@ bool parse_evemu_event_line(std::string_view line, evemu_event& event, std::stri
     event.value = ev.value;
     event.value_offset = f.value_offset;
     event.value_length = f.value.size();
+    event.value_is_word = false;
     return true;
 }
 
@@ -145,5 +145,49 @@ std::string evemu_value_text(int32_t value) {
     std::snprintf(text, sizeof text, "%04d", value);
     return text;
 }
+
+namespace {
+
+line_role evemu_role(std::string_view line) {
+    const size_t i = first_non_blank(line);
+    if (i == line.size()) {
+        return line_role::other;
+    }
+    if (line[i] == '#') {
+        return is_tuning_mark(line, i) ? line_role::tuning : line_role::other;
+    }
+    if (i == 0 && line.size() >= 2 && line[1] == ':') {
+        if (line[0] == 'E') {
+            return line_role::event;
+        }
+        // Name, id, properties, bit masks, axes, LEDs and switches of the device.
+        if (std::string_view("NIPBALS").find(line[0]) != std::string_view::npos) {
+            return line_role::other;
+        }
+    }
+    return line_role::foreign;
+}
+
+void write_evemu_event(std::string_view line, const event_line& event, int32_t new_value,
+                       std::string& out) {
+    out.assign(line.data(), line.size());
+    if (new_value != event.value) {
+        out.replace(event.value_offset, event.value_length, evemu_value_text(new_value));
+    }
+}
+
+}  // namespace
+
+bool evemu_opens(std::string_view line) {
+    if (line.substr(0, 7) == "# EVEMU") {
+        return true;
+    }
+    return line.size() >= 2 && line[1] == ':' &&
+           std::string_view("NIPBALSE").find(line[0]) != std::string_view::npos &&
+           (line.size() == 2 || is_blank(line[2]));
+}
+
+const line_form evemu_form = {evemu_role, parse_evemu_event_line, write_evemu_event, true,
+                              "not a line of an evemu recording: "};
 
 }  // namespace replay

@@ -4,8 +4,7 @@
 
 #include <climits>
 
-#include "line_parse.h"
-#include "output_format.h"
+#include "forms/getevent.h"
 
 namespace {
 

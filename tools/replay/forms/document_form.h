@@ -1,0 +1,46 @@
+// What a recording form read whole gives the shared document replay
+// (replay_document in replay.cpp): the events of the document in replay
+// order with where each value's text stands, and the document written back
+// with the values the library changed.
+#ifndef QUILLON_REPLAY_FORMS_DOCUMENT_FORM_H
+#define QUILLON_REPLAY_FORMS_DOCUMENT_FORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+struct document_event {
+    int32_t sec;
+    int32_t usec;
+    uint16_t type;
+    uint16_t code;
+    int32_t value;
+    size_t value_pos;     // where the value's text begins in the document
+    size_t value_length;  // its length
+};
+
+// A value the library changed, at its event's place.
+struct value_change {
+    size_t pos;
+    size_t length;
+    int32_t value;
+};
+
+struct document_form {
+    // Not null: this build cannot read the form, and the replay stops on
+    // the first line with this message before reading the stream.
+    const char* unavailable;
+    // False with the line (from 1) and a description of what is wrong.
+    bool (*read_events)(const std::string& text, std::vector<document_event>& events,
+                        long& error_line, std::string& error);
+    // The document with each change written in; `changes` are in replay
+    // order, and the writer may reorder them.
+    std::string (*write_changes)(const std::string& text, std::vector<value_change>& changes);
+};
+
+}  // namespace replay
+
+#endif
