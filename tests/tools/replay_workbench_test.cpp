@@ -199,6 +199,42 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
     EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
 }
 
+// Any number of runs: the params files run up to the next option, the last
+// name at the end of the command line being the recording; the levels up
+// to the first word that is no integer.
+TEST(Workbench, ComparesAnyNumberOfRuns) {
+    tt::scratch dir;
+    const std::string swipe = tt::labelled_lines(tt::swipe(40, 9, -4));
+    const std::string path = dir.file("swipe.txt", swipe);
+    const tt::tool_run levels = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--compare-levels", "0", "1", "2", "3", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
+              std::vector<std::string>({"level", "0", "level", "1", "level", "2", "level", "3"}));
+
+    const std::string record = " 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n";
+    const std::string a = dir.file("a.params", "1" + record);
+    const std::string b = dir.file("b.params", "0" + record);
+    const std::string c = dir.file("c.params", "1" + record);
+    const tt::tool_run records = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--report", dir.path("r.html"), "--compare", a, b, c, path});
+    ASSERT_EQ(records.status, 0) << records.err;
+    EXPECT_EQ(words(tt::split_lines(records.err)[1]),
+              std::vector<std::string>({"a.params", "b.params", "c.params"}))
+        << records.err;
+    EXPECT_EQ(records.out, tt::run_replay({"--log", "/dev/null", "--params", a, path}).out);
+    // The legend gives each params file with its 17 values.
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_NE(page.find("params file " + b + ": 0" + record.substr(0, record.size() - 1)),
+              std::string::npos);
+    // Standard input after the files: "-" ends them.
+    const tt::tool_run piped =
+        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--compare", a, b, c, "-"}, swipe);
+    EXPECT_EQ(piped.err, records.err);
+    EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
+}
+
 TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));

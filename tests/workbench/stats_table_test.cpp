@@ -148,6 +148,37 @@ TEST(StatsTable, RunLeftAloneGivesTheReasonInsteadOfFigures) {
     EXPECT_EQ(cells("X/Y events"), (cells_t{"512", "512"}));
 }
 
+// In a comparison the better value of a compared row is the smaller one,
+// or the smaller size for signed figures; ties and lone values mark none.
+TEST(StatsTable, ComparedRowsMarkTheBetterRunAndTheDifference) {
+    const workbench::run_figures a = sample_figures();
+    workbench::run_figures b = sample_figures();
+    b.jitter.ratio = 0.3;
+    b.lag.shift_ms = -5;
+    workbench::run_figures c = sample_figures();
+    c.jitter.ratio = 0.3;
+    c.jitter.ratio_defined = true;
+    c.lag = {};
+    const workbench::stats_table table =
+        workbench::make_stats_table({{"A", &a}, {"B", &b}, {"C", &c}});
+    const auto row_of = [&](const std::string& label) {
+        for (const workbench::stats_row& row : table.rows) {
+            if (row.label == label) {
+                return row;
+            }
+        }
+        return workbench::stats_row{};
+    };
+    const workbench::stats_row ratio = row_of("output / raw");
+    EXPECT_EQ(ratio.best, -1);  // B and C tie
+    EXPECT_EQ(ratio.differences, (std::vector<std::string>{"-0.20", "-0.20"}));
+    const workbench::stats_row shift = row_of("best-aligning shift (ms)");
+    EXPECT_EQ(shift.best, 1);  // |-5| beats 12.46; C has none
+    EXPECT_EQ(shift.differences, (std::vector<std::string>{"-17.46", ""}));
+    EXPECT_EQ(row_of("distance (px): mean / p95 / max").best, -1);  // all equal
+    EXPECT_EQ(row_of("events").better, workbench::better_when::not_compared);
+}
+
 TEST(StatsTable, FixedNeverWritesMinusZero) {
     EXPECT_EQ(workbench::fixed(-0.004, 2), "0.00");
     EXPECT_EQ(workbench::fixed(-0.005001, 2), "-0.01");

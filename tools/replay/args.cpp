@@ -11,7 +11,7 @@ const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
     "                      [--zephyr-level N] [--trace] [--log FILE]\n"
     "                      [--stats] [--report FILE.html]\n"
-    "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
+    "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
     "                      [--progress | --no-progress] [INPUT]\n";
 
 const char usage_details[] =
@@ -27,9 +27,11 @@ const char usage_details[] =
     "  --log FILE        write the library's messages to FILE (default: standard error)\n"
     "  --stats           print the quality figures on standard error after the replay\n"
     "  --report FILE     write a self-contained HTML page with the strokes and the figures\n"
-    "  --compare A B     replay twice, with the device records of params files A and B,\n"
-    "                    and set the two runs side by side in the figures and the report\n"
-    "  --compare-levels N M  the same with prediction levels N and M (setZephyrLevel)\n"
+    "  --compare A B...  replay once per params file (two or more), with its device\n"
+    "                    record, and set the runs side by side in the figures and the\n"
+    "                    report; a last name at the end of the command line is INPUT\n"
+    "                    (give '-' or another option after the files to read stdin)\n"
+    "  --compare-levels N M...  the same with prediction levels (setZephyrLevel)\n"
     "  --progress        show the progress line on standard error (--no-progress: never;\n"
     "                    default: when standard error is a terminal, after a second)\n"
     "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
@@ -75,6 +77,7 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
     bool input_given = false;
     bool log_given = false;
     bool options_end = false;
+    bool compare_at_end = false;  // the params files of --compare ran to the end
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -120,27 +123,27 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
                 error = "give one --compare or --compare-levels";
                 return false;
             }
-            if (i + 2 >= argc) {
-                error = std::string(arg) + " needs two values";
-                return false;
-            }
-            const std::string_view a = argv[i + 1];
-            const std::string_view b = argv[i + 2];
-            i += 2;
+            // The values run up to the next option (params files) or the
+            // next word that is no integer (levels).
             if (arg == "--compare") {
-                if (a.empty() || b.empty()) {
-                    error = "--compare needs two params files";
-                    return false;
-                }
                 parsed.compare = compare_choice::params;
-                parsed.compare_params[0] = std::string(a);
-                parsed.compare_params[1] = std::string(b);
+                while (i + 1 < argc && argv[i + 1][0] != '-') {
+                    if (argv[i + 1][0] == '\0') {
+                        error = "--compare needs params files, got an empty name";
+                        return false;
+                    }
+                    parsed.compare_params.emplace_back(argv[++i]);
+                }
+                compare_at_end = i + 1 == argc;
             } else {
                 parsed.compare = compare_choice::levels;
-                if (parse_int32(a, parsed.compare_levels[0]) != number_status::ok ||
-                    parse_int32(b, parsed.compare_levels[1]) != number_status::ok) {
-                    error = "--compare-levels needs two 32-bit decimal integers, got " +
-                            quoted(a) + " " + quoted(b);
+                int32_t level = 0;
+                while (i + 1 < argc && parse_int32(argv[i + 1], level) == number_status::ok) {
+                    parsed.compare_levels.push_back(level);
+                    ++i;
+                }
+                if (parsed.compare_levels.size() < 2) {
+                    error = "--compare-levels needs at least two 32-bit decimal integers";
                     return false;
                 }
             }
@@ -210,6 +213,16 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             continue;
         }
         error = "unknown option " + quoted(arg);
+        return false;
+    }
+    if (parsed.compare == compare_choice::params && !input_given && compare_at_end &&
+        parsed.compare_params.size() > 2) {
+        // "--compare A B INPUT": the last name is the recording.
+        parsed.input_path = parsed.compare_params.back();
+        parsed.compare_params.pop_back();
+    }
+    if (parsed.compare == compare_choice::params && parsed.compare_params.size() < 2) {
+        error = "--compare needs at least two params files";
         return false;
     }
     if (parsed.compare == compare_choice::params &&

@@ -18,8 +18,8 @@ enum class device_choice {
 
 enum class compare_choice {
     none,
-    params,  // --compare PARAMS_A PARAMS_B: two device records
-    levels,  // --compare-levels N M: two prediction levels
+    params,  // --compare PARAMS_A PARAMS_B...: device records
+    levels,  // --compare-levels N M...: prediction levels
 };
 
 enum class progress_choice { automatic, always, never };
@@ -39,8 +39,8 @@ struct options {
     bool stats = false;       // --stats: the figures on standard error after the replay
     std::string report_path;  // --report FILE.html
     compare_choice compare = compare_choice::none;
-    std::string compare_params[2];
-    int32_t compare_levels[2] = {0, 0};
+    std::vector<std::string> compare_params;  // two or more
+    std::vector<int32_t> compare_levels;      // two or more
     progress_choice progress = progress_choice::automatic;
 };
 

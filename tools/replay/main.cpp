@@ -30,7 +30,7 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The runs the command line asks for: one, or the two of a comparison.
+// The runs the command line asks for: one, or those of a comparison.
 bool make_plans(const replay::options& options, std::vector<replay::run_plan>& plans,
                 std::string& error) {
     replay::run_plan plan;
@@ -41,6 +41,7 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
         !replay::read_params_file(options.params_path, plan.record, error)) {
         return false;
     }
+    plan.params_path = options.params_path;
     switch (options.compare) {
         case replay::compare_choice::none:
             plan.label = options.device == replay::device_choice::params_file
@@ -50,38 +51,28 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
             plans.push_back(plan);
             break;
         case replay::compare_choice::params:
-            for (int i = 0; i < 2; ++i) {
+            for (const std::string& path : options.compare_params) {
                 replay::run_plan run = plan;
                 run.device = replay::device_choice::params_file;
-                if (!replay::read_params_file(options.compare_params[i], run.record, error)) {
+                if (!replay::read_params_file(path, run.record, error)) {
                     return false;
                 }
-                run.label = base_name(options.compare_params[i]);
+                run.label = base_name(path);
+                run.params_path = path;
                 plans.push_back(run);
-            }
-            if (plans[0].label == plans[1].label) {
-                plans[0].label = options.compare_params[0];
-                plans[1].label = options.compare_params[1];
-            }
-            if (plans[0].label == plans[1].label) {
-                plans[0].label += " (A)";
-                plans[1].label += " (B)";
             }
             break;
         case replay::compare_choice::levels:
-            for (int i = 0; i < 2; ++i) {
+            for (const int32_t level : options.compare_levels) {
                 replay::run_plan run = plan;
                 run.level_given = true;
-                run.level = options.compare_levels[i];
+                run.level = level;
                 run.label = "level " + std::to_string(run.level);
                 plans.push_back(run);
             }
-            if (plans[0].label == plans[1].label) {
-                plans[0].label += " (A)";
-                plans[1].label += " (B)";
-            }
             break;
     }
+    replay::distinct_labels(plans);
     return true;
 }
 

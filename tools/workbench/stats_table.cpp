@@ -1,6 +1,7 @@
 #include "stats_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -9,6 +10,19 @@ namespace workbench {
 namespace {
 
 const char* const undefined = "-";
+
+stats_row section_row(const std::string& label) {
+    stats_row row;
+    row.label = label;
+    row.section = true;
+    return row;
+}
+
+stats_row plain_row(const std::string& label) {
+    stats_row row;
+    row.label = label;
+    return row;
+}
 
 std::string count(uint64_t n) { return std::to_string(n); }
 
@@ -50,22 +64,83 @@ using cell_of = std::function<std::string(const run_figures&)>;
 void add_error_rows(stats_table& table, const std::vector<labelled_figures>& runs,
                     const std::string& name,
                     const std::function<const prediction_figures&(const run_figures&)>& which,
-                    const std::function<bool(const run_figures&)>& present) {
-    const auto add = [&](const std::string& label, const cell_of& cell) {
-        stats_row row{label, {}, false};
+                    const std::function<bool(const run_figures&)>& present,
+                    bool compare = true) {
+    const auto add = [&](const std::string& label, const cell_of& cell, better_when given,
+                         const std::function<bool(const prediction_figures&)>& has,
+                         const std::function<double(const prediction_figures&)>& value) {
+        stats_row row = plain_row(label);
+        // The references (the output without prediction, the raw point) are
+        // not the runs' own work: their rows are shown, not compared.
+        row.better = compare ? given : better_when::not_compared;
         for (const labelled_figures& r : runs) {
-            row.cells.push_back(present(*r.figures) ? cell(*r.figures) : undefined);
+            const bool shown = present(*r.figures);
+            row.cells.push_back(shown ? cell(*r.figures) : undefined);
+            const bool d = shown && has(which(*r.figures));
+            row.defined.push_back(d);
+            row.values.push_back(d ? value(which(*r.figures)) : 0);
         }
         table.rows.push_back(row);
     };
-    table.rows.push_back(stats_row{name, {}, true});
-    add("distance (px): mean / p95 / max",
-        [&](const run_figures& f) { return triple(which(f).distance); });
-    add("along, signed (px): mean / p95 / max",
-        [&](const run_figures& f) { return triple(which(f).along); });
-    add("across (px): mean / p95 / max",
-        [&](const run_figures& f) { return triple(which(f).across); });
-    add("steps against the real one", [&](const run_figures& f) { return against(which(f)); });
+    table.rows.push_back(section_row(name));
+    add(
+        "distance (px): mean / p95 / max",
+        [&](const run_figures& f) { return triple(which(f).distance); }, better_when::smaller,
+        [](const prediction_figures& p) { return p.distance.count > 0; },
+        [](const prediction_figures& p) { return p.distance.mean; });
+    add(
+        "along, signed (px): mean / p95 / max",
+        [&](const run_figures& f) { return triple(which(f).along); }, better_when::smaller_size,
+        [](const prediction_figures& p) { return p.along.count > 0; },
+        [](const prediction_figures& p) { return p.along.mean; });
+    add(
+        "across (px): mean / p95 / max",
+        [&](const run_figures& f) { return triple(which(f).across); }, better_when::smaller,
+        [](const prediction_figures& p) { return p.across.count > 0; },
+        [](const prediction_figures& p) { return p.across.mean; });
+    add(
+        "steps against the real one", [&](const run_figures& f) { return against(which(f)); },
+        better_when::smaller, [](const prediction_figures& p) { return p.steps > 0; },
+        [](const prediction_figures& p) {
+            return 100.0 * static_cast<double>(p.against) / static_cast<double>(p.steps);
+        });
+}
+
+// The differences from the first run and the better run of each compared row.
+void mark_better(stats_table& table) {
+    for (stats_row& row : table.rows) {
+        if (row.better == better_when::not_compared || row.values.size() < 2) {
+            continue;
+        }
+        const auto score = [&](size_t i) {
+            return row.better == better_when::smaller_size ? std::fabs(row.values[i])
+                                                           : row.values[i];
+        };
+        for (size_t i = 1; i < row.values.size(); ++i) {
+            const bool both = row.defined[0] && row.defined[i];
+            const double d = row.values[i] - row.values[0];
+            row.differences.push_back(both ? (d > 0 ? "+" : "") + fixed(d, 2) : "");
+        }
+        // The best, when it is strictly better than every other defined value.
+        int best = -1;
+        bool tie = false;
+        for (size_t i = 0; i < row.values.size(); ++i) {
+            if (!row.defined[i]) {
+                continue;
+            }
+            if (best < 0 || score(i) < score(static_cast<size_t>(best)) - 1e-9) {
+                best = static_cast<int>(i);
+                tie = false;
+            } else if (std::fabs(score(i) - score(static_cast<size_t>(best))) <= 1e-9) {
+                tie = true;
+            }
+        }
+        size_t defined = 0;
+        for (const bool d : row.defined) {
+            defined += d ? 1 : 0;
+        }
+        row.best = tie || defined < 2 ? -1 : best;
+    }
 }
 
 }  // namespace
@@ -86,14 +161,28 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
         table.columns.push_back(r.label);
     }
     const auto section = [&](const std::string& name) {
-        table.rows.push_back(stats_row{name, {}, true});
+        table.rows.push_back(section_row(name));
     };
     const auto add = [&](const std::string& label, const cell_of& cell) {
-        stats_row row{label, {}, false};
+        stats_row row = plain_row(label);
         for (const labelled_figures& r : runs) {
             row.cells.push_back(cell(*r.figures));
         }
         table.rows.push_back(row);
+    };
+
+    // A row whose runs are compared: `value` gives the number compared,
+    // `has` whether the run has it.
+    using value_of = std::function<double(const run_figures&)>;
+    using has_of = std::function<bool(const run_figures&)>;
+    const auto compared = [&](better_when rule, const has_of& has, const value_of& value) {
+        stats_row& row = table.rows.back();
+        row.better = rule;
+        for (const labelled_figures& r : runs) {
+            const bool d = has(*r.figures);
+            row.defined.push_back(d);
+            row.values.push_back(d ? value(*r.figures) : 0);
+        }
     };
 
     section("events");
@@ -160,12 +249,18 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
     add("output RMS spread (px)", [](const run_figures& f) {
         return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : undefined;
     });
+    compared(
+        better_when::smaller, [](const run_figures& f) { return f.jitter.frames > 0; },
+        [](const run_figures& f) { return f.jitter.output_rms_px; });
     add("raw RMS spread (px)", [](const run_figures& f) {
         return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : undefined;
     });
     add("output / raw", [](const run_figures& f) {
         return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2) : undefined;
     });
+    compared(
+        better_when::smaller, [](const run_figures& f) { return f.jitter.ratio_defined; },
+        [](const run_figures& f) { return f.jitter.ratio; });
 
     section("lag, steady movement");
     add("steady stretches", [](const run_figures& f) {
@@ -173,14 +268,22 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
     });
     add("best-aligning shift (ms)",
         [](const run_figures& f) { return f.lag.frames ? fixed(f.lag.shift_ms, 1) : undefined; });
+    const has_of lag_measured = [](const run_figures& f) { return f.lag.frames > 0; };
+    compared(better_when::smaller_size, lag_measured,
+             [](const run_figures& f) { return f.lag.shift_ms; });
     add("trailing distance (px)", [](const run_figures& f) {
         return f.lag.frames ? fixed(f.lag.trailing_px, 2) : undefined;
     });
+    compared(better_when::smaller_size, lag_measured,
+             [](const run_figures& f) { return f.lag.trailing_px; });
 
     section("lift-off");
     add("strokes measured", [](const run_figures& f) { return count(f.overshoot.strokes); });
     add("overshoot (px): mean / p95 / max",
         [](const run_figures& f) { return triple(f.overshoot.distance); });
+    compared(
+        better_when::smaller, [](const run_figures& f) { return f.overshoot.strokes > 0; },
+        [](const run_figures& f) { return f.overshoot.distance.mean; });
 
     section("prediction");
     add("latency (ms)", [](const run_figures& f) { return latency(f.error_output); });
@@ -190,6 +293,10 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
     add("jitter (px): mean / p95 / max", [](const run_figures& f) {
         return f.prediction_on ? triple(f.prediction_jitter) : undefined;
     });
+    compared(
+        better_when::smaller,
+        [](const run_figures& f) { return f.prediction_on && f.prediction_jitter.count > 0; },
+        [](const run_figures& f) { return f.prediction_jitter.mean; });
     const auto on = [](const run_figures& f) { return f.prediction_on; };
     add_error_rows(
         table, runs, "error of the output",
@@ -215,11 +322,14 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
             [](const run_figures& f) -> const prediction_figures& {
                 return f.error_without_prediction;
             },
-            [](const run_figures& f) { return f.prediction_on && f.has_without_prediction; });
+            [](const run_figures& f) { return f.prediction_on && f.has_without_prediction; },
+            false);
     }
     add_error_rows(
         table, runs, "error without prediction nor filter (raw)",
-        [](const run_figures& f) -> const prediction_figures& { return f.error_raw; }, on);
+        [](const run_figures& f) -> const prediction_figures& { return f.error_raw; }, on, false);
+
+    mark_better(table);
 
     // A run the library followed on no stroke has no figure of its own:
     // say why instead of a bare "-" or "off".

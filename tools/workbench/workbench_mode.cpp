@@ -10,6 +10,7 @@
 #include "figures.h"
 #include "report_page.h"
 #include "run_builder.h"
+#include "quillon_host/touch_driver.h"
 #include "run_codec.h"
 #include "stats_table.h"
 
@@ -104,10 +105,19 @@ bool prediction_was_on(const workbench::run& r) {
     return false;
 }
 
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
 std::string describe(const options& options, const std::vector<run_plan>& plans) {
     std::string text;
     if (options.compare == compare_choice::params) {
-        text = "device records " + options.compare_params[0] + " and " + options.compare_params[1];
+        text = "device records " + joined(options.compare_params);
     } else if (options.device == device_choice::params_file) {
         text = "device record " + options.params_path;
     } else if (options.device == device_choice::no_device) {
@@ -118,8 +128,11 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
         text = "default device record";
     }
     if (options.compare == compare_choice::levels) {
-        text += ", prediction levels " + std::to_string(options.compare_levels[0]) + " and " +
-                std::to_string(options.compare_levels[1]);
+        std::vector<std::string> levels;
+        for (const int32_t level : options.compare_levels) {
+            levels.push_back(std::to_string(level));
+        }
+        text += ", prediction levels " + joined(levels);
     } else if (plans[0].level_given) {
         text += ", prediction level " + std::to_string(plans[0].level);
     }
@@ -129,7 +142,72 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
     return text;
 }
 
+// What stands behind a run, for the report's legend: the device record
+// with its 17 values and where it came from, and the prediction level.
+std::string run_settings(const options& options, const run_plan& plan) {
+    std::string text;
+    const int32_t* record = nullptr;
+    switch (plan.device) {
+        case device_choice::default_record:
+            text = "default device record";
+            record = quillon_host::default_touch_record;
+            break;
+        case device_choice::params_file:
+            text = "params file " + plan.params_path;
+            record = plan.record;
+            break;
+        case device_choice::no_device: text = "no device"; break;
+        case device_choice::ioctl_error: text = "device record unreadable"; break;
+    }
+    if (record != nullptr) {
+        text += ":";
+        for (int i = 0; i < record_fields; ++i) {
+            text += " " + std::to_string(record[i]);
+        }
+    }
+    if (plan.prediction_off) {
+        text += "; prediction off";
+    } else if (plan.level_given) {
+        text += "; prediction level " + std::to_string(plan.level);
+    } else {
+        text += "; no prediction level set";
+    }
+    for (const auto& property : options.properties) {
+        text += "; " + property.first + "=" + property.second;
+    }
+    return text;
+}
+
 }  // namespace
+
+void distinct_labels(std::vector<run_plan>& plans) {
+    const auto repeated = [&](size_t i) {
+        for (size_t j = 0; j < plans.size(); ++j) {
+            if (j != i && plans[j].label == plans[i].label) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<bool> clash(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        clash[i] = repeated(i);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (clash[i] && !plans[i].params_path.empty()) {
+            plans[i].label = plans[i].params_path;
+        }
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        clash[i] = repeated(i);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (clash[i]) {
+            plans[i].label += " (" + std::string(1, static_cast<char>('A' + i % 26)) + ")";
+        }
+    }
+}
+
 
 int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
                   long long start, const char* input_name, std::FILE* user_log,
@@ -157,10 +235,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (!prediction_was_on(runs[i])) {
             continue;
         }
-        if (options.compare == compare_choice::levels && i == 1 && has_baseline[0]) {
-            baselines[1] = baselines[0];
-            has_baseline[1] = true;
-            continue;
+        if (options.compare == compare_choice::levels) {
+            bool shared = false;
+            for (size_t j = 0; j < i && !shared; ++j) {
+                if (has_baseline[j]) {
+                    baselines[i] = baselines[j];
+                    has_baseline[i] = true;
+                    shared = true;
+                }
+            }
+            if (shared) {
+                continue;
+            }
         }
         run_plan plan = plans[i];
         plan.label += " without prediction";
@@ -209,8 +295,10 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
-        for (const workbench::run& r : runs) {
-            page.runs.push_back(&r);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            page.runs.push_back(&runs[i]);
+            page.run_settings.push_back(run_settings(options, plans[i]));
+            page.without_prediction.push_back(has_baseline[i] ? &baselines[i] : nullptr);
         }
         page.figures = table;
         page.settings = settings;
