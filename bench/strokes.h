@@ -6,21 +6,14 @@
 #ifndef QUILLON_BENCH_STROKES_H
 #define QUILLON_BENCH_STROKES_H
 
+#include <linux/input-event-codes.h>
+
 #include <string>
 #include <vector>
 
 #include "quillon.h"
 
 namespace quillon_bench {
-
-enum : uint16_t { EV_SYN = 0, EV_KEY = 1, EV_ABS = 3 };
-enum : uint16_t {
-    SYN_REPORT = 0,
-    ABS_MT_POSITION_X = 53,
-    ABS_MT_POSITION_Y = 54,
-    ABS_MT_TRACKING_ID = 57,
-    BTN_TOUCH = 330,
-};
 
 struct event_stream {
     std::string name;

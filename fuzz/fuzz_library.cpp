@@ -7,6 +7,7 @@
 // record and the properties come from the first input a process runs; run
 // the fuzzer in fork mode (-fork=N) so that each job is a fresh process.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <linux/input-event-codes.h>
 
 #include <cstdint>
 #include <cstring>
@@ -118,8 +119,10 @@ void tune_filter(FuzzedDataProvider& in) {
                    phase, point_count);
 }
 
-const uint16_t interesting_codes[] = {53, 54, 57, 330, 0, 48, 47};
-const uint16_t interesting_types[] = {0, 1, 3, 2, 4};
+const uint16_t interesting_codes[] = {ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID,
+                                     BTN_TOUCH,         SYN_REPORT,        ABS_MT_TOUCH_MAJOR,
+                                     ABS_MT_SLOT};
+const uint16_t interesting_types[] = {EV_SYN, EV_KEY, EV_ABS, EV_REL, EV_MSC};
 
 }  // namespace
 
@@ -178,12 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 e.tv_usec = usec;
                 e.type = interesting_types[in.ConsumeIntegralInRange<size_t>(0, 4)];
                 e.code = interesting_codes[in.ConsumeIntegralInRange<size_t>(0, 6)];
-                if (e.code == 53 || e.code == 54) {
-                    int32_t& axis_value = e.code == 53 ? x : y;
+                if (e.code == ABS_MT_POSITION_X || e.code == ABS_MT_POSITION_Y) {
+                    int32_t& axis_value = e.code == ABS_MT_POSITION_X ? x : y;
                     axis_value = static_cast<int32_t>(static_cast<uint32_t>(axis_value) +
                                                       static_cast<uint32_t>(any_or_small(in)) * 3u);
                     e.value = axis_value;
-                } else if (e.code == 330) {
+                } else if (e.code == BTN_TOUCH) {
                     e.value = in.ConsumeIntegralInRange<int32_t>(-1, 2);
                 } else {
                     e.value = any_or_small(in);

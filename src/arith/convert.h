@@ -7,18 +7,27 @@
 #include <cmath>
 #include <cstdint>
 
-// Truncation toward zero.
-inline int32_t double_to_int32(double x) {
+// NaN gives 0, values at or beyond the bounds saturate, every other value
+// goes through `in_range`.
+template <typename InRange>
+inline int32_t saturating_int32(double x, double saturates_up_from, double saturates_down_from,
+                                InRange in_range) {
     if (std::isnan(x)) {
         return 0;
     }
-    if (x >= 2147483648.0) {
+    if (x >= saturates_up_from) {
         return INT32_MAX;
     }
-    if (x <= -2147483649.0) {
+    if (x <= saturates_down_from) {
         return INT32_MIN;
     }
-    return static_cast<int32_t>(x);
+    return in_range(x);
+}
+
+// Truncation toward zero.
+inline int32_t double_to_int32(double x) {
+    return saturating_int32(x, 2147483648.0, -2147483649.0,
+                            [](double v) { return static_cast<int32_t>(v); });
 }
 
 inline int32_t float_to_int32(float x) {
@@ -28,16 +37,8 @@ inline int32_t float_to_int32(float x) {
 // Rounding to nearest in the current rounding mode (halves to even by
 // default), through the math library's lrint.
 inline int32_t lrint_int32(double x) {
-    if (std::isnan(x)) {
-        return 0;
-    }
-    if (x >= 2147483647.0) {
-        return INT32_MAX;
-    }
-    if (x <= -2147483648.0) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(lrint(x));
+    return saturating_int32(x, 2147483647.0, -2147483648.0,
+                            [](double v) { return static_cast<int32_t>(lrint(v)); });
 }
 
 #endif

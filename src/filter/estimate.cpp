@@ -6,7 +6,7 @@
 #include "arith/int32.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
-#include "state/state.h"
+#include "shared/density.h"
 
 namespace {
 
@@ -17,24 +17,24 @@ constexpr double UP_WEIGHT_2 = 0.1;
 constexpr double UP_WEIGHT_3 = 0.8;
 
 double current_length(const filter_window& w) {
-    return static_cast<double>(static_cast<uint32_t>(w.t_t[3]));
+    return static_cast<double>(static_cast<uint32_t>(w.interval_ms[3]));
 }
 
 // Displacement mode: the weighted displacements, summed in single precision.
 float row_estimate_from_displacements(const filter_window& w, const float* weights) {
     float sum = 0.0f;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
-        const float product = static_cast<float>(w.d_d[j]) * weights[j];
+        const float product = static_cast<float>(w.output_step[j]) * weights[j];
         sum = sum + product;
     }
     return sum;
 }
 
-// Rate mode: the weighted raw rates carried over the current interval.
+// Rate mode: the weighted input rates carried over the current interval.
 float row_estimate_from_rates(const filter_window& w, const float* weights) {
     double sum = 0.0;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
-        const double product = static_cast<double>(weights[j]) * w.orgin_rate[j];
+        const double product = static_cast<double>(weights[j]) * w.input_rate[j];
         sum = sum + product;
     }
     const double carried = sum * current_length(w);
@@ -56,10 +56,10 @@ double up_sum(const double term[FILTER_INTERVALS]) {
 float up_estimate(const filter_window& w) {
     double term[FILTER_INTERVALS];
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
-        term[j] = w.use_d_d ? static_cast<double>(w.d_d[j]) : w.orgin_rate[j];
+        term[j] = !w.rate_mode ? static_cast<double>(w.output_step[j]) : w.input_rate[j];
     }
     const double sum = up_sum(term);
-    if (w.use_d_d) {
+    if (!w.rate_mode) {
         return static_cast<float>(sum);
     }
     const double carried = sum * current_length(w);
@@ -71,7 +71,7 @@ float estimate(const filter_window& w, speed_class cls, const filter_tables& tab
         return up_estimate(w);
     }
     const float* weights = tables.w_velocity[cls];
-    return w.use_d_d ? row_estimate_from_displacements(w, weights)
+    return !w.rate_mode ? row_estimate_from_displacements(w, weights)
                      : row_estimate_from_rates(w, weights);
 }
 
@@ -96,8 +96,10 @@ void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
         return;
     }
     // The threshold in pixels over the current interval, for the trace only.
-    const int row = cls == SPEED_CLASS_UP ? 2 : static_cast<int>(cls);
-    const int32_t reach = wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.t_t[3]);
+    // The up class shows the threshold of the fastest row.
+    const int row = cls == SPEED_CLASS_UP ? SPEED_CLASSES - 1 : static_cast<int>(cls);
+    const int32_t reach =
+        wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.interval_ms[3]);
     const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);
     if (cls == SPEED_CLASS_UP) {
         QTRACE(":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",

@@ -5,30 +5,41 @@
 
 #include <cstdint>
 
+#include "filter/filter_tables.h"
+#include "filter/table_shape.h"
 #include "quillon.h"
-#include "state/filter_tables.h"
 
-enum { FILTER_INTERVALS = 4 };
+// One weight of a row per interval.
+enum { FILTER_INTERVALS = WEIGHTS_PER_ROW };
 
 // Interval i < 3 runs from history slot i to slot i + 1; interval 3 from
 // slot 3 to the incoming event.
+// The filter's input is the event's value as it reaches the filter, after
+// the prediction (when it runs) has moved it.
 struct filter_window {
-    int32_t t_t[FILTER_INTERVALS];        // whole milliseconds, read as unsigned
-    int32_t d_d[FILTER_INTERVALS];        // displacement of the emitted values
-    int32_t orgin_d_d[FILTER_INTERVALS];  // displacement of the raw values
-    double orgin_rate[FILTER_INTERVALS];  // raw px/ms; filled in rate mode only
-    uint32_t p_dir;
-    uint32_t n_dir;
-    uint32_t orgin_p_dir;
-    uint32_t orgin_n_dir;
-    bool use_d_d;  // displacement mode; otherwise rate mode
-    int32_t raw_value;
+    int32_t interval_ms[FILTER_INTERVALS];  // whole milliseconds, read as unsigned
+    int32_t output_step[FILTER_INTERVALS];  // displacement of the emitted values
+    int32_t input_step[FILTER_INTERVALS];   // displacement of the filter's inputs
+    double input_rate[FILTER_INTERVALS];    // input px/ms; filled in rate mode only
+    // Bit i set when interval i's step rises (or holds, for the output) or
+    // falls (or holds).
+    uint32_t output_rising;
+    uint32_t output_falling;
+    uint32_t input_rising;
+    uint32_t input_falling;
+    bool rate_mode;  // otherwise displacement mode
+    int32_t input_value;
     int32_t last_output;
-    int32_t last_raw;
+    int32_t last_input;
 };
 
-// The up class sits above the three classes of the weight rows.
-enum speed_class { SPEED_CLASS_0 = 0, SPEED_CLASS_1 = 1, SPEED_CLASS_2 = 2, SPEED_CLASS_UP = 3 };
+// One class per weight row, and the up class above them.
+enum speed_class {
+    SPEED_CLASS_0 = 0,
+    SPEED_CLASS_1 = 1,
+    SPEED_CLASS_2 = 2,
+    SPEED_CLASS_UP = SPEED_CLASSES
+};
 
 // Fills the intervals, masks and mode of `axis` from the full history and
 // the incoming event.

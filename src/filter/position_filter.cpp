@@ -3,19 +3,13 @@
 // speed-classed estimate, corrects it and slides the history.
 #include "filter/position_filter.h"
 
+#include "filter/filter_state.h"
+#include "filter/filter_tables.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
-#include "state/filter_tables.h"
-#include "state/state.h"
+#include "shared/event_codes.h"
 
 namespace {
-
-enum : uint32_t { ALL_SLOTS_VALID = 0xF };
-
-void trace_event(const char* stage, int axis, const input_event& e) {
-    QTRACE("-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage, e.type,
-           e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
-}
 
 // Stores a sample of the filling phase in the slot its counter names; the
 // event passes unchanged.
@@ -27,35 +21,35 @@ void fill_slot(int axis, const input_event& event) {
     }
     filter_history[c].sample[axis].event = event;
     filter_history[c].sample[axis].valid = 1;
-    filter_history[c].raw[axis] = event;
+    filter_history[c].received[axis] = event;
     filter_count[axis] = c + 1;
 }
 
 void trace_intervals(const filter_window& w) {
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        QTRACE(":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.orgin_d_d[i], i, w.d_d[i], i,
-               w.t_t[i]);
+        QTRACE(":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.input_step[i], i,
+               w.output_step[i], i, w.interval_ms[i]);
     }
 }
 
 // Drops the oldest slot of the axis and enters the sample at slot 3.
-void shift_history(int axis, const input_event& emitted, const input_event& raw) {
+void shift_history(int axis, const input_event& emitted, const input_event& input) {
     for (int k = 0; k < HISTORY_SLOTS - 1; ++k) {
         filter_history[k].sample[axis].event = filter_history[k + 1].sample[axis].event;
-        filter_history[k].raw[axis] = filter_history[k + 1].raw[axis];
+        filter_history[k].received[axis] = filter_history[k + 1].received[axis];
     }
     filter_history[HISTORY_SLOTS - 1].sample[axis].event = emitted;
-    filter_history[HISTORY_SLOTS - 1].raw[axis] = raw;
+    filter_history[HISTORY_SLOTS - 1].received[axis] = input;
     filter_history[HISTORY_SLOTS - 1].sample[axis].valid = 1;
 }
 
-void filter_sample(int axis, input_event* event, const input_event& raw) {
+void filter_sample(int axis, input_event* event, const input_event& input) {
     const history_slot& newest = filter_history[HISTORY_SLOTS - 1];
     filter_window w;
-    w.raw_value = raw.value;
+    w.input_value = input.value;
     w.last_output = newest.sample[axis].event.value;
-    w.last_raw = newest.raw[axis].value;
-    measure_intervals(axis, raw, &w);
+    w.last_input = newest.received[axis].value;
+    measure_intervals(axis, input, &w);
 
     // One consistent view of the thresholds and weights for the whole sample.
     const filter_tables& tables = filter_tables_current();
@@ -64,29 +58,26 @@ void filter_sample(int axis, input_event* event, const input_event& raw) {
     apply_corrections(event, w);
 
     trace_intervals(w);
-    shift_history(axis, *event, raw);
+    shift_history(axis, *event, input);
 }
 
 }  // namespace
 
 void touch_position_filter(input_event* event) {
     int axis;
-    if (event->code == CODE_POSITION_X) {
-        axis = AXIS_X;
-    } else if (event->code == CODE_POSITION_Y) {
-        axis = AXIS_Y;
-    } else {
+    if (!axis_of_code(event->code, &axis)) {
         return;
     }
-    trace_event("before", axis, *event);
-    const input_event raw = *event;
+    trace_event_at("before", axis, *event);
+    // The event as it reaches the filter, after the prediction.
+    const input_event input = *event;
 
     const uint32_t f_flag = history_fill_flags(filter_history, axis);
     QTRACE(": f_flag:0x%x", f_flag);
-    if (f_flag != ALL_SLOTS_VALID) {
-        fill_slot(axis, raw);
+    if (f_flag != HISTORY_FULL) {
+        fill_slot(axis, input);
     } else {
-        filter_sample(axis, event, raw);
+        filter_sample(axis, event, input);
     }
-    trace_event("after", axis, *event);
+    trace_event_at("after", axis, *event);
 }

@@ -6,9 +6,15 @@
 
 #include <android/log.h>
 
-#include "state/state.h"
+#include <atomic>
+#include <cstdint>
+
+#include "quillon.h"
 
 #define QUILLON_LOG_TAG "Quillon"
+
+// The trace switch; setQuillonLogEnable writes it from any thread.
+extern std::atomic<uint8_t> log_enable;
 
 inline bool trace_on() {
     return log_enable.load(std::memory_order_relaxed) != 0;
@@ -26,6 +32,13 @@ inline bool trace_on() {
 // The letter of an axis in per-axis traces.
 inline char axis_letter(int axis) {
     return axis == 0 ? 'X' : 'Y';
+}
+
+// An event of `axis` as it stands at a stage of the event path:
+// "-X:<stage>:type:..., time:<sec>.<usec, six digits>".
+inline void trace_event_at(const char* stage, int axis, const input_event& e) {
+    QTRACE("-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage, e.type,
+           e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
 }
 
 #endif

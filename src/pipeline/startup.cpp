@@ -8,10 +8,14 @@
 
 #include <cstring>
 
+#include "filter/filter_tables.h"
 #include "log/log.h"
 #include "pipeline/device_params.h"
-#include "state/filter_tables.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
+#include "shared/density.h"
+
+int32_t startup_attempted = 0;
+int32_t device_enabled = -1;
 
 namespace {
 
@@ -28,7 +32,7 @@ int read_device_params(touch_device_params* params) {
         QERROR("Couldn't open '%s' (%s)", touch_device, strerror(errno));
         return -1;
     }
-    // The driver fills all 68 bytes; only what it returns is read.
+    // The driver fills the whole record; only what it returns is read.
     unsigned char record[TOUCH_DEVICE_PARAMS_BYTES];
     if (ioctl(fd, TOUCH_PARAMS_IOCTL, record) < 0) {
         QERROR("ioctl error '%s' (%s)", touch_device, strerror(errno));
@@ -44,42 +48,54 @@ int read_device_params(touch_device_params* params) {
     return fd;
 }
 
+// Compared as unsigned numbers, as the driver means them.
 bool thresholds_ascending(const touch_device_params& params) {
-    const uint32_t t0 = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[0]);
-    const uint32_t t1 = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[1]);
-    const uint32_t t2 = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[2]);
-    return t0 < t1 && t1 < t2;
+    for (int i = 1; i < SPEED_CLASSES; ++i) {
+        const uint32_t lower = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[i - 1]);
+        const uint32_t higher = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[i]);
+        if (!(lower < higher)) {
+            return false;
+        }
+    }
+    return true;
 }
+
+// The four-weight messages and sum below print and add one row of the
+// driver's record, whose rows have four weights (see device_params.h).
+static_assert(WEIGHTS_PER_ROW == 4, "the row messages print four weights");
 
 // Installs every weight row that sums to 100 percent and the thresholds when
 // they rise strictly, into the active tables and their restore copies.
 void install_filter_tables(const touch_device_params& params) {
-    pthread_mutex_lock(&filterara_lock);
-    for (int row = 0; row < 3; ++row) {
-        const int32_t* w = params.w_w[row];
-        QERROR(" param:filter.w_w[%d]:%d,%d,%d,%d", row, w[0], w[1], w[2], w[3]);
-        QERROR(" param:filter.VECLOCITY_THRESHOLD[%d]:%d", row, params.VECLOCITY_THRESHOLD[row]);
-        const uint32_t sum = static_cast<uint32_t>(w[0]) + static_cast<uint32_t>(w[1]) +
-                             static_cast<uint32_t>(w[2]) + static_cast<uint32_t>(w[3]);
-        if (sum == 100u) {
-            for (int j = 0; j < 4; ++j) {
-                const float weight = static_cast<float>(w[j]) / 100.0f;
-                QERROR(" param:filter.w_w[%d][%d]:%f", row, j, static_cast<double>(weight));
-                w_velocity[row][j] = weight;
-                default_w_velocity[row][j] = weight;
+    change_filter_tables([&params] {
+        for (int row = 0; row < SPEED_CLASSES; ++row) {
+            const int32_t* w = params.w_w[row];
+            QERROR(" param:filter.w_w[%d]:%d,%d,%d,%d", row, w[0], w[1], w[2], w[3]);
+            QERROR(" param:filter.VECLOCITY_THRESHOLD[%d]:%d", row,
+                   params.VECLOCITY_THRESHOLD[row]);
+            uint32_t sum = 0;
+            for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+                sum += static_cast<uint32_t>(w[j]);
             }
-        } else {
-            QERROR(" param:filter.w_w is not fitable:");
+            if (sum == 100u) {
+                for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+                    const float weight = static_cast<float>(w[j]) / 100.0f;
+                    QERROR(" param:filter.w_w[%d][%d]:%f", row, j, static_cast<double>(weight));
+                    w_velocity[row][j] = weight;
+                    default_w_velocity[row][j] = weight;
+                }
+            } else {
+                QERROR(" param:filter.w_w is not fitable:");
+            }
+            if (thresholds_ascending(params)) {
+                velocity[row] = params.VECLOCITY_THRESHOLD[row];
+                default_velocity[row] = params.VECLOCITY_THRESHOLD[row];
+            } else {
+                QERROR(" param:filter.VECLOCITY_THRESHOLD is not fitable:");
+            }
         }
-        if (thresholds_ascending(params)) {
-            velocity[row] = params.VECLOCITY_THRESHOLD[row];
-            default_velocity[row] = params.VECLOCITY_THRESHOLD[row];
-        } else {
-            QERROR(" param:filter.VECLOCITY_THRESHOLD is not fitable:");
-        }
-    }
-    filter_tables_published();
-    pthread_mutex_unlock(&filterara_lock);
+        return true;
+    });
 }
 
 // On the prediction platform, the level comes from its property: "0" to
@@ -109,14 +125,14 @@ void apply_platform_level() {
 }  // namespace
 
 bool load_device_params() {
-    filter_initialized = 1;
+    startup_attempted = 1;
     touch_device_params params;
     const int fd = read_device_params(&params);
     if (fd < 0) {
         return false;
     }
     touch_pixel_density = params.TOUCH_PIXEL_DENSITY;
-    filter_support = params.enable;
+    device_enabled = params.enable;
     install_filter_tables(params);
     QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.TOUCH_PIXEL_DENSITY,
            params.enable);

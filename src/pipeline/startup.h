@@ -2,6 +2,14 @@
 #ifndef QUILLON_STARTUP_H
 #define QUILLON_STARTUP_H
 
+#include <cstdint>
+
+// 1 once the start-up has run, whatever its outcome; it is never retried.
+extern int32_t startup_attempted;
+// 1 once the start-up found a device that enables the filter; -1 before and
+// after a failed start-up. The filter and the prediction run only while 1.
+extern int32_t device_enabled;
+
 // Reads the device record from "/dev/touch", installs the density, weight
 // rows and thresholds it accepts, and on the platform "qh2284" sets the
 // prediction level from its property. Marks the start-up as attempted

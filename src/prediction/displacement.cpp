@@ -5,7 +5,8 @@
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "log/log.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
+#include "shared/ema.h"
 
 namespace {
 
@@ -21,19 +22,11 @@ int32_t bounded_distance(int axis, double predicted_distance) {
     return d;
 }
 
-// The running average of the displacement, stepped in place.
+// The running average of the displacement, stepped in place; a fresh
+// average starts at the displacement itself.
 double smoothed_displacement(int axis, int32_t d) {
-    exponential_moving_average* ema = &displacement_ema[axis];
     const double x = static_cast<double>(d);
-    if (ema->started == 0) {
-        ema->started = 1;
-        ema->average = x;
-    } else {
-        const double kept = (1.0 - ema->alpha) * ema->average;
-        const double added = ema->alpha * x;
-        ema->average = kept + added;
-    }
-    return ema->average;
+    return ema_step(x, &displacement_ema[axis], x);
 }
 
 // The output may not move against the raw coordinate, and a raw movement of
@@ -60,7 +53,7 @@ void apply_displacement(int axis, double averaged_speed, int32_t raw_value, int3
     const long sec = static_cast<long>(event->tv_sec);
     const long usec = static_cast<long>(event->tv_usec);
 
-    const double s = smooth_EMA(averaged_speed, &predict_speed_ema[axis], averaged_speed);
+    const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
     QTRACE("-%c: predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
     QTRACE("-%c: EMA predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
 

@@ -3,18 +3,12 @@
 // sample ahead along the finger's smoothed speed.
 #include "log/log.h"
 #include "prediction/displacement.h"
+#include "prediction/prediction_state.h"
 #include "prediction/speeds.h"
 #include "prediction/window.h"
-#include "state/state.h"
+#include "shared/event_codes.h"
 
 namespace {
-
-// The event as it stands before or after the prediction.
-void trace_event(const char* stage, int axis, const input_event* event) {
-    QTRACE("-%c:predic %s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage,
-           event->type, event->code, event->value, static_cast<long>(event->tv_sec),
-           static_cast<long>(event->tv_usec));
-}
 
 // Stores one of the first samples of a stroke in the slot its counter
 // names; the sample passes unchanged. A counter that names no slot (only a
@@ -23,7 +17,7 @@ void fill_history(int axis, const input_event* raw, int* counter) {
     if (counter != nullptr && *counter >= 0 && *counter < HISTORY_SLOTS) {
         const int k = *counter;
         predict_history[k].sample[axis].valid = 1;
-        predict_history[k].raw[axis] = *raw;
+        predict_history[k].received[axis] = *raw;
         *counter = k + 1;
     }
     pre_event_value[axis] = raw->value;
@@ -32,7 +26,7 @@ void fill_history(int axis, const input_event* raw, int* counter) {
 // The axis's raw samples, oldest first.
 void recent_samples(int axis, input_event recent[HISTORY_SLOTS]) {
     for (int k = 0; k < HISTORY_SLOTS; ++k) {
-        recent[k] = predict_history[k].raw[axis];
+        recent[k] = predict_history[k].received[axis];
     }
 }
 
@@ -40,9 +34,9 @@ void recent_samples(int axis, input_event recent[HISTORY_SLOTS]) {
 // at slot 3. The other axis and the sample members stay where they are.
 void shift_history(int axis, const input_event* raw) {
     for (int k = 0; k < HISTORY_SLOTS - 1; ++k) {
-        predict_history[k].raw[axis] = predict_history[k + 1].raw[axis];
+        predict_history[k].received[axis] = predict_history[k + 1].received[axis];
     }
-    predict_history[HISTORY_SLOTS - 1].raw[axis] = *raw;
+    predict_history[HISTORY_SLOTS - 1].received[axis] = *raw;
     predict_history[HISTORY_SLOTS - 1].sample[axis].valid = 1;
 }
 
@@ -54,7 +48,7 @@ void predict(int axis, const input_event* raw, input_event* event) {
     recent_samples(axis, recent);
     const input_event* previous = &recent[HISTORY_SLOTS - 1];
 
-    float speeds[3];
+    float speeds[HISTORY_INTERVALS];
     measure_interval_speeds(axis, recent, event, speeds);
     const double new_speed = measure_new_speed(previous, raw);
     update_distance_bound(axis, new_speed, speeds[2], event);
@@ -70,25 +64,19 @@ void predict(int axis, const input_event* raw, input_event* event) {
 
 void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
     int axis;
-    int* counter;
-    if (event->code == CODE_POSITION_X) {
-        axis = AXIS_X;
-        counter = x_count;
-    } else if (event->code == CODE_POSITION_Y) {
-        axis = AXIS_Y;
-        counter = y_count;
-    } else {
+    if (!axis_of_code(event->code, &axis)) {
         return;
     }
-    trace_event("before", axis, event);
+    int* counter = axis == AXIS_X ? x_count : y_count;
+    trace_event_at("predic before", axis, *event);
     const input_event raw = *event;
 
     const uint32_t f_flag = history_fill_flags(predict_history, axis);
     QTRACE("touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
-    if (f_flag != 0xFu) {
+    if (f_flag != HISTORY_FULL) {
         fill_history(axis, &raw, counter);
     } else {
         predict(axis, &raw, event);
     }
-    trace_event("after", axis, event);
+    trace_event_at("predic after", axis, *event);
 }

@@ -5,11 +5,15 @@
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "log/log.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
+#include "shared/density.h"
 
 namespace {
 
-// The speed limit, 50 cm/s, in px/ms.
+// The speed limit, 50 cm/s, in px/ms, as the value a limited speed takes.
+// limited_interval_speed compares against the same limit taken "* 0.001":
+// the two forms differ in the last bit for some densities, and each stays
+// as it is.
 double speed_limit() {
     return (static_cast<double>(touch_pixel_density) * 50.0) / 1000.0;
 }
@@ -28,13 +32,15 @@ float interval_ms(const input_event* earlier, const input_event* later) {
 }
 
 // A zero-length interval without movement has no speed; it counts as still.
-float measured_speed(const input_event* earlier, const input_event* later, float t_t) {
+float measured_speed(const input_event* earlier, const input_event* later, float length_ms) {
     const float moved = static_cast<float>(wrap_sub(later->value, earlier->value));
-    const float speed = moved / t_t;
+    const float speed = moved / length_ms;
     return std::isnan(speed) ? 0.0f : speed;
 }
 
 float limited_interval_speed(int i, float speed) {
+    // The limit "* 0.001", not speed_limit()'s "/ 1000.0": the two differ in
+    // the last bit for some densities, and each stays as it is.
     const double bound = (static_cast<double>(touch_pixel_density) * 50.0) * 0.001;
     if (std::fabs(static_cast<double>(speed)) < bound) {
         return speed;
@@ -49,26 +55,26 @@ float limited_interval_speed(int i, float speed) {
 // For the trace only: two equal speeds over a zero-length interval show as
 // NaN, printed with the sign the processor gives its default NaN, like every
 // other NaN a trace may show.
-double traced_acceleration(float from, float to, float t_t) {
-    const float accel = (to - from) / t_t;
+double traced_acceleration(float from, float to, float length_ms) {
+    const float accel = (to - from) / length_ms;
     return static_cast<double>(accel);
 }
 
 }  // namespace
 
-void measure_interval_speeds(int axis, const input_event recent[4], const input_event* event,
-                             float speeds[3]) {
+void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
+                             const input_event* event, float speeds[HISTORY_INTERVALS]) {
     const char letter = axis_letter(axis);
-    float t_t[3];
-    float measured[3];
-    for (int i = 0; i < 3; ++i) {
+    float length_ms[HISTORY_INTERVALS];
+    float measured[HISTORY_INTERVALS];
+    for (int i = 0; i < HISTORY_INTERVALS; ++i) {
         const input_event* earlier = &recent[i];
         const input_event* later = &recent[i + 1];
-        t_t[i] = interval_ms(earlier, later);
-        measured[i] = measured_speed(earlier, later, t_t[i]);
+        length_ms[i] = interval_ms(earlier, later);
+        measured[i] = measured_speed(earlier, later, length_ms[i]);
         speeds[i] = limited_interval_speed(i, measured[i]);
         QTRACE("-%c: predic ori speed[%d]:%f, t_t[%d]:%f", letter, i,
-               static_cast<double>(speeds[i]), i, static_cast<double>(t_t[i]));
+               static_cast<double>(speeds[i]), i, static_cast<double>(length_ms[i]));
         QTRACE("-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u", letter, i,
                static_cast<unsigned>(later->tv_sec), i, static_cast<unsigned>(later->tv_usec), i,
                static_cast<unsigned>(earlier->tv_sec), i, static_cast<unsigned>(earlier->tv_usec));
@@ -79,9 +85,9 @@ void measure_interval_speeds(int axis, const input_event recent[4], const input_
            static_cast<long>(event->tv_usec));
     QTRACE("predic ori time now[4]:%u, time now[4]:%u", static_cast<unsigned>(event->tv_sec),
            static_cast<unsigned>(event->tv_usec));
-    for (int j = 0; j < 2; ++j) {
+    for (int j = 0; j + 1 < HISTORY_INTERVALS; ++j) {
         QTRACE("predic ori accel[%d]:%f", j,
-               traced_acceleration(speeds[j], speeds[j + 1], t_t[j + 1]));
+               traced_acceleration(speeds[j], speeds[j + 1], length_ms[j + 1]));
     }
 }
 
@@ -90,9 +96,10 @@ double measure_new_speed(const input_event* previous, const input_event* incomin
     const int32_t dusec = wrap_sub(incoming->tv_usec, previous->tv_usec);
     // Signed on purpose: a sample stamped before its predecessor moves the
     // other way.
-    const double new_t_t = static_cast<double>(dusec) * 0.001 + static_cast<double>(dsec) * 1000.0;
-    QTRACE("evaluate new_t_t=%f\n", new_t_t);
-    const double reciprocal = 1.0 / new_t_t;
+    const double new_length_ms =
+        static_cast<double>(dusec) * 0.001 + static_cast<double>(dsec) * 1000.0;
+    QTRACE("evaluate new_t_t=%f\n", new_length_ms);
+    const double reciprocal = 1.0 / new_length_ms;
     double new_speed = reciprocal * static_cast<double>(wrap_sub(incoming->value, previous->value));
     if (std::isnan(new_speed)) {
         // Same time stamp and same value as the previous sample: still.

@@ -5,11 +5,15 @@
 #define QUILLON_PREDICTION_SPEEDS_H
 
 #include "quillon.h"
+#include "shared/history.h"
+
+// The intervals between the samples of a full history.
+enum { HISTORY_INTERVALS = HISTORY_SLOTS - 1 };
 
 // recent[0..3]: the axis's last four raw samples, oldest first. Writes the
 // three interval speeds in px/ms, limited, to speeds[0..2] and traces them.
-void measure_interval_speeds(int axis, const input_event recent[4], const input_event* event,
-                             float speeds[3]);
+void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
+                             const input_event* event, float speeds[HISTORY_INTERVALS]);
 
 // Speed in px/ms from the previous raw sample to the incoming one, limited.
 // Its sign follows the time order of the two samples.

@@ -4,7 +4,8 @@
 
 #include "arith/int32.h"
 #include "log/log.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
+#include "shared/ema.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ double per_second(float px_per_ms) {
     return static_cast<double>(px_per_ms * 1000.0f);
 }
 
-float window_rspeed(const float speeds[3], double new_speed) {
+float window_rspeed(const float speeds[HISTORY_INTERVALS], double new_speed) {
     const float p1 = speeds[1] * window_weight[1];
     const float p0 = speeds[0] * window_weight[0];
     const float p2 = speeds[2] * window_weight[2];
@@ -26,13 +27,13 @@ float window_rspeed(const float speeds[3], double new_speed) {
 }
 
 float smoothed_speed_diff(int axis, float value) {
-    return static_cast<float>(smooth_EMA(wide(value), &speed_diff_ema[axis], wide(value)));
+    return static_cast<float>(ema_step(wide(value), &speed_diff_ema[axis], wide(value)));
 }
 
 // Keeps the change of the window speed from swinging far beyond the
 // previous window's change: small previous changes are smoothed, relative
 // jumps beyond M_BOUND are cut to M_BOUND and then smoothed.
-void tame_speed_diff(int axis, const float speeds[3]) {
+void tame_speed_diff(int axis, const float speeds[HISTORY_INTERVALS]) {
     const float previous = pspeed_diff[axis];
     if (std::fabs(wide(previous)) < 0.005) {
         speed_diff[axis] = smoothed_speed_diff(axis, speed_diff[axis]);
@@ -64,7 +65,8 @@ float window_speed(int axis) {
     return init_speed_window[axis] + speed_diff[axis] / 3.0f;
 }
 
-double open_window(int axis, const float speeds[3], double new_speed, const input_event* event) {
+double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
+                   const input_event* event) {
     window[axis] = 1;
     now_window_rspeed[axis] = window_rspeed(speeds, new_speed);
     pre_window_rspeed[axis] = now_window_rspeed[axis];
@@ -113,7 +115,7 @@ void choose_window_size(int axis) {
         window_counter[axis] = wrap_add(window_counter[axis], 1);
     } else {
         window_counter[axis] = 0;
-        if (window_size[axis] <= 2) {
+        if (window_size[axis] < FULL_WINDOW_SIZE) {
             window_size[axis] = window_size[axis] + 1;
         }
     }
@@ -131,9 +133,9 @@ double close_window(int axis) {
 
 }  // namespace
 
-double window_averaged_speed(int axis, const float speeds[3], double new_speed,
+double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
                              const input_event* event) {
-    if (window_size[axis] != 3) {
+    if (window_size[axis] != FULL_WINDOW_SIZE) {
         return 0.0;
     }
     QTRACE("-%c: window_size=3, time:%ld.%06ld", axis_letter(axis),

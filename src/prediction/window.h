@@ -4,12 +4,13 @@
 #ifndef QUILLON_PREDICTION_WINDOW_H
 #define QUILLON_PREDICTION_WINDOW_H
 
+#include "prediction/speeds.h"
 #include "quillon.h"
 
 // The averaged speed in px/ms of the axis's current sample, from the limited
 // interval speeds and new speed of the first stage. 0 once a window was too
 // fast for the window size of 3.
-double window_averaged_speed(int axis, const float speeds[3], double new_speed,
+double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
                              const input_event* event);
 
 #endif

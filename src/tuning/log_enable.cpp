@@ -1,9 +1,8 @@
 // The debug-trace switch.
 #include "log/log.h"
-#include "state/state.h"
+#include "tuning/tuning_rules.h"
 
 void setQuillonLogEnable(int32_t enable) {
-    log_enable.store(static_cast<uint8_t>(static_cast<uint32_t>(enable) & 0xFFu),
-                     std::memory_order_relaxed);
+    log_enable.store(trace_switch_byte(enable), std::memory_order_relaxed);
     QERROR("setQuillon LOG Enable prameter: %d", enable);
 }

@@ -3,25 +3,29 @@
 #include <cmath>
 #include <cstring>
 
+#include "filter/filter_tables.h"
 #include "log/log.h"
-#include "state/filter_tables.h"
-#include "state/state.h"
+#include "tuning/tuning_rules.h"
 
 namespace {
 
-enum { THRESHOLDS = 3, ROWS = 3, ROW_WEIGHTS = 4 };
-constexpr int32_t MOST_THRESHOLDS = THRESHOLDS;
-constexpr int32_t MOST_ROW_WEIGHTS = ROW_WEIGHTS;
 // A row passes while its sum exceeds 1 by no more than this.
 constexpr double ROW_SUM_TOLERANCE = 0.00001;
+
+// The "WW" messages print one row of four weights and the "before"/"after"
+// message three thresholds: their texts are read by the tuning tools.
+static_assert(SPEED_CLASSES == 3 && WEIGHTS_PER_ROW == 4, "the messages print a 3 x 4 table");
+
+void report_row(const char* format, int r, const float* w) {
+    QERROR(format, r, static_cast<double>(w[0]), static_cast<double>(w[1]),
+           static_cast<double>(w[2]), static_cast<double>(w[3]));
+}
 
 void report_tables(const char* when, int32_t phase, int32_t pointCount) {
     QERROR("%s phase:%d, pointCount:%d, velocity:%d, %d, %d", when, phase, pointCount, velocity[0],
            velocity[1], velocity[2]);
-    for (int r = 0; r < ROWS; ++r) {
-        QERROR("WW[%d]: %f,%f,%f,%f", r, static_cast<double>(w_velocity[r][0]),
-               static_cast<double>(w_velocity[r][1]), static_cast<double>(w_velocity[r][2]),
-               static_cast<double>(w_velocity[r][3]));
+    for (int r = 0; r < SPEED_CLASSES; ++r) {
+        report_row("WW[%d]: %f,%f,%f,%f", r, w_velocity[r]);
     }
 }
 
@@ -35,7 +39,7 @@ void restore_defaults() {
 }
 
 // The first `thresholds` thresholds, then `weights` weights laid over the
-// rows one after the other, four to a row. Both counts are within the
+// rows one after the other, a row at a time. Both counts are within the
 // tables.
 void copy_tables(const int32_t* new_velocity, const float* new_w_velocity, uint32_t thresholds,
                  uint32_t weights) {
@@ -43,72 +47,68 @@ void copy_tables(const int32_t* new_velocity, const float* new_w_velocity, uint3
         velocity[i] = new_velocity[i];
     }
     for (uint32_t i = 0; i < weights; ++i) {
-        w_velocity[i / ROW_WEIGHTS][i % ROW_WEIGHTS] = new_w_velocity[i];
+        w_velocity[i / WEIGHTS_PER_ROW][i % WEIGHTS_PER_ROW] = new_w_velocity[i];
     }
 }
 
 // Falls back to the restore copies at the first row whose sum exceeds 1.
 void check_rows() {
-    for (int r = 0; r < ROWS; ++r) {
+    for (int r = 0; r < SPEED_CLASSES; ++r) {
         const float* w = w_velocity[r];
-        const float sum = ((w[0] + w[1]) + w[2]) + w[3];
+        // Summed from the first weight on, in single precision.
+        float sum = w[0];
+        for (int j = 1; j < WEIGHTS_PER_ROW; ++j) {
+            sum = sum + w[j];
+        }
         if (static_cast<double>(std::fabs(sum)) - 1.0 > ROW_SUM_TOLERANCE) {
-            QERROR("fault parameters WW[%d]:%f, %f, %f, %f", r, static_cast<double>(w[0]),
-                   static_cast<double>(w[1]), static_cast<double>(w[2]),
-                   static_cast<double>(w[3]));
+            report_row("fault parameters WW[%d]:%f, %f, %f, %f", r, w);
             restore_defaults();
             return;
         }
     }
 }
 
-// Runs with filterara_lock held. Returns once the request is refused or
-// the tables are in place.
-void replace_tables(const int32_t* new_velocity, const float* new_w_velocity, int32_t phase,
+// Runs with filterara_lock held. Returns true once the tables are in place,
+// false when the request was refused and nothing was written.
+bool replace_tables(const int32_t* new_velocity, const float* new_w_velocity, int32_t phase,
                     int32_t pointCount) {
     report_tables("before", phase, pointCount);
-    if (phase > MOST_THRESHOLDS || pointCount > MOST_ROW_WEIGHTS) {
+    const bool velocity_given = new_velocity != nullptr;
+    const bool weights_given = new_w_velocity != nullptr;
+    const para_request request =
+        classify_para_request(velocity_given, weights_given, phase, pointCount);
+    if (request.kind == para_request_kind::refused_at_once) {
         refuse(phase, pointCount);
-        return;
+        return false;
     }
-    const uint32_t thresholds = static_cast<uint32_t>(phase);
-    const uint32_t weights = thresholds * static_cast<uint32_t>(pointCount);
-    // The sizes printed are those of the platform's int, float and pointer.
+    // The sizes printed are those of the platform's int, float and pointer
+    // (4 bytes each on the 32-bit target), whatever the host's are.
     QERROR("filter info:sizeof(velocity):%u, sizeof(float):%u, sizeof(w_velocity):%u, phase:%u, "
            "(phase*pointCount):%u",
-           4u, 4u, 4u, thresholds, weights);
-    if (new_velocity != nullptr && new_w_velocity != nullptr && (thresholds == 0 || weights == 0)) {
-        refuse(phase, pointCount);
-        return;
-    }
-
-    const bool restore = phase == -1 && pointCount == -1;
-    if (restore) {
-        restore_defaults();
-    } else {
-        // Negative sizes, or a missing table that would have to be read, are
-        // refused like an empty request: nothing is read or written.
-        const bool negative = phase < 0 || pointCount < 0;
-        const bool missing = (new_velocity == nullptr && thresholds != 0) ||
-                             (new_w_velocity == nullptr && weights != 0);
-        if (negative || missing) {
+           4u, 4u, 4u, request.thresholds, request.weights);
+    switch (request.kind) {
+        case para_request_kind::restore:
+            restore_defaults();
+            break;
+        case para_request_kind::copy:
+            copy_tables(new_velocity, new_w_velocity, request.thresholds, request.weights);
+            break;
+        default:
             refuse(phase, pointCount);
-            return;
-        }
-        copy_tables(new_velocity, new_w_velocity, thresholds, weights);
+            return false;
     }
     check_rows();
     report_tables("after", phase, pointCount);
-    // Published last: an event that picks up the new tables then finds the
-    // lock about to be released instead of waiting while messages are written.
-    filter_tables_published();
+    // The change is published after the messages, still under the lock: an
+    // event that picks up the new tables then finds the lock about to be
+    // released instead of waiting while messages are written.
+    return true;
 }
 
 }  // namespace
 
 void setQuillonPara(const int32_t* new_velocity, const float* new_w_velocity, int32_t phase,
                     int32_t pointCount) {
-    pthread_mutex_lock(&filterara_lock);
-    replace_tables(new_velocity, new_w_velocity, phase, pointCount);
-    pthread_mutex_unlock(&filterara_lock);
+    change_filter_tables(
+        [=] { return replace_tables(new_velocity, new_w_velocity, phase, pointCount); });
 }

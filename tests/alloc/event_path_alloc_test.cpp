@@ -29,11 +29,11 @@ std::vector<input_event> strokes(int count) {
         const int kind = s % 5;
         int32_t x = 300 + 7 * s % 200;
         int32_t y = 900;
-        out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::TRACKING_ID, 10 + s));
-        out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::X, x));
-        out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::Y, y));
-        out.push_back(qt::at_ms(ms, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
-        out.push_back(qt::at_ms(ms, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+        out.push_back(qt::at_ms(ms, EV_ABS, ABS_MT_TRACKING_ID, 10 + s));
+        out.push_back(qt::at_ms(ms, EV_ABS, qt::X, x));
+        out.push_back(qt::at_ms(ms, EV_ABS, qt::Y, y));
+        out.push_back(qt::at_ms(ms, EV_KEY, BTN_TOUCH, 1));
+        out.push_back(qt::at_ms(ms, EV_SYN, SYN_REPORT, 0));
         for (int f = 1; f < 50; ++f) {
             ms += (kind == 4 && f % 7 == 0) ? 0 : 8;
             switch (kind) {
@@ -42,18 +42,18 @@ std::vector<input_event> strokes(int count) {
                 case 2: x += noise(2); y += noise(2); break;           // resting finger
                 default: x += 9 + noise(3); y -= 5 + noise(3); break;  // medium drag
             }
-            out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::X, x));
-            out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::Y, y));
+            out.push_back(qt::at_ms(ms, EV_ABS, qt::X, x));
+            out.push_back(qt::at_ms(ms, EV_ABS, qt::Y, y));
             if (kind == 3 && f == 30) {
                 // A second finger: the filter and the prediction stand aside.
-                out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::TRACKING_ID, 500 + s));
+                out.push_back(qt::at_ms(ms, EV_ABS, ABS_MT_TRACKING_ID, 500 + s));
             }
-            out.push_back(qt::at_ms(ms, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+            out.push_back(qt::at_ms(ms, EV_SYN, SYN_REPORT, 0));
         }
         ms += 8;
-        out.push_back(qt::at_ms(ms, qt::EV_ABS_, qt::TRACKING_ID, -1));
-        out.push_back(qt::at_ms(ms, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
-        out.push_back(qt::at_ms(ms, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+        out.push_back(qt::at_ms(ms, EV_ABS, ABS_MT_TRACKING_ID, -1));
+        out.push_back(qt::at_ms(ms, EV_KEY, BTN_TOUCH, 0));
+        out.push_back(qt::at_ms(ms, EV_SYN, SYN_REPORT, 0));
         ms += 200;
     }
     return out;
@@ -168,7 +168,7 @@ TEST(EventPathAllocations, NoneOnThePassivePath) {
     const std::vector<input_event> events = strokes(20);
     quillon_host::set_log_sink(&count_message, nullptr);
     quillon_host::touch_set_mode(quillon_host::touch_mode::absent);
-    qt::feed(qt::at_ms(0, qt::EV_SYN_, qt::SYN_REPORT_, 0));  // the start-up fails
+    qt::feed(qt::at_ms(0, EV_SYN, SYN_REPORT, 0));  // the start-up fails
     for (int32_t trace : {0, 1}) {
         setQuillonLogEnable(trace);
         messages = 0;

@@ -87,7 +87,7 @@ TEST(FilterCorrections, TurnOnTheYAxisTracesWithItsLetter) {
     const sample history[4] = {{0, 100}, {16, 105}, {32, 110}, {48, 112}};
     ft::fill(qt::Y, history);
     qt::log_capture log;
-    EXPECT_EQ(qt::feed(qt::at_ms(64, qt::EV_ABS_, qt::Y, 105)), 108);
+    EXPECT_EQ(qt::feed(qt::at_ms(64, EV_ABS, qt::Y, 105)), 108);
     EXPECT_EQ(log.lines(),
               (strings{
                   "D/Quillon: -Y:before:type:3, code:54, value:105, time:0.064000",
@@ -124,16 +124,16 @@ TEST(FilterHistory, IntervalsCountWholeMillisecondsAcrossSeconds) {
     qt::start_library(true);
     ft::touch_down();
     const input_event history[4] = {
-        qt::event(0, 990500, qt::EV_ABS_, qt::X, 100),
-        qt::event(1, 6400, qt::EV_ABS_, qt::X, 105),
-        qt::event(1, 22999, qt::EV_ABS_, qt::X, 110),
-        qt::event(1, 39000, qt::EV_ABS_, qt::X, 115),
+        qt::event(0, 990500, EV_ABS, qt::X, 100),
+        qt::event(1, 6400, EV_ABS, qt::X, 105),
+        qt::event(1, 22999, EV_ABS, qt::X, 110),
+        qt::event(1, 39000, EV_ABS, qt::X, 115),
     };
     for (const input_event& e : history) {
         qt::feed(e);
     }
     qt::log_capture log;
-    qt::feed(qt::event(2, 1000, qt::EV_ABS_, qt::X, 120));
+    qt::feed(qt::event(2, 1000, EV_ABS, qt::X, 120));
     EXPECT_EQ(ft::traces_starting(log.lines(), ":orgin_d_d"),
               (strings{
                   ":orgin_d_d[0]:5, d_d[0]:5, t_t[0]:15",

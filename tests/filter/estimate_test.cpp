@@ -245,7 +245,7 @@ TEST(FilterEstimate, DensityZeroMeasuresEveryIntervalAsStill) {
     }
     record[1] = 0;
     qt::use_device(record);
-    qt::feed(qt::event(0, 0, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+    qt::feed(qt::event(0, 0, EV_SYN, SYN_REPORT, 0));
     setQuillonLogEnable(1);
     ft::touch_down();
     ft::fill(qt::X, ft::steady_history);

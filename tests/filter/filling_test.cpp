@@ -10,16 +10,16 @@ TEST(FilterFilling, FillingSamplesPassUnchangedWithTheirTraces) {
     qt::start_library(true);
     ft::touch_down();
     qt::log_capture log;
-    EXPECT_EQ(qt::feed(qt::event(3, 4005, qt::EV_ABS_, qt::X, 100)), 100);
+    EXPECT_EQ(qt::feed(qt::event(3, 4005, EV_ABS, qt::X, 100)), 100);
     EXPECT_EQ(log.take(), (strings{
                               "D/Quillon: -X:before:type:3, code:53, value:100, time:3.004005",
                               "D/Quillon: : f_flag:0x0",
                               "D/Quillon: -X:after:type:3, code:53, value:100, time:3.004005",
                               "D/Quillon: -X: output:type:3, code:53, value:100, time:3.004005",
                           }));
-    EXPECT_EQ(qt::feed(qt::event(3, 20005, qt::EV_ABS_, qt::Y, 700)), 700);
-    EXPECT_EQ(qt::feed(qt::event(3, 36005, qt::EV_ABS_, qt::Y, 710)), 710);
-    EXPECT_EQ(qt::feed(qt::event(3, 52005, qt::EV_ABS_, qt::Y, 720)), 720);
+    EXPECT_EQ(qt::feed(qt::event(3, 20005, EV_ABS, qt::Y, 700)), 700);
+    EXPECT_EQ(qt::feed(qt::event(3, 36005, EV_ABS, qt::Y, 710)), 710);
+    EXPECT_EQ(qt::feed(qt::event(3, 52005, EV_ABS, qt::Y, 720)), 720);
     EXPECT_EQ(ft::traces_starting(log.take(), ": f_flag"),
               (strings{": f_flag:0x0", ": f_flag:0x1", ": f_flag:0x3"}));
 }
@@ -40,7 +40,7 @@ TEST(FilterFilling, AxesFillIndependentlyAndTheFifthSampleIsFiltered) {
         {qt::Y, 64, 550, 544},  // 1 + 2 + 3 + 8 over the last Y output 530
     };
     for (const auto& e : events) {
-        EXPECT_EQ(qt::feed(qt::at_ms(e.ms, qt::EV_ABS_, e.code, e.value)), e.expected)
+        EXPECT_EQ(qt::feed(qt::at_ms(e.ms, EV_ABS, e.code, e.value)), e.expected)
             << "code " << e.code << " at " << e.ms << " ms";
     }
 }
@@ -63,7 +63,7 @@ TEST(FilterFilling, TouchDownRefillsFromTheFirstSlotAndKeepsAFullHistory) {
 
 TEST(FilterFilling, TouchUpClearsTheHistory) {
     ft::begin_stroke(ft::steady_history);
-    qt::feed(qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+    qt::feed(qt::event(1, 0, EV_KEY, BTN_TOUCH, 0));
     ft::touch_down();
     EXPECT_EQ(ft::feed_x({64, 135}), 135);
     ft::feed_x({80, 140});
@@ -76,10 +76,10 @@ TEST(FilterFilling, OnlyCoordinateCodesAreTakenWhateverTheirType) {
     ft::begin_stroke(ft::steady_history, true);
     qt::log_capture log;
     const input_event others[] = {
-        qt::at_ms(64, qt::EV_ABS_, qt::TRACKING_ID, -1),
-        qt::at_ms(64, qt::EV_KEY_, qt::BTN_TOUCH_, 2),
-        qt::at_ms(64, qt::EV_ABS_, 0, 135),
-        qt::at_ms(64, qt::EV_SYN_, qt::SYN_REPORT_, 0),
+        qt::at_ms(64, EV_ABS, ABS_MT_TRACKING_ID, -1),
+        qt::at_ms(64, EV_KEY, BTN_TOUCH, 2),
+        qt::at_ms(64, EV_ABS, 0, 135),
+        qt::at_ms(64, EV_SYN, SYN_REPORT, 0),
     };
     for (const input_event& e : others) {
         EXPECT_EQ(qt::feed(e), e.value);
@@ -87,5 +87,5 @@ TEST(FilterFilling, OnlyCoordinateCodesAreTakenWhateverTheirType) {
     EXPECT_TRUE(log.lines().empty());
 
     // The sudden step, carried by a key event: the type is not looked at.
-    EXPECT_EQ(qt::feed(qt::at_ms(64, qt::EV_KEY_, qt::X, 135)), 126);
+    EXPECT_EQ(qt::feed(qt::at_ms(64, EV_KEY, qt::X, 135)), 126);
 }

@@ -22,20 +22,20 @@ struct sample {
 constexpr sample steady_history[4] = {{0, 100}, {16, 105}, {32, 110}, {48, 115}};
 
 inline void touch_down() {
-    qt::feed(qt::event(0, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::event(0, 0, EV_KEY, BTN_TOUCH, 1));
 }
 
 // Fills the history of the axis of `code` with four samples; they pass
 // unchanged.
 inline void fill(uint16_t code, const sample (&history)[4]) {
     for (const sample& s : history) {
-        qt::feed(qt::at_ms(s.ms, qt::EV_ABS_, code, s.value));
+        qt::feed(qt::at_ms(s.ms, EV_ABS, code, s.value));
     }
 }
 
 // Ends any stroke (which clears the history), touches down and fills X.
 inline void new_stroke(const sample (&history)[4]) {
-    qt::feed(qt::event(0, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+    qt::feed(qt::event(0, 0, EV_KEY, BTN_TOUCH, 0));
     touch_down();
     fill(qt::X, history);
 }
@@ -47,7 +47,7 @@ inline void begin_stroke(const sample (&history)[4], bool trace = false) {
 }
 
 inline int32_t feed_x(sample s) {
-    return qt::feed(qt::at_ms(s.ms, qt::EV_ABS_, qt::X, s.value));
+    return qt::feed(qt::at_ms(s.ms, EV_ABS, qt::X, s.value));
 }
 
 // The lines that start with `prefix`, without the "D/Quillon: " tag.

@@ -62,17 +62,17 @@ TEST(Lifecycle, FirstEventTouchDownStartsTheGestureInTheSameCall) {
     setQuillonLogEnable(1);
     qt::use_default_device();
     qt::log_capture log;
-    EXPECT_EQ(qt::feed(qt::event(5, 7, qt::EV_KEY_, qt::BTN_TOUCH_, 1)), 1);
+    EXPECT_EQ(qt::feed(qt::event(5, 7, EV_KEY, BTN_TOUCH, 1)), 1);
     EXPECT_EQ(log.lines().back(), "D/Quillon:  Down");
 }
 
 TEST(Lifecycle, ResetMessagesShowTheEventWithPlainMicroseconds) {
     qt::start_library(true);
     qt::log_capture log;
-    qt::feed(qt::event(12, 4567, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
-    qt::feed(qt::event(12, 8000, qt::EV_ABS_, qt::TRACKING_ID, 3));
-    qt::feed(qt::event(13, 90, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
-    qt::feed(qt::event(13, 91, qt::EV_KEY_, qt::TRACKING_ID, 5));
+    qt::feed(qt::event(12, 4567, EV_KEY, BTN_TOUCH, 1));
+    qt::feed(qt::event(12, 8000, EV_ABS, ABS_MT_TRACKING_ID, 3));
+    qt::feed(qt::event(13, 90, EV_KEY, BTN_TOUCH, 0));
+    qt::feed(qt::event(13, 91, EV_KEY, ABS_MT_TRACKING_ID, 5));
     EXPECT_EQ(log.lines(), (strings{
                                "D/Quillon:  Down",
                                "D/Quillon: :type:3, code:57, value:3, time:12.8000",
@@ -88,15 +88,15 @@ TEST(Lifecycle, EventsThatMatchNoRuleResetNothing) {
     qt::start_library(true);
     qt::log_capture log;
     const input_event quiet[] = {
-        qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 2),
-        qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, -1),
-        qt::event(1, 0, qt::EV_KEY_, qt::TRACKING_ID, 0),
-        qt::event(1, 0, qt::EV_KEY_, qt::TRACKING_ID, -1),
-        qt::event(1, 0, qt::EV_ABS_, qt::TRACKING_ID, 0),
-        qt::event(1, 0, qt::EV_ABS_, qt::TRACKING_ID, -1),
-        qt::event(1, 0, qt::EV_ABS_, qt::BTN_TOUCH_, 1),  // touch-down needs the key type
-        qt::event(1, 0, qt::EV_SYN_, qt::TRACKING_ID, 4),
-        qt::event(1, 0, qt::EV_KEY_, 331, 1),
+        qt::event(1, 0, EV_KEY, BTN_TOUCH, 2),
+        qt::event(1, 0, EV_KEY, BTN_TOUCH, -1),
+        qt::event(1, 0, EV_KEY, ABS_MT_TRACKING_ID, 0),
+        qt::event(1, 0, EV_KEY, ABS_MT_TRACKING_ID, -1),
+        qt::event(1, 0, EV_ABS, ABS_MT_TRACKING_ID, 0),
+        qt::event(1, 0, EV_ABS, ABS_MT_TRACKING_ID, -1),
+        qt::event(1, 0, EV_ABS, BTN_TOUCH, 1),  // touch-down needs the key type
+        qt::event(1, 0, EV_SYN, ABS_MT_TRACKING_ID, 4),
+        qt::event(1, 0, EV_KEY, 331, 1),
     };
     dirty_prediction_state();
     for (const input_event& e : quiet) {
@@ -110,9 +110,9 @@ TEST(Lifecycle, EventsThatMatchNoRuleResetNothing) {
 TEST(Lifecycle, TouchDownAndTouchUpReseedThePerStrokeState) {
     qt::start_library();
     const input_event resets[] = {
-        qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1),
-        qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0),
-        qt::event(1, 0, qt::EV_KEY_, qt::TRACKING_ID, 1),
+        qt::event(1, 0, EV_KEY, BTN_TOUCH, 1),
+        qt::event(1, 0, EV_KEY, BTN_TOUCH, 0),
+        qt::event(1, 0, EV_KEY, ABS_MT_TRACKING_ID, 1),
     };
     for (const input_event& e : resets) {
         dirty_prediction_state();
@@ -124,9 +124,9 @@ TEST(Lifecycle, TouchDownAndTouchUpReseedThePerStrokeState) {
 
 TEST(Lifecycle, FurtherContactKeepsTheDistanceLimits) {
     qt::start_library();
-    qt::feed(qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::event(1, 0, EV_KEY, BTN_TOUCH, 1));
     dirty_prediction_state();
-    qt::feed(qt::event(1, 0, qt::EV_ABS_, qt::TRACKING_ID, 1));
+    qt::feed(qt::event(1, 0, EV_ABS, ABS_MT_TRACKING_ID, 1));
     expect_window_state_reset();
     expect_stroke_limits(11, 5.5f, 1, 4.25f);
 }
@@ -134,11 +134,11 @@ TEST(Lifecycle, FurtherContactKeepsTheDistanceLimits) {
 TEST(Lifecycle, OutputTraceFollowsTheCodeWhateverTheType) {
     qt::start_library(true);
     qt::log_capture log;
-    qt::feed(qt::event(3, 16000, qt::EV_ABS_, qt::X, 100));
-    qt::feed(qt::event(3, 16001, qt::EV_ABS_, qt::Y, -7));
-    qt::feed(qt::event(-4, 5, qt::EV_SYN_, qt::X, 1));
-    qt::feed(qt::event(3, 5, qt::EV_KEY_, qt::Y, 2));
-    qt::feed(qt::event(3, 5, qt::EV_ABS_, 48, 2));
+    qt::feed(qt::event(3, 16000, EV_ABS, qt::X, 100));
+    qt::feed(qt::event(3, 16001, EV_ABS, qt::Y, -7));
+    qt::feed(qt::event(-4, 5, EV_SYN, qt::X, 1));
+    qt::feed(qt::event(3, 5, EV_KEY, qt::Y, 2));
+    qt::feed(qt::event(3, 5, EV_ABS, 48, 2));
     EXPECT_EQ(log.lines(), (strings{
                                "D/Quillon: -X: output:type:3, code:53, value:100, time:3.016000",
                                "D/Quillon: -Y: output:type:3, code:54, value:-7, time:3.016001",
@@ -153,12 +153,12 @@ TEST(Lifecycle, TracesStayQuietWhileTracingIsOff) {
     // A whole stroke: past the filling phase, so the prediction and the
     // position filter work on every later sample of both axes.
     const auto stroke = [] {
-        qt::feed(qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+        qt::feed(qt::event(1, 0, EV_KEY, BTN_TOUCH, 1));
         for (int32_t k = 0; k < 8; ++k) {
-            qt::feed(qt::at_ms(1000 + 16 * k, qt::EV_ABS_, qt::X, 100 + 9 * k));
-            qt::feed(qt::at_ms(1000 + 16 * k, qt::EV_ABS_, qt::Y, 400 - 5 * k));
+            qt::feed(qt::at_ms(1000 + 16 * k, EV_ABS, qt::X, 100 + 9 * k));
+            qt::feed(qt::at_ms(1000 + 16 * k, EV_ABS, qt::Y, 400 - 5 * k));
         }
-        qt::feed(qt::event(2, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+        qt::feed(qt::event(2, 0, EV_KEY, BTN_TOUCH, 0));
     };
     qt::log_capture log;
     stroke();
@@ -182,7 +182,7 @@ TEST(Lifecycle, TracesStayQuietWhileTracingIsOff) {
     log.clear();
     // The low byte decides: 256 switches tracing off again.
     setQuillonLogEnable(256);
-    qt::feed(qt::event(1, 0, qt::EV_ABS_, qt::X, 10));
+    qt::feed(qt::event(1, 0, EV_ABS, qt::X, 10));
     EXPECT_EQ(log.lines(), (strings{"E/Quillon: setQuillon LOG Enable prameter: 256"}));
 }
 
@@ -192,7 +192,7 @@ namespace {
 
 bool filter_ran_on_x(int32_t ms) {
     qt::log_capture log;
-    qt::feed(qt::at_ms(ms, qt::EV_ABS_, qt::X, 100));
+    qt::feed(qt::at_ms(ms, EV_ABS, qt::X, 100));
     for (const std::string& line : log.lines()) {
         if (line.rfind("D/Quillon: -X:before:", 0) == 0) {
             return true;
@@ -206,10 +206,10 @@ bool filter_ran_on_x(int32_t ms) {
 TEST(Lifecycle, GestureStateFollowsTheOrderOfContactAndTouchDown) {
     qt::start_library(true);
     EXPECT_FALSE(filter_ran_on_x(0));  // idle after start-up
-    qt::feed(qt::at_ms(10, qt::EV_ABS_, qt::TRACKING_ID, 3));
-    qt::feed(qt::at_ms(10, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::at_ms(10, EV_ABS, ABS_MT_TRACKING_ID, 3));
+    qt::feed(qt::at_ms(10, EV_KEY, BTN_TOUCH, 1));
     EXPECT_TRUE(filter_ran_on_x(20));
-    qt::feed(qt::at_ms(30, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
-    qt::feed(qt::at_ms(30, qt::EV_ABS_, qt::TRACKING_ID, 3));
+    qt::feed(qt::at_ms(30, EV_KEY, BTN_TOUCH, 1));
+    qt::feed(qt::at_ms(30, EV_ABS, ABS_MT_TRACKING_ID, 3));
     EXPECT_FALSE(filter_ran_on_x(40));
 }

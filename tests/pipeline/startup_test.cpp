@@ -31,7 +31,7 @@ record default_record() {
 strings start_with(const record& r) {
     qt::log_capture log;
     qt::use_device(r.fields);
-    qt::feed(qt::event(1, 0, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+    qt::feed(qt::event(1, 0, EV_SYN, SYN_REPORT, 0));
     return log.lines();
 }
 
@@ -150,11 +150,11 @@ TEST(Startup, DensityIsInstalledUncheckedAndUsedAtTheNextTouchDown) {
         record r = default_record();
         r.fields[1] = c.density;
         qt::use_device(r.fields);
-        qt::feed(qt::at_ms(0, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+        qt::feed(qt::at_ms(0, EV_SYN, SYN_REPORT, 0));
         // The start-up itself leaves the load-time limits.
         EXPECT_EQ(MAX_PREDICTED_DISTANCE[0], 73);
         EXPECT_EQ(max_speed_so_far[0], 2.92f);
-        qt::feed(qt::at_ms(1, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+        qt::feed(qt::at_ms(1, EV_KEY, BTN_TOUCH, 1));
         for (int axis = 0; axis < 2; ++axis) {
             EXPECT_EQ(MAX_PREDICTED_DISTANCE[axis], c.distance);
             EXPECT_EQ(max_speed_so_far[axis], c.speed);
@@ -171,7 +171,7 @@ TEST_P(StartupDensity, ZeroOrNegativeDensityIsKept) {
     const strings lines = start_with(r);
     EXPECT_EQ(lines[lines.size() - 2], "E/Quillon:  param: TOUCH_PIXEL_DENSITY:" +
                                            std::to_string(density) + ", enable status:1");
-    qt::feed(qt::at_ms(1, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::at_ms(1, EV_KEY, BTN_TOUCH, 1));
     // d * 0.5 truncated toward zero; (d * 20) / 1000 in single precision.
     EXPECT_EQ(MAX_PREDICTED_DISTANCE[1], static_cast<int32_t>(density * 0.5));
     EXPECT_EQ(max_speed_so_far[1], (static_cast<float>(density) * 20.0f) / 1000.0f);
@@ -194,17 +194,17 @@ TEST_P(StartupFailure, LeavesTheLibraryPassiveForGood) {
     c.arrange();
     setQuillonLogEnable(1);
     qt::log_capture log;
-    EXPECT_EQ(qt::feed(qt::at_ms(0, qt::EV_KEY_, qt::BTN_TOUCH_, 1)), 1);
+    EXPECT_EQ(qt::feed(qt::at_ms(0, EV_KEY, BTN_TOUCH, 1)), 1);
     EXPECT_EQ(log.take(), (strings{c.message, "D/Quillon:  not  touch filter"}));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(qt::feed(qt::at_ms(8 * i, 3, qt::X, 100 + 50 * i)), 100 + 50 * i);
+        EXPECT_EQ(qt::feed(qt::at_ms(8 * i, EV_ABS, qt::X, 100 + 50 * i)), 100 + 50 * i);
         EXPECT_EQ(log.take(), (strings{"D/Quillon: :filter is disable or not support:-1",
                                        "D/Quillon:  not  touch filter"}));
     }
     EXPECT_EQ(quillon_host::touch_open_count(), 1);
     EXPECT_EQ(quillon_host::touch_open_descriptors(), 0);
     // Nothing of the record was installed.
-    qt::feed(qt::at_ms(100, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::at_ms(100, EV_KEY, BTN_TOUCH, 1));
     EXPECT_EQ(MAX_PREDICTED_DISTANCE[0], 73);
 }
 

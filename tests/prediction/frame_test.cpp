@@ -15,10 +15,10 @@ TEST(PredictionFrame, LeavesEveryOtherCodeAloneAndTakesCoordinatesOfAnyType) {
     qt::log_capture log;
     pt::rig rig;
     const input_event others[] = {
-        qt::event(1, 0, qt::EV_ABS_, qt::TRACKING_ID, 7),
-        qt::event(1, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1),
-        qt::event(1, 0, qt::EV_SYN_, qt::SYN_REPORT_, 0),
-        qt::event(1, 0, qt::EV_ABS_, 0, 123),
+        qt::event(1, 0, EV_ABS, ABS_MT_TRACKING_ID, 7),
+        qt::event(1, 0, EV_KEY, BTN_TOUCH, 1),
+        qt::event(1, 0, EV_SYN, SYN_REPORT, 0),
+        qt::event(1, 0, EV_ABS, 0, 123),
     };
     for (const input_event& e : others) {
         EXPECT_EQ(rig.run(e), e.value);
@@ -28,8 +28,8 @@ TEST(PredictionFrame, LeavesEveryOtherCodeAloneAndTakesCoordinatesOfAnyType) {
     EXPECT_EQ(rig.counts[1], 0);
 
     // The type of a coordinate is not looked at.
-    EXPECT_EQ(rig.run(qt::event(1, 0, qt::EV_KEY_, qt::X, 40)), 40);
-    EXPECT_EQ(rig.run(qt::event(1, 0, qt::EV_SYN_, qt::Y, 50)), 50);
+    EXPECT_EQ(rig.run(qt::event(1, 0, EV_KEY, qt::X, 40)), 40);
+    EXPECT_EQ(rig.run(qt::event(1, 0, EV_SYN, qt::Y, 50)), 50);
     EXPECT_EQ(rig.counts[0], 1);
     EXPECT_EQ(rig.counts[1], 1);
     EXPECT_TRUE(
@@ -132,12 +132,12 @@ TEST(PredictionFrame, TimeStampsAreTracedUnsignedAndTheIntervalTraceEndsInANewli
     rig.fill_x(1000, 10, 100, 10);
     setQuillonLogEnable(1);
     quillon_host::set_log_sink(&keep_raw_text, nullptr);
-    rig.run(qt::event(-1, 500000, qt::EV_ABS_, qt::X, 140));
+    rig.run(qt::event(-1, 500000, EV_ABS, qt::X, 140));
     quillon_host::set_log_sink(nullptr, nullptr);
     EXPECT_EQ(last_raw_text, "evaluate new_t_t=-1530.000000\n");
 
     qt::log_capture log;
-    rig.run(qt::event(-1, 510000, qt::EV_ABS_, qt::X, 150));
+    rig.run(qt::event(-1, 510000, EV_ABS, qt::X, 150));
     EXPECT_TRUE(pt::has_trace(log.lines(),
                               "-X: predic ori time2[2]:4294967295, time2[2]:500000, time1[2]:1, "
                               "time1[2]:30000"));

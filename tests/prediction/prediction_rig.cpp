@@ -13,7 +13,7 @@ void start_with_density(int32_t density) {
     }
     fields[1] = density;
     qt::use_device(fields);
-    qt::feed(qt::event(0, 0, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+    qt::feed(qt::event(0, 0, EV_SYN, SYN_REPORT, 0));
 }
 
 strings traces(const strings& lines, const std::string& prefix) {

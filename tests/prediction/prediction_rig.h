@@ -24,16 +24,16 @@ struct rig {
         return e.value;
     }
     int32_t x(int32_t ms, int32_t value) {
-        return run(qt::at_ms(ms, qt::EV_ABS_, qt::X, value));
+        return run(qt::at_ms(ms, EV_ABS, qt::X, value));
     }
     int32_t y(int32_t ms, int32_t value) {
-        return run(qt::at_ms(ms, qt::EV_ABS_, qt::Y, value));
+        return run(qt::at_ms(ms, EV_ABS, qt::Y, value));
     }
 
     // Ends any stroke through the entry, which clears the histories and the
     // per-stroke state, and counts afresh. Needs the start-up to have run.
     void new_stroke() {
-        qt::feed(qt::event(0, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+        qt::feed(qt::event(0, 0, EV_KEY, BTN_TOUCH, 0));
         counts[0] = 0;
         counts[1] = 0;
     }

@@ -186,11 +186,11 @@ TEST(PredictionSpeeds, LongIntervalsAreCountedInSinglePrecisionMicroseconds) {
     const int32_t secs[] = {0, 20, 21, 22};
     const int32_t usecs[] = {0, 1, 1, 1};
     for (int k = 0; k < 4; ++k) {
-        rig.run(qt::event(secs[k], usecs[k], qt::EV_ABS_, qt::X, 100 + 20 * k));
+        rig.run(qt::event(secs[k], usecs[k], EV_ABS, qt::X, 100 + 20 * k));
     }
     setQuillonLogEnable(1);
     qt::log_capture log;
-    rig.run(qt::event(23, 1, qt::EV_ABS_, qt::X, 180));
+    rig.run(qt::event(23, 1, EV_ABS, qt::X, 180));
     EXPECT_TRUE(
         pt::has_trace(log.lines(), "-X: predic ori speed[0]:0.001000, t_t[0]:20000.000000"));
     EXPECT_TRUE(pt::has_trace(log.lines(), "-X: predic ori speed[1]:0.020000, t_t[1]:1000.000000"));

@@ -47,17 +47,17 @@ TEST(PredictionStroke, MovesEachCoordinateAheadBeforeTheFilterSeesIt) {
     qt::start_library(true);
     setZephyrLevel(1);
     qt::log_capture log;
-    qt::feed(qt::at_ms(frame_ms(0) - 2, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::at_ms(frame_ms(0) - 2, EV_KEY, BTN_TOUCH, 1));
 
     std::vector<int32_t> distance_bounds;
     std::vector<float> peaks;
     for (int k = 0; k < frames; ++k) {
         log.take();
-        const int32_t x_out = qt::feed(qt::at_ms(frame_ms(k), qt::EV_ABS_, qt::X, xs[k]));
+        const int32_t x_out = qt::feed(qt::at_ms(frame_ms(k), EV_ABS, qt::X, xs[k]));
         const strings x_lines = event_lines(log.take(), "X");
-        const int32_t y_out = qt::feed(qt::at_ms(frame_ms(k), qt::EV_ABS_, qt::Y, ys[k]));
+        const int32_t y_out = qt::feed(qt::at_ms(frame_ms(k), EV_ABS, qt::Y, ys[k]));
         const strings y_lines = event_lines(log.take(), "Y");
-        qt::feed(qt::at_ms(frame_ms(k), qt::EV_SYN_, qt::SYN_REPORT_, 0));
+        qt::feed(qt::at_ms(frame_ms(k), EV_SYN, SYN_REPORT, 0));
         distance_bounds.push_back(MAX_PREDICTED_DISTANCE[0]);
         peaks.push_back(max_speed_so_far[0]);
 
@@ -131,7 +131,7 @@ TEST(PredictionStroke, MovesEachCoordinateAheadBeforeTheFilterSeesIt) {
                               "time1[2]:990000"));
 
     // Touch-up: the stroke's limits start afresh.
-    qt::feed(qt::at_ms(frame_ms(frames), qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+    qt::feed(qt::at_ms(frame_ms(frames), EV_KEY, BTN_TOUCH, 0));
     EXPECT_EQ(MAX_PREDICTED_DISTANCE[0], 73);
     EXPECT_EQ(max_speed_so_far[0], 2.92f);
     EXPECT_EQ(adj_max_d_flag[0], 0);
@@ -148,11 +148,11 @@ TEST(PredictionStroke, TheLevelSetsTheLatency) {
         SCOPED_TRACE(c.level);
         setZephyrLevel(c.level);
         qt::log_capture log;
-        qt::feed(qt::at_ms(0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+        qt::feed(qt::at_ms(0, EV_KEY, BTN_TOUCH, 1));
         for (int k = 0; k < 5; ++k) {
-            qt::feed(qt::at_ms(10 * k, qt::EV_ABS_, qt::X, 100 + 10 * k));
+            qt::feed(qt::at_ms(10 * k, EV_ABS, qt::X, 100 + 10 * k));
         }
-        qt::feed(qt::at_ms(50, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+        qt::feed(qt::at_ms(50, EV_KEY, BTN_TOUCH, 0));
         EXPECT_EQ(pt::predicted_values(log.lines(), 0).back(), 140 + c.ahead);
     }
 }

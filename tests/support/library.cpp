@@ -52,7 +52,7 @@ void use_device(const int32_t fields[quillon_host::TOUCH_RECORD_FIELDS]) {
 
 void start_library(bool trace) {
     use_default_device();
-    feed(event(0, 0, EV_SYN_, SYN_REPORT_, 0));
+    feed(event(0, 0, EV_SYN, SYN_REPORT, 0));
     if (trace) {
         setQuillonLogEnable(1);
     }

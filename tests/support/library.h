@@ -3,6 +3,8 @@
 #ifndef QUILLON_TEST_LIBRARY_H
 #define QUILLON_TEST_LIBRARY_H
 
+#include <linux/input-event-codes.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +14,9 @@
 
 namespace qt {
 
-enum : uint16_t { EV_SYN_ = 0, EV_KEY_ = 1, EV_ABS_ = 3 };
-enum : uint16_t { X = 53, Y = 54, TRACKING_ID = 57, BTN_TOUCH_ = 330, SYN_REPORT_ = 0 };
+// Short names of the two coordinate codes the tests feed most.
+constexpr uint16_t X = ABS_MT_POSITION_X;
+constexpr uint16_t Y = ABS_MT_POSITION_Y;
 
 input_event event(int32_t sec, int32_t usec, uint16_t type, uint16_t code, int32_t value);
 // An event at a time given in milliseconds.

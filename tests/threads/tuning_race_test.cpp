@@ -3,6 +3,7 @@
 // set of tables, never a mixture of an old and a new one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -62,13 +63,38 @@ struct writers {
 
 // One gesture: touch-down, four filling samples, one filtered sample.
 int32_t filtered_gesture() {
-    qt::feed(qt::event(0, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::event(0, 0, EV_KEY, BTN_TOUCH, 1));
     for (int k = 0; k < 4; ++k) {
-        qt::feed(qt::event(10 * k, 0, qt::EV_ABS_, qt::X, stroke[k]));
+        qt::feed(qt::event(10 * k, 0, EV_ABS, qt::X, stroke[k]));
     }
-    const int32_t value = qt::feed(qt::event(40, 0, qt::EV_ABS_, qt::X, stroke[4]));
-    qt::feed(qt::event(41, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+    const int32_t value = qt::feed(qt::event(40, 0, EV_ABS, qt::X, stroke[4]));
+    qt::feed(qt::event(41, 0, EV_KEY, BTN_TOUCH, 0));
     return value;
+}
+
+// What filtered_gesture() gives, single-threaded, with each table set the
+// writers of EveryTuningCallRacesWithTheEventStream can leave in place (set
+// A, set B, the restore copies; its partial copies end in B or, failing the
+// row check, in the restore copies), with the prediction off and at each of
+// its latencies.
+std::vector<int32_t> outcomes_of_whole_table_sets() {
+    std::vector<int32_t> outcomes;
+    for (int set = 0; set < 3; ++set) {
+        for (int level = 0; level < 4; ++level) {
+            if (set == 0) {
+                setQuillonPara(velocity_a, weights_a, 3, 4);
+            } else if (set == 1) {
+                setQuillonPara(velocity_b, weights_b, 3, 4);
+            } else {
+                setQuillonPara(nullptr, nullptr, -1, -1);
+            }
+            setZephyrLevel(level);
+            outcomes.push_back(filtered_gesture());
+        }
+    }
+    setQuillonPara(nullptr, nullptr, -1, -1);
+    setZephyrLevel(0);
+    return outcomes;
 }
 
 }  // namespace
@@ -114,9 +140,12 @@ TEST(TuningThreads, FilteredSamplesNeverSeeHalfReplacedTables) {
     quillon_host::set_log_sink(nullptr, nullptr);
 }
 
+// Every tuning call at once against a two-axis stream; after each stream
+// gesture, a filtered sample must still give what one whole table set gives.
 TEST(TuningThreads, EveryTuningCallRacesWithTheEventStream) {
     quillon_host::set_log_sink(&discard, nullptr);
     qt::use_default_device();
+    const std::vector<int32_t> outcomes = outcomes_of_whole_table_sets();
     writers w;
     w.run([](int i) {
         switch (i % 5) {
@@ -131,16 +160,22 @@ TEST(TuningThreads, EveryTuningCallRacesWithTheEventStream) {
     w.run([](int i) { setQuillonLogEnable(i % 3 == 0 ? 1 : 0); });
     w.wait_for(100);
 
+    int unexpected = 0;
     for (int g = 0; g < 300; ++g) {
-        qt::feed(qt::event(g, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+        qt::feed(qt::event(g, 0, EV_KEY, BTN_TOUCH, 1));
         for (int k = 0; k < 12; ++k) {
             const int32_t ms = 16 * k;
-            qt::feed(qt::event(g, ms * 1000, qt::EV_ABS_, qt::X, 100 + 7 * k));
-            qt::feed(qt::event(g, ms * 1000, qt::EV_ABS_, qt::Y, 900 - 5 * k));
-            qt::feed(qt::event(g, ms * 1000, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+            qt::feed(qt::event(g, ms * 1000, EV_ABS, qt::X, 100 + 7 * k));
+            qt::feed(qt::event(g, ms * 1000, EV_ABS, qt::Y, 900 - 5 * k));
+            qt::feed(qt::event(g, ms * 1000, EV_SYN, SYN_REPORT, 0));
         }
-        qt::feed(qt::event(g, 999000, qt::EV_KEY_, qt::BTN_TOUCH_, 0));
+        qt::feed(qt::event(g, 999000, EV_KEY, BTN_TOUCH, 0));
+        const int32_t value = filtered_gesture();
+        if (std::find(outcomes.begin(), outcomes.end(), value) == outcomes.end()) {
+            ++unexpected;
+        }
     }
     w.join();
+    EXPECT_EQ(unexpected, 0);
     quillon_host::set_log_sink(nullptr, nullptr);
 }

@@ -20,7 +20,7 @@ TEST(LogEnable, TheLowByteSwitchesTracesAndTheMessageShowsTheArgument) {
         SCOPED_TRACE(c.enable);
         qt::log_capture log;
         setQuillonLogEnable(c.enable);
-        qt::feed(qt::event(1, 0, qt::EV_ABS_, qt::X, 7));
+        qt::feed(qt::event(1, 0, EV_ABS, qt::X, 7));
         strings expected = {"E/Quillon: setQuillon LOG Enable prameter: " +
                             std::to_string(c.enable)};
         if (c.traces) {
@@ -34,7 +34,7 @@ TEST(LogEnable, WorksBeforeTheFirstEvent) {
     qt::log_capture log;
     setQuillonLogEnable(1);
     qt::use_default_device();
-    qt::feed(qt::event(0, 0, qt::EV_ABS_, qt::Y, 3));
+    qt::feed(qt::event(0, 0, EV_ABS, qt::Y, 3));
     EXPECT_EQ(log.lines().front(), "E/Quillon: setQuillon LOG Enable prameter: 1");
     EXPECT_EQ(log.lines().back(), "D/Quillon: -Y: output:type:3, code:54, value:3, time:0.000000");
 }

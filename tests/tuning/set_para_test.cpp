@@ -264,7 +264,7 @@ TEST(SetQuillonPara, StartUpOverwritesEarlierTablesAndSetsTheRestoreCopies) {
 
     setQuillonPara(rising, quarters, 3, 4);
     qt::use_device(record);
-    qt::feed(qt::event(0, 0, qt::EV_SYN_, qt::SYN_REPORT_, 0));
+    qt::feed(qt::event(0, 0, EV_SYN, SYN_REPORT, 0));
     EXPECT_EQ(current_tables(), report("before", 4, 4, device_tables));
 
     setQuillonPara(rising, quarters, 3, 4);
@@ -276,9 +276,9 @@ TEST(SetQuillonPara, StartUpOverwritesEarlierTablesAndSetsTheRestoreCopies) {
 
 TEST(SetQuillonPara, TheFilterTakesNewTablesFromItsNextSampleOn) {
     qt::start_library(true);
-    qt::feed(qt::event(0, 0, qt::EV_KEY_, qt::BTN_TOUCH_, 1));
+    qt::feed(qt::event(0, 0, EV_KEY, BTN_TOUCH, 1));
     for (int k = 0; k < 4; ++k) {
-        qt::feed(qt::at_ms(16 * k, qt::EV_ABS_, qt::X, 100 + 5 * k));
+        qt::feed(qt::at_ms(16 * k, EV_ABS, qt::X, 100 + 5 * k));
     }
     // The steady movement measures 2 cm/s: no longer below the first
     // threshold, so class 1 with its own weights.
@@ -286,9 +286,9 @@ TEST(SetQuillonPara, TheFilterTakesNewTablesFromItsNextSampleOn) {
     const float row[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     setQuillonPara(threshold, row, 1, 4);
     qt::log_capture log;
-    qt::feed(qt::at_ms(64, qt::EV_ABS_, qt::X, 120));
+    qt::feed(qt::at_ms(64, EV_ABS, qt::X, 120));
     setQuillonPara(nullptr, nullptr, -1, -1);
-    qt::feed(qt::at_ms(80, qt::EV_ABS_, qt::X, 125));
+    qt::feed(qt::at_ms(80, EV_ABS, qt::X, 125));
     strings classes;
     for (const std::string& line : log.lines()) {
         if (line.rfind("D/Quillon: : veloc:", 0) == 0) {

@@ -1,7 +1,11 @@
-// One step of a running average.
-#include "state/state.h"
+// One step of a running average, for the library's own averages; the
+// exported smooth_EMA is this step.
+#ifndef QUILLON_SHARED_EMA_H
+#define QUILLON_SHARED_EMA_H
 
-double smooth_EMA(double x, exponential_moving_average* ema, double initial) {
+#include "quillon.h"
+
+inline double ema_step(double x, exponential_moving_average* ema, double initial) {
     if (ema->started != 0) {
         // Each product rounded to double before the sum (no fused multiply-add).
         const double kept = (1.0 - ema->alpha) * ema->average;
@@ -13,3 +17,5 @@ double smooth_EMA(double x, exponential_moving_average* ema, double initial) {
     }
     return ema->average;
 }
+
+#endif

@@ -1,6 +1,6 @@
 // The prediction level: switches the prediction and chooses its latency.
 #include "log/log.h"
-#include "state/state.h"
+#include "prediction/prediction_state.h"
 
 void setZephyrLevel(int32_t level) {
     // Level taken as unsigned: 1, 2, 3 give 30, 20, 10 ms; every other level

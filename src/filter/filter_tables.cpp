@@ -1,10 +1,29 @@
-#include "state/filter_tables.h"
+#include "filter/filter_tables.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "state/state.h"
+int32_t velocity[SPEED_CLASSES] = {10, 30, 40};
+float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = {
+    {0.1f, 0.2f, 0.3f, 0.4f},
+    {0.1f, 0.1f, 0.2f, 0.6f},
+    {0.0f, 0.1f, 0.2f, 0.7f},
+};
+int32_t default_velocity[SPEED_CLASSES] = {10, 30, 40};
+float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = {
+    {0.1f, 0.2f, 0.3f, 0.4f},
+    {0.1f, 0.1f, 0.2f, 0.6f},
+    {0.0f, 0.1f, 0.2f, 0.7f},
+};
+
+// Exported under this name (see quillon.h): callers may take it too.
+pthread_mutex_t filterara_lock = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
+
+// Counts the published changes; the event thread's copy is as new as the
+// count it was taken at.
+std::atomic<uint32_t> filter_tables_generation{0};
 
 filter_tables snapshot;
 bool snapshot_taken = false;

@@ -1,0 +1,19 @@
+#include "filter/filter_state.h"
+
+#include <cstring>
+
+int32_t filter_count[AXES] = {-1, -1};
+history_slot filter_history[HISTORY_SLOTS];
+
+void filter_start_filling() {
+    for (int axis = 0; axis < AXES; ++axis) {
+        filter_count[axis] = 0;
+    }
+}
+
+void filter_stop() {
+    for (int axis = 0; axis < AXES; ++axis) {
+        filter_count[axis] = -1;
+    }
+    std::memset(filter_history, 0, sizeof filter_history);
+}

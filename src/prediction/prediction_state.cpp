@@ -1,0 +1,98 @@
+// Definitions, initial values and resets of the prediction's state.
+#include "prediction/prediction_state.h"
+
+#include <cstring>
+
+#include "arith/convert.h"
+#include "shared/density.h"
+
+// The exported variables keep the names, types and initial values that the
+// library's users link against (see quillon.h); they are not to be renamed.
+float window_weight[4] = {0.05f, 0.05f, 0.1f, 0.8f};
+float window_size_speed_limit[2] = {30.0f, 25.0f};
+int32_t window_counter_limit = 10;
+float M_BOUND = 1000.0f;
+
+int32_t start[2] = {1, 1};
+int32_t window_size[2] = {3, 3};
+int32_t window[2] = {0, 0};
+int32_t window_counter[2] = {0, 0};
+float now_window_rspeed[2] = {0.0f, 0.0f};
+float pre_window_rspeed[2] = {0.0f, 0.0f};
+float init_speed_window[2] = {0.0f, 0.0f};
+float speed_diff[2] = {0.0f, 0.0f};
+float pspeed_diff[2] = {0.0f, 0.0f};
+float max_speed_so_far[2];          // set by init_prediction_limits
+int32_t MAX_PREDICTED_DISTANCE[2];  // set by init_prediction_limits
+int32_t adj_max_d_flag[2] = {0, 0};
+float aaaaa[2] = {0.0f, 0.0f};
+int32_t pre_event_value[2] = {0, 0};
+
+std::atomic<double> latency_custom{30.0};
+std::atomic<uint8_t> zephyr_enable{0};
+
+exponential_moving_average speed_diff_ema[AXES] = {{0, 0.7, 0.0}, {0, 0.7, 0.0}};
+exponential_moving_average predict_speed_ema[AXES] = {{0, 0.7, 0.0}, {0, 0.7, 0.0}};
+exponential_moving_average displacement_ema[AXES] = {{0, 0.5, 0.0}, {0, 0.5, 0.0}};
+
+int32_t predict_count[AXES] = {-1, -1};
+history_slot predict_history[HISTORY_SLOTS];
+
+namespace {
+
+void set_counters(int32_t value) {
+    for (int axis = 0; axis < AXES; ++axis) {
+        predict_count[axis] = value;
+    }
+}
+
+}  // namespace
+
+void set_prediction_limits(int32_t density) {
+    // d * 0.5 is exact in double; truncated toward zero.
+    const int32_t distance = double_to_int32(static_cast<double>(density) * 0.5);
+    // (d * 20) / 1000, both steps in single precision.
+    const float speed = (static_cast<float>(density) * 20.0f) / 1000.0f;
+    for (int axis = 0; axis < AXES; ++axis) {
+        MAX_PREDICTED_DISTANCE[axis] = distance;
+        max_speed_so_far[axis] = speed;
+    }
+}
+
+void prediction_window_reset() {
+    for (int axis = 0; axis < AXES; ++axis) {
+        speed_diff_ema[axis].started = 0;
+        predict_speed_ema[axis].started = 0;
+        displacement_ema[axis].started = 0;
+        window[axis] = 0;
+        window_size[axis] = FULL_WINDOW_SIZE;
+        window_counter[axis] = 0;
+        start[axis] = 1;
+        init_speed_window[axis] = 0.0f;
+        speed_diff[axis] = 0.0f;
+        pspeed_diff[axis] = 0.0f;
+    }
+}
+
+void prediction_stroke_reset() {
+    set_prediction_limits(touch_pixel_density);
+    for (int axis = 0; axis < AXES; ++axis) {
+        adj_max_d_flag[axis] = 0;
+        aaaaa[axis] = 0.0f;
+    }
+}
+
+void prediction_start_filling() {
+    set_counters(0);
+}
+
+void prediction_stop() {
+    set_counters(-1);
+    std::memset(predict_history, 0, sizeof predict_history);
+}
+
+// Runs once when the library is loaded, before any exported call: the
+// limits of the load-time density.
+__attribute__((constructor)) static void init_prediction_limits() {
+    set_prediction_limits(touch_pixel_density);
+}

@@ -1,0 +1,49 @@
+// The prediction's state beyond the exported variables of quillon.h: its
+// switch and latency, its moving averages, its raw history and fill
+// counters, and the resets the touch lifecycle asks for.
+#ifndef QUILLON_PREDICTION_STATE_H
+#define QUILLON_PREDICTION_STATE_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "quillon.h"
+#include "shared/history.h"
+
+// Written by setZephyrLevel from any thread: the latency (ms) the prediction
+// looks ahead, and whether it runs at all.
+extern std::atomic<double> latency_custom;
+extern std::atomic<uint8_t> zephyr_enable;
+
+// Moving averages of the prediction, per axis.
+extern exponential_moving_average speed_diff_ema[AXES];
+extern exponential_moving_average predict_speed_ema[AXES];
+extern exponential_moving_average displacement_ema[AXES];
+
+// Per axis: the next slot to fill while below HISTORY_SLOTS; -1 while no
+// finger is down, which keeps the prediction out of the event path.
+extern int32_t predict_count[AXES];
+// Raw samples; slot 0 is the oldest, slot 3 the newest.
+extern history_slot predict_history[HISTORY_SLOTS];
+
+// The window size a stroke starts with, the only one at which the speed
+// window runs; a window that runs too fast makes it smaller.
+constexpr int32_t FULL_WINDOW_SIZE = 3;
+
+// The limits derived from a pixel density: 0.5 cm as the largest predicted
+// distance and 20 cm/s as the starting peak speed, both axes.
+void set_prediction_limits(int32_t density);
+
+// Every reset: the speed window and the moving averages start afresh.
+void prediction_window_reset();
+// Touch-down and touch-up: the limits from the current density, and no peak
+// or displacement carried over from the previous stroke.
+void prediction_stroke_reset();
+
+// Touch-down: both axes start filling at slot 0; the history stays.
+void prediction_start_filling();
+// Touch-up or a further contact: the prediction stops and its history is
+// cleared.
+void prediction_stop();
+
+#endif
