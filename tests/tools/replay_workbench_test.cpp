@@ -73,8 +73,10 @@ TEST(Workbench, OutputAndLogAreThoseOfAPlainReplay) {
             std::vector<std::string> plain = common;
             plain.insert(plain.begin(), {"--log", dir.path("plain.log")});
             std::vector<std::string> bench = common;
-            bench.insert(bench.begin(), {"--stats", "--report", dir.path("r.html"), "--log",
-                                         dir.path("bench.log")});
+            bench.insert(bench.begin(),
+                         {"--stats", "--report", dir.path("r.html"), "--log", dir.path("bench.log"),
+                          "--export", dir.path("e.csv"), "--stats-json", dir.path("s.json"),
+                          "--reference", "kalman", "--reference", "one-euro"});
             const tt::tool_run a = tt::run_replay(plain);
             const tt::tool_run b = tt::run_replay(bench);
             ASSERT_EQ(a.status, 0) << a.err;
@@ -233,6 +235,46 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     EXPECT_EQ(piped.err, records.err);
     EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
     EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
+}
+
+// The data for a notebook: a CSV row per frame of each run, the figures of
+// each run as JSON; the reference filters as runs of their own.
+TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(30, 9, -4)));
+    const tt::tool_run run = tt::run_replay(
+        {"--log", "/dev/null", "--zephyr-level", "2", "--reference", "one-euro:1,0.01,1",
+         "--export", dir.path("frames.csv"), "--stats-json", dir.path("figures.json"),
+         "--stats", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(words(tt::split_lines(run.err)[0]),
+              std::vector<std::string>({"level", "2", "one-euro", "1,0.01,1"}));
+    const std::vector<std::string> rows = tt::split_lines(tt::read_file(dir.path("frames.csv")));
+    ASSERT_EQ(rows.size(), 1u + 2 * 31);  // header, then 31 frames of each run
+    EXPECT_EQ(rows[0],
+              "run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,predicted_y,"
+              "target_x,target_y,latency_ms,filtered,predicting");
+    EXPECT_EQ(rows[1].compare(0, 26, "level 2,1,0,0,300,900,300,"), 0) << rows[1];
+    // A label with commas is quoted.
+    EXPECT_EQ(rows[32].compare(0, 26, "\"one-euro 1,0.01,1\",1,0,0,"), 0) << rows[32];
+    // The last frames' targets lie past the stroke's end: empty.
+    EXPECT_NE(rows[31].find(",,,20,1,1"), std::string::npos) << rows[31];
+    const std::string json = tt::read_file(dir.path("figures.json"));
+    EXPECT_EQ(json.compare(0, 14, "{\"recording\":\""), 0) << json.substr(0, 40);
+    EXPECT_NE(json.find("\"settings\":\"default device record: 1 146 10 20 30 40"), std::string::npos);
+    EXPECT_NE(json.find("\"settings\":\"1-euro filter on the raw strokes: min cutoff 1 Hz"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"error_without_prediction\":{\"samples\":"), std::string::npos);
+
+    // Errors: the command line, and an export that cannot be written
+    // leaves nothing behind.
+    EXPECT_EQ(tt::run_replay({"--reference", "median", path}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--reference", "kalman:1,2", path}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--export", "", path}).status, 2);
+    const tt::tool_run unwritable =
+        tt::run_replay({"--log", "/dev/null", "--export", dir.path("no/frames.csv"), path});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("no/frames.csv: cannot write"), std::string::npos) << unwritable.err;
 }
 
 TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {

@@ -10,7 +10,8 @@ namespace replay {
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
     "                      [--zephyr-level N] [--trace] [--log FILE]\n"
-    "                      [--stats] [--report FILE.html]\n"
+    "                      [--stats] [--report FILE.html] [--export FILE.csv]\n"
+    "                      [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
     "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
     "                      [--progress | --no-progress] [INPUT]\n";
 
@@ -27,6 +28,11 @@ const char usage_details[] =
     "  --log FILE        write the library's messages to FILE (default: standard error)\n"
     "  --stats           print the quality figures on standard error after the replay\n"
     "  --report FILE     write a self-contained HTML page with the strokes and the figures\n"
+    "  --export FILE     write every frame of every run as CSV (docs/workbench.md)\n"
+    "  --stats-json FILE write every figure of every run, with its settings, as JSON\n"
+    "  --reference one-euro[:MINCUTOFF,BETA,DCUTOFF] | kalman[:ACCEL,MEASURE,SPEED0,LATENCY]\n"
+    "                    run a textbook filter on the recording's raw strokes as one more\n"
+    "                    run (defaults: one-euro:1,0.007,1 and kalman:0.02,1,5,20)\n"
     "  --compare A B...  replay once per params file (two or more), with its device\n"
     "                    record, and set the runs side by side in the figures and the\n"
     "                    report; a last name at the end of the command line is INPUT\n"
@@ -210,6 +216,38 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
                 return false;
             }
             parsed.report_path = value;
+            continue;
+        }
+        bool file_option = false;
+        for (const auto& [name, target] :
+             {std::pair<const char*, std::string*>{"--export", &parsed.export_path},
+              std::pair<const char*, std::string*>{"--stats-json", &parsed.stats_json_path}}) {
+            if (!option_value(argc, argv, i, name, value, matched, error)) {
+                return false;
+            }
+            if (matched) {
+                if (!target->empty() || value.empty()) {
+                    error = std::string(name) + (value.empty() ? " needs a file name" : " given twice");
+                    return false;
+                }
+                *target = value;
+                file_option = true;
+                break;
+            }
+        }
+        if (file_option) {
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--reference", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            // Its filter and numbers are checked with the workbench's runs.
+            if (value.empty()) {
+                error = "--reference needs a filter";
+                return false;
+            }
+            parsed.references.push_back(value);
             continue;
         }
         error = "unknown option " + quoted(arg);

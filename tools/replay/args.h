@@ -38,6 +38,9 @@ struct options {
     // The workbench.
     bool stats = false;       // --stats: the figures on standard error after the replay
     std::string report_path;  // --report FILE.html
+    std::string export_path;  // --export FILE.csv: every frame of every run
+    std::string stats_json_path;  // --stats-json FILE: every figure of every run
+    std::vector<std::string> references;  // --reference SPEC, in command-line order
     compare_choice compare = compare_choice::none;
     std::vector<std::string> compare_params;  // two or more
     std::vector<int32_t> compare_levels;      // two or more

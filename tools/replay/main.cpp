@@ -15,6 +15,7 @@
 #include "args.h"
 #include "params_file.h"
 #include "progress.h"
+#include "reference_runs.h"
 #include "run_setup.h"
 #include "workbench_mode.h"
 
@@ -154,7 +155,17 @@ int main(int argc, char** argv) {
     if (!make_plans(options, plans, error)) {
         return fail(error);
     }
+    for (const std::string& spec : options.references) {
+        workbench::reference_filter filter;
+        if (!workbench::parse_reference(spec, filter, error)) {
+            std::fprintf(stderr, "quillon-replay: --reference: %s\n%s", error.c_str(),
+                         replay::usage_synopsis);
+            return 2;
+        }
+    }
     const bool workbench = options.stats || !options.report_path.empty() ||
+                           !options.export_path.empty() || !options.stats_json_path.empty() ||
+                           !options.references.empty() ||
                            options.compare != replay::compare_choice::none;
     const bool from_stdin = options.input_path.empty() || options.input_path == "-";
     const std::string input_name = from_stdin ? "<stdin>" : options.input_path;

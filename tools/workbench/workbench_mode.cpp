@@ -1,5 +1,6 @@
 #include "workbench_mode.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,10 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "export.h"
 #include "figures.h"
 #include "report_page.h"
 #include "run_builder.h"
 #include "quillon_host/touch_driver.h"
+#include "reference_runs.h"
 #include "run_codec.h"
 #include "stats_table.h"
 
@@ -92,6 +95,12 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
     }
     std::fclose(data);
     return status;
+}
+
+mode_t current_umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
 bool prediction_was_on(const workbench::run& r) {
@@ -178,6 +187,34 @@ std::string run_settings(const options& options, const run_plan& plan) {
     return text;
 }
 
+// Writes `text` into a new file beside `path` and renames it over `path`:
+// an older file stays whole until the new one is.
+bool replace_file(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        fail(path + ": cannot write: " + std::strerror(errno));
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        fail(path + ": cannot write: " + std::strerror(errno));
+        return false;
+    }
+    fchmod(fd, 0644 & ~current_umask());
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary.c_str());
+        fail(path + ": cannot write: " + std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void distinct_labels(std::vector<run_plan>& plans) {
@@ -260,20 +297,38 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         has_baseline[i] = true;
     }
 
+    // The textbook filters on the first run's raw strokes, as further runs.
+    const size_t library_runs = runs.size();
+    std::vector<std::string> settings_of;
+    for (size_t i = 0; i < library_runs; ++i) {
+        settings_of.push_back(run_settings(options, plans[i]));
+    }
+    for (const std::string& spec : options.references) {
+        workbench::reference_filter filter;
+        std::string error;
+        if (!workbench::parse_reference(spec, filter, error)) {
+            return fail("--reference: " + error);
+        }
+        runs.push_back(workbench::reference_run(runs[0], filter));
+        settings_of.push_back(filter.settings);
+    }
+    baselines.resize(runs.size());
+    has_baseline.resize(runs.size(), false);
+
     const workbench::figure_settings settings;
-    std::vector<workbench::run_figures> figures(plans.size());
+    std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
-    for (size_t i = 0; i < plans.size(); ++i) {
+    for (size_t i = 0; i < runs.size(); ++i) {
         figures[i] = workbench::compute_figures(runs[i], settings,
                                                 has_baseline[i] ? &baselines[i] : nullptr);
     }
-    for (size_t i = 0; i < plans.size(); ++i) {
-        labelled.push_back({plans[i].label, &figures[i]});
+    for (size_t i = 0; i < runs.size(); ++i) {
+        labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
 
     // A run the library followed on no stroke at all gets a line of its own.
-    for (size_t i = 0; i < plans.size(); ++i) {
+    for (size_t i = 0; i < library_runs; ++i) {
         const std::string line = workbench::not_engaged_warning(figures[i].engagement);
         if (!line.empty()) {
             if (user_log != nullptr) {
@@ -291,13 +346,25 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         std::fputs(workbench::format_stats_text(table).c_str(), stderr);
         std::fflush(stderr);
     }
+    std::vector<workbench::exported_run> exported;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        exported.push_back({&runs[i], settings_of[i], &figures[i]});
+    }
+    if (!options.export_path.empty() &&
+        !replace_file(options.export_path, workbench::frames_csv(exported))) {
+        return 1;
+    }
+    if (!options.stats_json_path.empty() &&
+        !replace_file(options.stats_json_path, workbench::stats_json(input_name, exported))) {
+        return 1;
+    }
     if (report != nullptr) {
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
         for (size_t i = 0; i < runs.size(); ++i) {
             page.runs.push_back(&runs[i]);
-            page.run_settings.push_back(run_settings(options, plans[i]));
+            page.run_settings.push_back(settings_of[i]);
             page.without_prediction.push_back(has_baseline[i] ? &baselines[i] : nullptr);
         }
         page.figures = table;
