@@ -9,7 +9,7 @@ namespace replay {
 
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
-    "                      [--zephyr-level N] [--trace] [--log FILE]\n"
+    "                      [--zephyr-level N] [--trace] [--log FILE] [--device PATH|NAME|N]\n"
     "                      [--stats] [--report FILE.html] [--export FILE.csv]\n"
     "                      [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
     "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
@@ -26,6 +26,9 @@ const char usage_details[] =
     "  --zephyr-level N  call setZephyrLevel(N) before the first event\n"
     "  --trace           call setQuillonLogEnable(1) before the first event\n"
     "  --log FILE        write the library's messages to FILE (default: standard error)\n"
+    "  --device D        in a getevent recording of several devices, replay device D (its\n"
+    "                    path, name or number) through the library; default: the one with\n"
+    "                    ABS_MT_POSITION_X; the other devices' events pass unchanged\n"
     "  --stats           print the quality figures on standard error after the replay\n"
     "  --report FILE     write a self-contained HTML page with the strokes and the figures\n"
     "  --export FILE     write every frame of every run as CSV (docs/workbench.md)\n"
@@ -236,6 +239,17 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             }
         }
         if (file_option) {
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--device", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (!parsed.input_device.empty() || value.empty()) {
+                error = value.empty() ? "--device needs a path, name or number" : "--device given twice";
+                return false;
+            }
+            parsed.input_device = value;
             continue;
         }
         if (!option_value(argc, argv, i, "--reference", value, matched, error)) {

@@ -33,6 +33,11 @@ struct options {
     bool trace = false;
     std::string log_path;  // empty: messages to standard error
     std::string input_path;  // empty or "-": standard input
+    // --device PATH|NAME|NUMBER: the device of a recording of several whose
+    // events reach the library; empty: the touch device.
+    std::string input_device;
+    // The device picked (by main, from the recording): empty for all.
+    std::string picked_device_path;
     bool help = false;
 
     // The workbench.

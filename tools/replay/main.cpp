@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "args.h"
+#include "devices.h"
 #include "params_file.h"
 #include "progress.h"
 #include "reference_runs.h"
@@ -135,6 +136,28 @@ unsigned long long size_from_here(int input) {
                                             : 0;
 }
 
+// Sets options.picked_device_path from the recording's devices; 0, or the
+// exit status after a message when the devices leave the choice open.
+int pick_input_device(int input, replay::options& options) {
+    std::vector<replay::recorded_device> devices;
+    if (!replay::scan_getevent_devices(input, devices)) {
+        return fail(std::string("cannot read the input: ") + std::strerror(errno));
+    }
+    std::string message;
+    switch (replay::pick_device(devices, options.input_device, options.picked_device_path,
+                                message)) {
+        case replay::device_pick::all:
+            options.picked_device_path.clear();
+            break;
+        case replay::device_pick::chosen:
+            break;
+        case replay::device_pick::refused:
+            std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
+            return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +217,15 @@ int main(int argc, char** argv) {
     std::FILE* user_log = log != nullptr ? log : stderr;
 
     int status = 0;
+    // The device to replay, in a recording of several. Standard input from
+    // a pipe is only scanned when the workbench has copied it.
+    struct stat input_info;
+    if (!workbench && fstat(input, &input_info) == 0 && S_ISREG(input_info.st_mode)) {
+        const int picked = pick_input_device(input, options);
+        if (picked != 0) {
+            return picked;
+        }
+    }
     if (!workbench) {
         replay::progress_meter progress(progress_mode_of(options.progress), "",
                                         size_from_here(input));
@@ -211,6 +243,10 @@ int main(int argc, char** argv) {
             if (input < 0) {
                 return fail(error);
             }
+        }
+        const int picked = pick_input_device(input, options);
+        if (picked != 0) {
+            return picked;
         }
         status = replay::run_workbench(options, plans, input, start, input_name.c_str(),
                                        user_log, report);

@@ -123,6 +123,13 @@ int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
                 if (!form.read_event(line, event, error)) {
                     return report_line_error(input_name, reader.line_number(), error);
                 }
+                if (!context.device_path.empty() && event.device_length > 0 &&
+                    line.substr(event.device_offset, event.device_length) != context.device_path) {
+                    // Another device's event: the platform does not hand it to the library.
+                    note_other_device_event(context);
+                    form.write_event(line, event, event.value, out_line);
+                    break;
+                }
                 const int32_t value =
                     replay_event(context, event.sec, event.usec, event.type, event.code,
                                  event.value, reader.bytes_consumed());

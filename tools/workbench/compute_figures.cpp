@@ -7,6 +7,7 @@ count_figures counts(const run& r) {
     c.events = r.events;
     c.position_events = r.position_events;
     c.changed_events = r.changed_events;
+    c.other_device_events = r.other_device_events;
     c.strokes = r.strokes.size();
     for (const stroke& s : r.strokes) {
         c.samples += s.samples.size();

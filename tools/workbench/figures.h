@@ -111,6 +111,7 @@ struct count_figures {
     uint64_t changed_events = 0;
     size_t strokes = 0;
     size_t samples = 0;  // position samples of the strokes' finger
+    uint64_t other_device_events = 0;  // written through without the library
 };
 count_figures counts(const run& r);
 

@@ -65,6 +65,7 @@ struct run {
     uint64_t changed_events = 0;         // events whose value the library changed
     bool has_prediction_output = false;  // the prediction's output was reported
     std::string startup_failure;         // the library's message when its start-up failed
+    uint64_t other_device_events = 0;    // events of other devices, written through unchanged
 };
 
 }  // namespace workbench

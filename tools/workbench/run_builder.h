@@ -43,6 +43,9 @@ public:
     void on_event(int64_t time_us, uint16_t type, uint16_t code, int32_t value_in,
                   int32_t value_out);
 
+    // An event of another device, written through without the library.
+    void on_other_device_event() { ++run_.other_device_events; }
+
     // Closes the open stroke and hands over the run.
     run finish();
 

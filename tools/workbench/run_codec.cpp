@@ -75,7 +75,8 @@ bool write_run(std::FILE* file, const run& r) {
               std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
               put(file, r.pixel_density) && put(file, r.events) &&
               put(file, r.position_events) && put(file, r.changed_events) &&
-              put(file, has_prediction) && put_text(file, r.startup_failure);
+              put(file, has_prediction) && put_text(file, r.startup_failure) &&
+              put(file, r.other_device_events);
     const uint64_t strokes = r.strokes.size();
     ok = ok && put(file, strokes);
     for (const stroke& s : r.strokes) {
@@ -100,7 +101,8 @@ bool read_run(std::FILE* file, run& r) {
     if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
         !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
         !get(file, r.changed_events) || !get(file, has_prediction) ||
-        !get_text(file, r.startup_failure) || !get(file, strokes)) {
+        !get_text(file, r.startup_failure) || !get(file, r.other_device_events) ||
+        !get(file, strokes)) {
         return false;
     }
     r.has_prediction_output = has_prediction != 0;

@@ -193,6 +193,15 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
                percent(f.counts.changed_events, f.counts.events) + ")";
     });
     add("strokes", [](const run_figures& f) { return count(f.counts.strokes); });
+    bool other_devices = false;
+    for (const labelled_figures& r : runs) {
+        other_devices = other_devices || r.figures->counts.other_device_events > 0;
+    }
+    if (other_devices) {
+        add("events of other devices", [](const run_figures& f) {
+            return count(f.counts.other_device_events) + " (passed unchanged)";
+        });
+    }
 
     section("engagement");
     add("strokes filtered", [](const run_figures& f) {
