@@ -10,12 +10,14 @@
 
 #include "export.h"
 #include "figures.h"
+#include "output_file.h"
 #include "report_page.h"
 #include "run_builder.h"
 #include "quillon_host/touch_driver.h"
 #include "reference_runs.h"
 #include "run_codec.h"
 #include "stats_table.h"
+#include "temporary_file.h"
 
 namespace replay {
 namespace {
@@ -44,9 +46,10 @@ struct child_run {
 int replay_in_child(const child_run& what, const options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
                     workbench::run& result) {
-    std::FILE* data = std::tmpfile();
+    std::string error;
+    std::FILE* data = open_temporary_file(error);
     if (data == nullptr) {
-        return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
+        return fail(error);
     }
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -70,6 +73,12 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
         }
         if (what.primary && status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             status = fail(std::string("cannot write the output: ") + std::strerror(errno));
+        }
+        if (what.primary && status == 0 && user_log != nullptr &&
+            (std::fflush(user_log) != 0 || std::ferror(user_log))) {
+            status = fail((options.log_path.empty() ? std::string("standard error")
+                                                    : options.log_path) +
+                          ": cannot write the messages: " + std::strerror(errno));
         }
         std::fflush(nullptr);
         _exit(status);
@@ -95,12 +104,6 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
     }
     std::fclose(data);
     return status;
-}
-
-mode_t current_umask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
 }
 
 bool prediction_was_on(const workbench::run& r) {
@@ -187,29 +190,21 @@ std::string run_settings(const options& options, const run_plan& plan) {
     return text;
 }
 
-// Writes `text` into a new file beside `path` and renames it over `path`:
-// an older file stays whole until the new one is.
-bool replace_file(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-        fail(path + ": cannot write: " + std::strerror(errno));
+// Writes `text` to `path` through a temporary file renamed into place at
+// the end: an older file stays whole unless the new one is.
+bool replace_file(const std::string& path, const char* what, const std::string& text) {
+    output_file file;
+    std::string error;
+    if (!file.open(path, what, error)) {
+        fail(error);
         return false;
     }
-    std::FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        fail(path + ": cannot write: " + std::strerror(errno));
+    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size()) {
+        fail(path + ": cannot write " + what + ": " + std::strerror(errno));
         return false;
     }
-    fchmod(fd, 0644 & ~current_umask());
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        fail(path + ": cannot write: " + std::strerror(error));
+    if (!file.commit(error)) {
+        fail(error);
         return false;
     }
     return true;
@@ -343,19 +338,23 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (user_log != nullptr) {
             std::fflush(user_log);
         }
-        std::fputs(workbench::format_stats_text(table).c_str(), stderr);
-        std::fflush(stderr);
+        const std::string text = workbench::format_stats_text(table);
+        if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
+            std::fflush(stderr) != 0) {
+            return fail(std::string("cannot write the figures: ") + std::strerror(errno));
+        }
     }
     std::vector<workbench::exported_run> exported;
     for (size_t i = 0; i < runs.size(); ++i) {
         exported.push_back({&runs[i], settings_of[i], &figures[i]});
     }
     if (!options.export_path.empty() &&
-        !replace_file(options.export_path, workbench::frames_csv(exported))) {
+        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
         return 1;
     }
     if (!options.stats_json_path.empty() &&
-        !replace_file(options.stats_json_path, workbench::stats_json(input_name, exported))) {
+        !replace_file(options.stats_json_path, "the figures file",
+                      workbench::stats_json(input_name, exported))) {
         return 1;
     }
     if (report != nullptr) {
