@@ -278,6 +278,32 @@ TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
         << unwritable.err;
 }
 
+// The shared tablet recording: its finger's tracking id is above 0, so the
+// library leaves it alone, and its device description gives a resolution
+// the default device record's density is far from.
+TEST(Workbench, TabletRecordingIsLeftAloneAndItsResolutionDisagrees) {
+    const std::string tablet =
+        std::string(QUILLON_TRACES) + "/aosp/google_pixel_tablet_touchscreen.evemu";
+    if (!tt::file_exists(tablet)) {
+        GTEST_SKIP() << "no shared recordings";
+    }
+    tt::scratch dir;
+    const tt::tool_run run = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--report", dir.path("t.html"), tablet});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = tt::split_lines(run.err);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "quillon-replay: warning: the recording gives the panel's resolution as "
+                        "11 units/mm (110 px/cm); the device record's density of 146 px/cm "
+                        "differs from it by 33 %");
+    EXPECT_NE(lines[1].find("the library filtered none of the 1 stroke"), std::string::npos);
+    EXPECT_EQ(words(row(run.err, "density, record / recording (px/cm)")),
+              std::vector<std::string>({"146", "/", "110", "(33", "%)"}));
+    const std::string page = tt::read_file(dir.path("t.html"));
+    EXPECT_NE(page.find("The library left most of this recording alone"), std::string::npos);
+    EXPECT_NE(page.find("resolution as 11 units/mm (110 px/cm)"), std::string::npos);
+}
+
 TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));

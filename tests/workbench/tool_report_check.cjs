@@ -58,9 +58,9 @@ runChecks(modules, executablePath, 'reports of real recordings: all checks passe
     check(picked === count - 1, `${name}: a click on the last row shows the last stroke (${picked})`);
 
     if (expect.includes('banner')) {
-      const banner = await page.locator('.banner').allTextContents();
-      check(banner.length > 0 && /left most of this recording alone/.test(banner[0]) && /further contact/.test(banner[0]),
-            `${name}: the banner says the library left it alone and why (${banner})`);
+      const banners = await page.locator('.banner').allTextContents();
+      const banner = banners.find((b) => /left most of this recording alone/.test(b)) || '';
+      check(/further contact/.test(banner), `${name}: the banner says the library left it alone and why (${banners})`);
       check(/not filtered: a further contact/.test(await page.locator('.stroke-engagement').first().textContent()),
             `${name}: the stroke says why it was not filtered`);
     }

@@ -8,6 +8,8 @@ count_figures counts(const run& r) {
     c.position_events = r.position_events;
     c.changed_events = r.changed_events;
     c.other_device_events = r.other_device_events;
+    c.pixel_density = r.pixel_density;
+    c.recorded_density = r.recorded_density;
     c.strokes = r.strokes.size();
     for (const stroke& s : r.strokes) {
         c.samples += s.samples.size();

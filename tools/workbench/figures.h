@@ -112,6 +112,8 @@ struct count_figures {
     size_t strokes = 0;
     size_t samples = 0;  // position samples of the strokes' finger
     uint64_t other_device_events = 0;  // written through without the library
+    double pixel_density = 0;      // px/cm of the device record the run used
+    double recorded_density = 0;   // px/cm the recording gives; 0: none
 };
 count_figures counts(const run& r);
 

@@ -66,6 +66,7 @@ struct run {
     bool has_prediction_output = false;  // the prediction's output was reported
     std::string startup_failure;         // the library's message when its start-up failed
     uint64_t other_device_events = 0;    // events of other devices, written through unchanged
+    double recorded_density = 0;  // px/cm from the recording's own device description; 0: none
 };
 
 }  // namespace workbench

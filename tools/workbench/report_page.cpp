@@ -272,6 +272,9 @@ std::string report_page(const report_input& input) {
     page += "</head>\n<body>\n";
     page += "<h1>" + html_escape(input.title) + "</h1>\n";
     page += "<p class=\"subtitle\">" + html_escape(input.subtitle) + "</p>\n";
+    for (const std::string& warning : input.warnings) {
+        page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
+    }
     for (const run* r : input.runs) {
         const std::string banner = left_alone_banner(engagement(*r));
         if (!banner.empty()) {

@@ -17,6 +17,7 @@ namespace workbench {
 struct report_input {
     std::string title;             // the recording, typically
     std::string subtitle;          // how it was replayed
+    std::vector<std::string> warnings;  // shown above the charts
     std::vector<const run*> runs;  // one, or those of a comparison
     std::vector<std::string> run_settings;  // per run: what stands behind it, for the legend
     // Per run: the same run with the prediction off, or null.

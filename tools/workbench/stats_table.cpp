@@ -197,6 +197,21 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
     for (const labelled_figures& r : runs) {
         other_devices = other_devices || r.figures->counts.other_device_events > 0;
     }
+    bool recorded_density = false;
+    for (const labelled_figures& r : runs) {
+        recorded_density = recorded_density || r.figures->counts.recorded_density > 0;
+    }
+    if (recorded_density) {
+        add("density, record / recording (px/cm)", [](const run_figures& f) {
+            const count_figures& c = f.counts;
+            if (c.recorded_density <= 0) {
+                return std::string(undefined);
+            }
+            const double off = (c.pixel_density - c.recorded_density) / c.recorded_density;
+            return fixed(c.pixel_density, 0) + " / " + fixed(c.recorded_density, 0) +
+                   (std::fabs(off) > 0.10 ? " (" + fixed(100 * off, 0) + " %)" : "");
+        });
+    }
     if (other_devices) {
         add("events of other devices", [](const run_figures& f) {
             return count(f.counts.other_device_events) + " (passed unchanged)";

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "absinfo.h"
 #include "export.h"
 #include "figures.h"
+#include "line_reader.h"
 #include "output_file.h"
 #include "report_page.h"
 #include "run_builder.h"
@@ -210,6 +212,27 @@ bool replace_file(const std::string& path, const char* what, const std::string& 
     return true;
 }
 
+// The resolution the recording's device description gives, read from its
+// start; the descriptor goes back to `start`.
+workbench::panel_resolution recorded_resolution(int input, long long start) {
+    workbench::panel_resolution found;
+    if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
+        return found;
+    }
+    line_reader reader(input);
+    std::string_view line;
+    bool newline = false;
+    while (reader.next(line, newline) == line_reader::status::line) {
+        if (line.substr(0, 2) == "E:" || line.substr(0, 7) == "events:" ||
+            (found.x_per_mm > 0 && found.y_per_mm > 0)) {
+            break;  // the description lies before the events
+        }
+        workbench::read_absinfo_line(line, found);
+    }
+    lseek(input, static_cast<off_t>(start), SEEK_SET);
+    return found;
+}
+
 }  // namespace
 
 void distinct_labels(std::vector<run_plan>& plans) {
@@ -292,6 +315,19 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         has_baseline[i] = true;
     }
 
+    // The panel's resolution, where the recording describes its device.
+    const workbench::panel_resolution resolution = recorded_resolution(input, start);
+    for (workbench::run& r : runs) {
+        r.recorded_density = workbench::pixels_per_cm(resolution);
+    }
+    std::vector<std::string> density_warnings;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const std::string line = workbench::density_warning(resolution, runs[i].pixel_density);
+        if (!line.empty()) {
+            density_warnings.push_back((several ? plans[i].label + ": " : std::string()) + line);
+        }
+    }
+
     // The textbook filters on the first run's raw strokes, as further runs.
     const size_t library_runs = runs.size();
     std::vector<std::string> settings_of;
@@ -322,6 +358,12 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
 
+    for (const std::string& line : density_warnings) {
+        if (user_log != nullptr) {
+            std::fflush(user_log);
+        }
+        std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+    }
     // A run the library followed on no stroke at all gets a line of its own.
     for (size_t i = 0; i < library_runs; ++i) {
         const std::string line = workbench::not_engaged_warning(figures[i].engagement);
@@ -361,6 +403,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
+        if (workbench::pixels_per_cm(resolution) > 0) {
+            page.subtitle += "; the recording gives the panel's resolution as " +
+                             std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
+                                                                    : resolution.y_per_mm) +
+                             " units/mm (" + workbench::fixed(workbench::pixels_per_cm(resolution), 0) +
+                             " px/cm)";
+        }
+        if (!options.picked_device_path.empty()) {
+            page.subtitle += "; device " + options.picked_device_path +
+                             " replayed, the other devices' events passed unchanged";
+        }
+        page.warnings = density_warnings;
         for (size_t i = 0; i < runs.size(); ++i) {
             page.runs.push_back(&runs[i]);
             page.run_settings.push_back(settings_of[i]);
