@@ -35,7 +35,8 @@ runChecks(modules, executablePath, 'reports of real recordings: all checks passe
     check((await page.locator('table.figures tr').count()) > 20, `${name}: the figures table`);
     check((await page.locator('#legend .legend-run').count()) === runs, `${name}: the legend names each run`);
     const plane = await ink(page, '.view-plane canvas', Object.assign({ raw: [0x8c, 0x8c, 0x8c] }, runColours(runs)));
-    check(plane.length === 1 && plane[0].raw > 100, `${name}: the raw path is drawn (${JSON.stringify(plane)})`);
+    // (The outputs lie over much of the raw path.)
+    check(plane.length === 1 && plane[0].raw > 30, `${name}: the raw path is drawn (${JSON.stringify(plane)})`);
     check(plane.length === 1 && plane[0]['run' + (runs - 1)] > 30, `${name}: the last run's output is drawn over it`);
     const screenshot = file.replace(/\.html$/, '') + '.png';
     await page.screenshot({ path: screenshot });

@@ -2,8 +2,8 @@
 # Report pages of real recordings, written by quillon-replay and opened in
 # headless Chromium: the tablet recording the library leaves alone, the
 # recording whose strokes it filters only in part, an evemu recording with
-# the prediction on, the libinput record sample, and three prediction
-# levels of a bundled swipe overlaid.
+# the prediction on, the libinput record sample, and two and three
+# prediction levels of the bundled swipes overlaid.
 #   tool_reports.sh REPLAY NODE NODE_MODULES CHECK_SCRIPT FOLDER TRACES TEST_DATA RECORDINGS
 set -eu
 replay=$1 node=$2 modules=$3 check=$4 folder=$5 traces=$6 data=$7 recordings=$8
@@ -26,7 +26,12 @@ if [ -f "$atmel" ]; then
 fi
 "$replay" --log /dev/null --zephyr-level 3 --report "$folder/libinput.html" \
   "$data/touchscreen-swipe.yml" > /dev/null
-"$replay" --log /dev/null --compare-levels 0 2 3 --report "$folder/compare.html" \
-  "$recordings/slow-swipe.txt" > /dev/null
+# From the source tree, so that the page's title is the relative path the
+# README's screenshot (docs/report.png, this page's compare.png) shows.
+(cd "$recordings/.." && "$replay" --log /dev/null --compare-levels 0 2 \
+  --report "$folder/compare.html" recordings/slow-swipe.txt > /dev/null)
+"$replay" --log /dev/null --compare-levels 0 2 3 --report "$folder/compare3.html" \
+  "$recordings/fast-swipe.txt" > /dev/null
 # shellcheck disable=SC2086
-exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" - 3 "$folder/compare.html" -
+exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
+  3 "$folder/compare3.html" -

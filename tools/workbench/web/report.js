@@ -12,9 +12,10 @@
   // run's lines share the run's colour and differ by their dashes.
   const predictedColour = '#e07b00';
   const dashes = { predicted: [6, 4], without: [2, 3], across: [5, 3] };
-  const planeSize = 600;
-  const timeWidth = 900;
-  const timeHeight = 220;
+  const planeSize = 460;
+  const timeWidth = 720;
+  const timeHeight = 200;
+  const wideWidth = planeSize + 24 + timeWidth;  // a view across the page
   const single = data.runs.length < 2;
   let charts = {};
   let timeCharts = [];
@@ -123,7 +124,7 @@
       scales: { x: { time: false, range: equalSpan(rx) }, y: { dir: -1, range: equalSpan(ry) } },
       axes: [{ label: 'x (px)' }, { label: 'y (px)' }],
       cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
-      legend: { live: false },
+      legend: { show: false },
       series: series,
     }, values, el);
   }
@@ -143,7 +144,7 @@
   }
 
   // A chart over the stroke's time: `lines` of {label, colour, width, dash, y}.
-  function timeChart(el, t, lines, yLabel) {
+  function timeChart(el, t, lines, yLabel, width) {
     const series = [{ label: 't (ms)' }];
     const values = [t];
     for (const l of lines) {
@@ -151,11 +152,12 @@
       values.push(l.y);
     }
     const chart = new uPlot({
-      width: timeWidth,
+      width: width || timeWidth,
       height: timeHeight,
       scales: { x: { time: false } },
       axes: [{ label: 'time in the stroke (ms)' }, { label: yLabel }],
       cursor: { sync: { key: 'time', scales: ['x', null] }, drag: { x: true, y: false } },
+      legend: { show: false },
       hooks: { setScale: [linkTime] },
       series: series,
     }, values, el);
@@ -185,26 +187,30 @@
       values.push(counts);
     }
     return new uPlot({
-      width: timeWidth / 2,
+      width: planeSize,
       height: timeHeight,
       scales: { x: { time: false } },
       axes: [{ label: xLabel }, { label: 'frames' }],
       cursor: { drag: { x: true, y: false } },
+      legend: { show: false },
       series: series,
     }, values, el);
   }
 
   function nonNull(a) { return (a || []).filter(function (v) { return v != null; }); }
 
+  // A view in the grid of views: its title and its chart's element.
   function view(host, name, title) {
-    host.appendChild(element('div', 'chart-title', title));
+    const box = element('div', 'view view-box-' + name);
+    box.appendChild(element('div', 'chart-title', title));
     const el = element('div', 'chart view-' + name);
     el.dataset.view = name;
-    host.appendChild(el);
+    box.appendChild(el);
+    host.appendChild(box);
     return el;
   }
 
-  function note(host, text) { host.appendChild(element('p', 'empty', text)); }
+  function note(el, text) { el.appendChild(element('p', 'empty', text)); }
 
   function show(index) {
     for (const name of Object.keys(charts)) charts[name].destroy();
@@ -220,13 +226,12 @@
       line.dataset.run = String(r);
       if (!single) line.appendChild(element('span', 'swatch')).style.background = runColour(r);
       line.appendChild(document.createTextNode((single ? '' : run.label + ': ') +
-        (s ? s.summary : 'no such stroke in this run')));
+        (s ? s.summary + ' \u2014 ' : 'no such stroke in this run')));
+      if (s) line.appendChild(element('span', 'stroke-engagement' + (s.filtered ? '' : ' not-filtered'), s.engagement));
       host.appendChild(line);
-      if (s) {
-        host.appendChild(element('p', 'stroke-engagement' + (s.filtered ? '' : ' not-filtered'),
-          (single ? '' : run.label + ': ') + s.engagement));
-      }
     });
+    const grid = element('div', 'views');
+    host.appendChild(grid);
     if (drawn === 0) {
       note(host, 'no such stroke in these runs');
       finish(index, 0);
@@ -235,12 +240,12 @@
     const first = strokes.find(function (s) { return s; });
     const t = first.t;
 
-    charts.plane = planeChart(view(host, 'plane', 'path in the plane'), strokes);
+    charts.plane = planeChart(view(grid, 'plane', 'path in the plane'), strokes);
     for (const axis of ['x', 'y']) {
       const lines = pathSeries(strokes, axis, axis).map(function (l) {
         return { label: l.label, colour: l.colour, width: l.width, dash: l.dash, y: l.x };
       });
-      charts['time-' + axis] = timeChart(view(host, 'time-' + axis, axis + ' over time'), t, lines, axis + ' (px)');
+      charts['time-' + axis] = timeChart(view(grid, 'time-' + axis, axis + ' over time'), t, lines, axis + ' (px)');
     }
 
     const corrections = [];
@@ -250,14 +255,14 @@
       corrections.push({ label: name + 'x', colour: runColour(r), width: 2, y: difference(s.ox, s.rx) });
       corrections.push({ label: name + 'y', colour: runColour(r), width: 2, dash: dashes.across, y: difference(s.oy, s.ry) });
     });
-    charts.correction = timeChart(view(host, 'correction', 'output \u2212 raw over time: the correction per axis'),
-      t, corrections, 'output \u2212 raw (px)');
+    charts.correction = timeChart(view(grid, 'correction', 'output \u2212 raw over time: the correction per axis'),
+      t, corrections, 'output \u2212 raw (px)', wideWidth);
 
     const speeds = [{ label: 'raw', colour: rawColour, width: 3, y: first.vr }];
     strokes.forEach(function (s, r) {
       if (s) speeds.push({ label: (single ? '' : data.runs[r].label + ': ') + 'output', colour: runColour(r), width: 2, y: s.vo });
     });
-    charts.speed = timeChart(view(host, 'speed', 'speed over time'), t, speeds, 'speed (cm/s)');
+    charts.speed = timeChart(view(grid, 'speed', 'speed over time'), t, speeds, 'speed (cm/s)', wideWidth);
 
     const errors = [];
     strokes.forEach(function (s, r) {
@@ -266,17 +271,14 @@
       errors.push({ label: name + 'along', colour: runColour(r), width: 2, y: s.ea });
       errors.push({ label: name + 'across', colour: runColour(r), width: 2, dash: dashes.across, y: s.ec });
     });
-    const errorHost = view(host, 'error', 'prediction error over time (output against the raw point one latency later)');
+    const errorHost = view(grid, 'error', 'prediction error over time (output against the raw point one latency later)');
     if (errors.length > 0) {
-      charts.error = timeChart(errorHost, t, errors, 'error (px)');
+      charts.error = timeChart(errorHost, t, errors, 'error (px)', wideWidth);
     } else {
       note(errorHost, 'no prediction error: the library did not predict on this stroke');
     }
 
-    const row = element('div', 'histograms');
-    host.appendChild(row);
-    const spreadHost = element('div', 'histogram');
-    row.appendChild(spreadHost);
+    const spreadHost = grid;
     const spreads = [{ label: 'raw', colour: rawColour, values: first.sr }];
     strokes.forEach(function (s, r) {
       if (s) spreads.push({ label: (single ? '' : data.runs[r].label + ': ') + 'output', colour: runColour(r), values: s.so });
@@ -287,8 +289,7 @@
     } else {
       note(spreadView, 'no still stretch in this stroke');
     }
-    const errorHistHost = element('div', 'histogram');
-    row.appendChild(errorHistHost);
+    const errorHistHost = grid;
     const errorSets = [];
     strokes.forEach(function (s, r) {
       if (s && s.ed) errorSets.push({ label: (single ? '' : data.runs[r].label + ': ') + 'output', colour: runColour(r), values: nonNull(s.ed) });
