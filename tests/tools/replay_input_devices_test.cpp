@@ -129,4 +129,40 @@ TEST(InputDevices, SeveralTouchDevicesNeedAChoice) {
     EXPECT_EQ(tt::run_replay({"--device", "9", path}).status, 2);
 }
 
+// A libinput record of a keyboard and the touchscreen: the keyboard's
+// events pass as they are, the touchscreen's as in a record of it alone; a
+// record of two touchscreens needs --device.
+TEST(InputDevices, LibinputRecordOfSeveralDevices) {
+    tt::scratch dir;
+    const std::string single = tt::read_file(std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml");
+    const size_t devices_at = single.find("devices:\n") + 9;
+    const std::string keyboard =
+        "- node: /dev/input/event3\n"
+        "  evdev:\n"
+        "    name: \"Keyboard\"\n"
+        "  events:\n"
+        "  - evdev:\n"
+        "    - [  0,  50000,   1,  57,     1] # EV_KEY / KEY_SPACE 1\n"
+        "    - [  0,  50000,   0,   0,     0]\n";
+    const std::string both = single.substr(0, devices_at) + keyboard + single.substr(devices_at);
+    const std::string path = dir.file("both.yml", both);
+    const tt::tool_run alone =
+        tt::run_replay({"--log", "/dev/null", dir.file("single.yml", single)});
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null", "--stats", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, single.substr(0, devices_at) + keyboard + alone.out.substr(devices_at));
+    EXPECT_NE(run.err.find("events of other devices"), std::string::npos) << run.err;
+
+    // The touchscreen twice: refused with the list, then picked by number.
+    const std::string touch_device = single.substr(devices_at);
+    const std::string two = single.substr(0, devices_at) + touch_device + touch_device;
+    const std::string two_path = dir.file("two.yml", two);
+    const tt::tool_run refused = tt::run_replay({"--log", "/dev/null", two_path});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("several touch devices"), std::string::npos) << refused.err;
+    const tt::tool_run second = tt::run_replay({"--log", "/dev/null", "--device", "2", two_path});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, single.substr(0, devices_at) + touch_device + alone.out.substr(devices_at));
+}
+
 }  // namespace

@@ -157,6 +157,9 @@ int pick_input_device(int input, replay::options& options) {
     if (!replay::scan_getevent_devices(input, devices)) {
         return fail(std::string("cannot read the input: ") + std::strerror(errno));
     }
+    if (devices.empty()) {
+        return 0;  // no getevent device paths: a form read whole picks its own
+    }
     std::string message;
     switch (replay::pick_device(devices, options.input_device, options.picked_device_path,
                                 message)) {

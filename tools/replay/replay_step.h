@@ -33,6 +33,9 @@ struct run_context {
     // empty: every event does. Events of the other devices are written
     // through unchanged and counted here.
     std::string device_path;
+    // --device, for the forms that are read whole and pick their device
+    // themselves (libinput records).
+    std::string wanted_device;
     unsigned long long other_device_events = 0;
 
     // The state of the messages; set by the calls below.
