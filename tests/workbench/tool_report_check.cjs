@@ -6,6 +6,8 @@
 // of strokes picks. EXPECT adds checks of its own, comma-separated:
 //   banner      the page says the library left the recording alone
 //   filtered    some strokes are filtered, others not, and the table says which
+//   predicted   the last run predicts: its prediction error over time and its
+//               histogram are drawn
 // Saves a screenshot of the top of each page next to it (PAGE.png).
 //   node tool_report_check.cjs NODE_MODULES RUNS PAGE EXPECT [RUNS PAGE EXPECT]...
 // Exits with 77 (skipped) when no chromium is on PATH.
@@ -73,6 +75,16 @@ runChecks(modules, executablePath, 'reports of real recordings: all checks passe
       await rows.nth(notFiltered).click();
       check(/^not filtered: /.test(await page.locator('.stroke-engagement').first().textContent()),
             `${name}: a stroke left alone says why`);
+    }
+    if (expect.includes('predicted')) {
+      await page.evaluate(() => { document.querySelector('#stroke-table tbody tr[data-stroke="0"]').click(); });
+      const views = (await page.evaluate(() => window.reportState)).views;
+      for (const v of ['error', 'hist-error']) {
+        check(views.includes(v), `${name}: the ${v} view is drawn (${views})`);
+        const counts = await ink(page, `.view-${v} canvas`, runColours(runs));
+        check(counts.length === 1 && counts[0]['run' + (runs - 1)] > 30,
+              `${name}: the ${v} view draws the predicting run (${JSON.stringify(counts)})`);
+      }
     }
     for (const p of problems) check(false, `${name}: ${p}`);
     await page.close();

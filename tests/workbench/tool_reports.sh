@@ -22,7 +22,7 @@ fi
 atmel="$traces/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events"
 if [ -f "$atmel" ]; then
   "$replay" --log /dev/null --compare-levels 1 3 --report "$folder/atmel.html" "$atmel" > /dev/null
-  pages="$pages 2 $folder/atmel.html -"
+  pages="$pages 2 $folder/atmel.html predicted"
 fi
 "$replay" --log /dev/null --zephyr-level 3 --report "$folder/libinput.html" \
   "$data/touchscreen-swipe.yml" > /dev/null
@@ -34,4 +34,4 @@ fi
   "$recordings/fast-swipe.txt" > /dev/null
 # shellcheck disable=SC2086
 exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
-  3 "$folder/compare3.html" -
+  3 "$folder/compare3.html" predicted
