@@ -234,7 +234,9 @@ std::string figures_html(const stats_table& table) {
 
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density) {
-    const std::vector<stroke_frames> one{frames};
+    // The figures of the frames the library filtered (all of them where the
+    // run does not say).
+    const std::vector<stroke_frames> one = engaged_parts({frames});
     std::string text = stroke_title(frames);
     const jitter_figures j = jitter(one, settings, pixel_density);
     if (j.ratio_defined) {

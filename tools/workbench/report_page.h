@@ -29,7 +29,8 @@ struct report_input {
 // The whole page; it loads nothing from elsewhere.
 std::string report_page(const report_input& input);
 
-// One line on a stroke: its length in time and frames and its own figures.
+// One line on a stroke: its length in time and frames and its own figures,
+// of the frames the library filtered.
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density);
 
