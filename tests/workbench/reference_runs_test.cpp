@@ -74,7 +74,7 @@ TEST(ReferenceRun, KalmanPredictsAConstantMovementOneLatencyAhead) {
     EXPECT_DOUBLE_EQ(late.front().latency_ms, 20);
 }
 
-TEST(ReferenceRun, ReadsItsSpecificationStrictly) {
+TEST(ReferenceRun, ReadsItsChoiceStrictly) {
     struct spec_case {
         const char* text;
         bool ok;

@@ -48,7 +48,7 @@ struct options {
     std::string report_path;  // --report FILE.html
     std::string export_path;  // --export FILE.csv: every frame of every run
     std::string stats_json_path;  // --stats-json FILE: every figure of every run
-    std::vector<std::string> references;  // --reference SPEC, in command-line order
+    std::vector<std::string> references;  // --reference FILTER[:PARAMS], in command-line order
     compare_choice compare = compare_choice::none;
     std::vector<std::string> compare_params;  // two or more
     std::vector<int32_t> compare_levels;      // two or more

@@ -202,9 +202,9 @@ int main(int argc, char** argv) {
     if (!make_plans(options, plans, error)) {
         return fail(error);
     }
-    for (const std::string& spec : options.references) {
+    for (const std::string& choice : options.references) {
         workbench::reference_filter filter;
-        if (!workbench::parse_reference(spec, filter, error)) {
+        if (!workbench::parse_reference(choice, filter, error)) {
             std::fprintf(stderr, "quillon-replay: --reference: %s\n%s", error.c_str(),
                          replay::usage_synopsis);
             return 2;

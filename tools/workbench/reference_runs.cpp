@@ -79,9 +79,9 @@ int32_t axis_of(const point& p, int axis) { return axis == 0 ? p.x : p.y; }
 
 }  // namespace
 
-bool parse_reference(std::string_view spec, reference_filter& filter, std::string& error) {
-    const size_t colon = spec.find(':');
-    const std::string_view name = spec.substr(0, colon);
+bool parse_reference(std::string_view choice, reference_filter& filter, std::string& error) {
+    const size_t colon = choice.find(':');
+    const std::string_view name = choice.substr(0, colon);
     std::vector<double> values;
     if (name == "one-euro") {
         filter.which = reference_filter::kind::one_euro;
@@ -95,10 +95,10 @@ bool parse_reference(std::string_view spec, reference_filter& filter, std::strin
     }
     const size_t wanted = values.size();
     if (colon != std::string_view::npos &&
-        (!parse_values(spec.substr(colon + 1), values) || values.size() != wanted)) {
+        (!parse_values(choice.substr(colon + 1), values) || values.size() != wanted)) {
         error = std::string(name) + " needs " + std::to_string(wanted) +
                 " comma-separated numbers after the colon, got \"" +
-                std::string(spec.substr(colon + 1)) + "\"";
+                std::string(choice.substr(colon + 1)) + "\"";
         return false;
     }
     for (const double v : values) {

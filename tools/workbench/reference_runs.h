@@ -25,7 +25,7 @@ struct reference_filter {
 
 // "one-euro", "one-euro:MINCUTOFF,BETA,DCUTOFF", "kalman",
 // "kalman:ACCEL,MEASURE,SPEED0,LATENCY"; false with a message otherwise.
-bool parse_reference(std::string_view spec, reference_filter& filter, std::string& error);
+bool parse_reference(std::string_view choice, reference_filter& filter, std::string& error);
 
 // The filter on every stroke of `recorded`, event by event as the library
 // sees them: reset at each stroke's start, the axis of each position event

@@ -334,10 +334,10 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     for (size_t i = 0; i < library_runs; ++i) {
         settings_of.push_back(run_settings(options, plans[i]));
     }
-    for (const std::string& spec : options.references) {
+    for (const std::string& choice : options.references) {
         workbench::reference_filter filter;
         std::string error;
-        if (!workbench::parse_reference(spec, filter, error)) {
+        if (!workbench::parse_reference(choice, filter, error)) {
             return fail("--reference: " + error);
         }
         runs.push_back(workbench::reference_run(runs[0], filter));
