@@ -42,6 +42,7 @@ struct options {
     std::string picked_device_path;
     bool help = false;
     bool version = false;  // --version
+    std::string check_log_path;  // --check-log CAPTURE
 
     // The workbench.
     bool stats = false;       // --stats: the figures on standard error after the replay

@@ -201,8 +201,11 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
         devices.push_back(d);
     }
     for (const document_event& ev : events) {
-        devices[ev.device].events += 1;
-        devices[ev.device].touch = devices[ev.device].touch || (ev.type == 3 && ev.code == 0x35);
+        if (!ev.is_call && ev.device < devices.size()) {
+            devices[ev.device].events += 1;
+            devices[ev.device].touch =
+                devices[ev.device].touch || (ev.type == 3 && ev.code == 0x35);
+        }
     }
     std::string chosen;
     std::string message;
@@ -224,13 +227,20 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
         context.progress->set_total(events.size());
     }
     for (const document_event& ev : events) {
-        if (!chosen.empty() && devices[ev.device].path != chosen) {
+        if (ev.is_call) {
+            tuning_call call;
+            call.kind = ev.call_kind;
+            call.number = ev.call_number;
+            run_tuning_call(context, call);
+            continue;
+        }
+        if (!chosen.empty() && ev.device < devices.size() && devices[ev.device].path != chosen) {
             note_other_device_event(context);
             ++done;
             continue;
         }
-        const int32_t value =
-            replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value, ++done);
+        const int32_t value = replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value,
+                                           ++done, ev.has_output ? &ev.output : nullptr);
         if (value != ev.value) {
             changes.push_back({ev.value_pos, ev.value_length, value});
         }
