@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const replay::document_form& form = replay::logcat_form;
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<replay::document_event> events;
+    std::vector<replay::document_device> devices;
     long error_line = 0;
     std::string error;
-    if (!form.read_events(text, events, error_line, error)) {
+    if (!form.read_events(text, events, devices, error_line, error)) {
         const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
         if (error.empty() || error_line < 1 || error_line > lines) {
             std::fprintf(stderr, "a capture was refused at line %ld of %ld: '%s'\n", error_line,

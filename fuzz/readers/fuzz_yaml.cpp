@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const replay::document_form& form = replay::libinput_yaml_form;
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<replay::document_event> events;
+    std::vector<replay::document_device> devices;
     long error_line = 0;
     std::string error;
-    if (!form.read_events(text, events, error_line, error)) {
+    if (!form.read_events(text, events, devices, error_line, error)) {
         if (error.empty()) {
             fail("a document was refused without a reason", 0);
         }
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string written = form.write_changes(text, changes);
     std::vector<replay::document_event> again;
-    if (!form.read_events(written, again, error_line, error)) {
+    if (!form.read_events(written, again, devices, error_line, error)) {
         fail("the written document cannot be read back", 0);
     }
     if (again.size() != events.size()) {
