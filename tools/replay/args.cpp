@@ -12,7 +12,8 @@ const char usage_synopsis[] =
     "                      [--zephyr-level N] [--trace] [--log FILE]\n"
     "                      [--stats] [--report FILE.html]\n"
     "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
-    "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n";
+    "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
+    "       quillon-replay --help | --version\n";
 
 const char usage_details[] =
     "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
@@ -36,7 +37,9 @@ const char usage_details[] =
     "                    regular file (a pipe), in bytes or with K, M or G (default 1G)\n"
     "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
     "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
-    "those entry points at their place in the stream (see tools/replay/README.md).\n";
+    "those entry points at their place in the stream (see tools/replay/README.md).\n"
+    "  --help            this text\n"
+    "  --version         print the library's version string and exit\n";
 
 namespace {
 
@@ -115,6 +118,10 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
         }
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            parsed.version = true;
             continue;
         }
         if (arg == "--no-device" || arg == "--ioctl-error") {

@@ -36,6 +36,7 @@ struct options {
     std::string log_path;  // empty: messages to standard error
     std::string input_path;  // empty or "-": standard input
     bool help = false;
+    bool version = false;  // --version
 
     // The workbench.
     bool stats = false;       // --stats: the figures on standard error after the replay

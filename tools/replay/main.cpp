@@ -19,6 +19,7 @@
 #include "progress.h"
 #include "temporary_file.h"
 #include "run_setup.h"
+#include "shared/version.h"
 #include "workbench_mode.h"
 
 namespace {
@@ -171,6 +172,10 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(replay::usage_synopsis, stdout);
         std::fputs(replay::usage_details, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs("quillon-replay " QUILLON_VERSION "\n", stdout);
         return 0;
     }
 
