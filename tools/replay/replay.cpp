@@ -1,6 +1,8 @@
 #include "replay.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <istream>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -150,46 +152,98 @@ int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
     }
 }
 
+namespace {
+
+// The rest of the stream, from the reader's buffer on, as a std::istream
+// for a form read as a document.
+class reader_stream : public std::streambuf {
+public:
+    explicit reader_stream(line_reader& reader) : reader_(reader) {}
+    bool read_failed() const { return failed_; }
+    int read_errno() const { return errno_; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        for (;;) {
+            const std::string_view pending = reader_.pending();
+            if (!pending.empty()) {
+                const size_t n = std::min(pending.size(), sizeof chunk_);
+                std::memcpy(chunk_, pending.data(), n);
+                reader_.drop(n);
+                setg(chunk_, chunk_, chunk_ + n);
+                return traits_type::to_int_type(*gptr());
+            }
+            errno = 0;
+            if (!reader_.fill()) {
+                if (!reader_.at_end_of_stream()) {
+                    failed_ = true;
+                    errno_ = errno;
+                }
+                return traits_type::eof();
+            }
+        }
+    }
+
+private:
+    line_reader& reader_;
+    char chunk_[16 * 1024];
+    bool failed_ = false;
+    int errno_ = 0;
+};
+
+// Each event through the library, and the document written back.
+class replay_sink : public document_sink {
+public:
+    replay_sink(run_context& context, std::FILE* output, const line_reader& reader)
+        : context_(context), output_(output), reader_(reader) {}
+
+    int32_t on_event(const document_event& ev) override {
+        return replay_event(context_, ev.sec, ev.usec, ev.type, ev.code, ev.value,
+                            reader_.bytes_consumed());
+    }
+    bool write(std::string_view text) override {
+        if (output_ == nullptr ||
+            std::fwrite(text.data(), 1, text.size(), output_) == text.size()) {
+            return true;
+        }
+        std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+
+private:
+    run_context& context_;
+    std::FILE* output_;
+    const line_reader& reader_;
+};
+
+}  // namespace
+
 int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
                     run_context& context, const document_form& form) {
     if (form.unavailable != nullptr) {
         return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
     }
-    std::string text;
-    for (;;) {
-        const std::string_view pending = reader.pending();
-        text.append(pending.data(), pending.size());
-        reader.drop_pending();
-        errno = 0;
-        if (!reader.fill()) {
-            if (!reader.at_end_of_stream()) {
-                return report_line_error(input_name, 1,
-                                         std::string("cannot read: ") + std::strerror(errno));
-            }
-            break;
-        }
-    }
-
-    std::vector<document_event> events;
+    reader_stream stream_buffer(reader);
+    std::istream stream(&stream_buffer);
+    replay_sink sink(context, output, reader);
     long error_line = 1;
     std::string error;
-    if (!form.read_events(text, events, error_line, error)) {
-        return report_line_error(input_name, error_line, error);
+    const document_status status = form.replay(stream, sink, error_line, error);
+    if (stream_buffer.read_failed()) {
+        return report_line_error(input_name, error_line,
+                                 std::string("cannot read: ") +
+                                     std::strerror(stream_buffer.read_errno()));
     }
-
-    std::vector<value_change> changes;
-    unsigned long long done = 0;
-    if (context.progress != nullptr) {
-        context.progress->set_total(events.size());
+    switch (status) {
+        case document_status::ok: return 0;
+        case document_status::write_failed: return 1;
+        case document_status::bad_input: break;
     }
-    for (const document_event& ev : events) {
-        const int32_t value =
-            replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value, ++done);
-        if (value != ev.value) {
-            changes.push_back({ev.value_pos, ev.value_length, value});
-        }
-    }
-    return write_out(output, changes.empty() ? text : form.write_changes(text, changes)) ? 0 : 1;
+    return report_line_error(input_name, error_line, error);
 }
 
 }  // namespace replay
