@@ -427,5 +427,5 @@ INSTANTIATE_TEST_SUITE_P(
                       "quillon-replay: <stdin>:5: bad code '65536': want a decimal integer "
                       "from 0 to 65535\n"},
         bad_recording{"YamlSyntax", "version: 1\ndevices: [\n",
-                      "quillon-replay: <stdin>:3: YAML: end of sequence flow not found\n"}),
+                      "quillon-replay: <stdin>:3: YAML: flow sequence without a closing bracket\n"}),
     [](const testing::TestParamInfo<bad_recording>& info) { return info.param.name; });

@@ -1,5 +1,7 @@
-// libinput record YAML read with yaml-cpp's event parser: the document is
-// read as a stream of parser events and never built in memory. Where the
+// libinput record YAML read with libfyaml's event parser: the document is
+// read as a stream of parser events and never built in memory (libfyaml
+// keeps only what the events in hand refer to, where yaml-cpp's parser
+// keeps a record of every collection entry to the document's end). Where the
 // parser stands in the document tells each node's part (the devices: list,
 // a device, its events: list, an entry, its evdev: list, an event, its
 // fields). The text is kept from the last place that cannot change on, and
@@ -9,10 +11,7 @@
 // the value give or take the difference, so that the columns stay aligned.
 #include "libinput_yaml.h"
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/exceptions.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
+#include <libfyaml.h>
 
 #include <algorithm>
 #include <climits>
@@ -28,7 +27,7 @@ namespace {
 // The limits of what is read; each refusal names the line.
 constexpr size_t max_depth = 64;                  // nested collections
 constexpr size_t max_keys = 10000;                // keys of one mapping
-constexpr unsigned long long max_bytes = INT_MAX;  // the parser's positions are int
+constexpr unsigned long long max_bytes = INT_MAX;  // lines and columns are int
 
 // The replay stops at once with the line and the message.
 struct stop {
@@ -76,53 +75,95 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
 }
 
 // The document's bytes as the parser reads them, kept from `base()` on
-// until they are written out.
-class kept_text : public std::streambuf {
+// until they are written out, and where a parser's line and column stand
+// in them.
+class kept_text {
 public:
     explicit kept_text(std::istream& in) : in_(in) {}
 
     size_t base() const { return base_; }
     const std::string& text() const { return text_; }
-    unsigned long long read_so_far() const { return base_ + text_.size(); }
     bool too_large() const { return too_large_; }
     // Forgets what lies before `pos`.
     void drop_before(size_t pos) {
         text_.erase(0, pos - base_);
         base_ = pos;
-        // The get area points into chunk_, which stays.
+    }
+    // For the parser: the next bytes of the stream.
+    static ssize_t read(void* self, void* buffer, size_t count) {
+        kept_text& kept = *static_cast<kept_text*>(self);
+        kept.in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+        const std::streamsize got = kept.in_.gcount();
+        if (got <= 0) {
+            return 0;
+        }
+        if (kept.base_ + kept.text_.size() + static_cast<size_t>(got) > max_bytes) {
+            kept.too_large_ = true;
+            return 0;
+        }
+        kept.text_.append(static_cast<const char*>(buffer), static_cast<size_t>(got));
+        return got;
     }
     // Reads the rest of the stream into the kept text.
     void read_to_end() {
-        while (underflow() != traits_type::eof()) {
-            setg(chunk_, egptr(), egptr());
+        char buffer[16 * 1024];
+        while (read(this, buffer, sizeof buffer) > 0) {
         }
     }
-
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) {
-            return traits_type::to_int_type(*gptr());
+    // Where the last place looked up stands.
+    size_t last_offset() const { return pos_; }
+    // The byte offset of a line and column (from 0, in characters) the
+    // parser gives; they only move forward. False when the place is not in
+    // the text read.
+    bool offset_of(int line, int column, size_t& offset) {
+        const size_t end = base_ + text_.size();
+        while (line_ < line) {
+            if (pos_ >= end) {
+                return false;
+            }
+            const char c = text_[pos_ - base_];
+            ++pos_;
+            if (c == '\r' && pos_ < end && text_[pos_ - base_] == '\n') {
+                ++pos_;
+            }
+            if (c == '\n' || c == '\r') {
+                ++line_;
+                column_ = 0;
+            }
         }
-        in_.read(chunk_, sizeof chunk_);
-        const std::streamsize got = in_.gcount();
-        if (got <= 0) {
-            return traits_type::eof();
+        while (column_ < column) {
+            if (pos_ >= end) {
+                return false;
+            }
+            // One character: a UTF-8 lead byte and its continuation bytes.
+            ++pos_;
+            while (pos_ < end && (static_cast<unsigned char>(text_[pos_ - base_]) & 0xC0) == 0x80) {
+                ++pos_;
+            }
+            ++column_;
         }
-        if (read_so_far() + static_cast<unsigned long long>(got) > max_bytes) {
-            too_large_ = true;
-            return traits_type::eof();
+        if (line_ != line || column_ != column) {
+            return false;
         }
-        text_.append(chunk_, static_cast<size_t>(got));
-        setg(chunk_, chunk_, chunk_ + got);
-        return traits_type::to_int_type(*gptr());
+        offset = pos_;
+        return true;
     }
 
 private:
     std::istream& in_;
-    char chunk_[16 * 1024];
     std::string text_;
     size_t base_ = 0;
     bool too_large_ = false;
+    // The last place looked up.
+    size_t pos_ = 0;
+    int line_ = 0;
+    int column_ = 0;
+};
+
+// A place in the document: its line (from 1) and byte offset.
+struct place {
+    long line;
+    size_t pos;
 };
 
 // What a node is to the replay.
@@ -141,10 +182,10 @@ enum class role {
 struct field_text {
     bool scalar = false;
     std::string value;
-    int pos = 0;
+    size_t pos = 0;
 };
 
-class reader : public YAML::EventHandler {
+class reader {
 public:
     reader(kept_text& text, document_sink& sink) : text_(text), sink_(sink) {}
 
@@ -176,51 +217,41 @@ public:
     }
     bool write_all() { return write_up_to(text_.base() + text_.text().size()); }
 
-    void OnDocumentStart(const YAML::Mark& mark) override {
+    void on_document_start(const place& at) {
         if (++documents_ > 1) {
-            throw stop{mark.line + 1L,
-                       "a second YAML document; a libinput recording is one document"};
+            throw stop{at.line, "a second YAML document; a libinput recording is one document"};
         }
     }
-    void OnDocumentEnd() override {}
-
-    void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { leaf(mark, false, ""); }
-    void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override {
+    void on_null(const place& at) { leaf(at, false, ""); }
+    void on_alias(const place& at) {
         if (is_key() || reading_role() == role::other) {
-            leaf(mark, false, "");
+            leaf(at, false, "");
             return;
         }
-        throw stop{mark.line + 1L,
+        throw stop{at.line,
                    "an alias in the devices: list; each event must stand where it is "
                    "written back, so aliases are refused there"};
     }
-    void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
-                  const std::string& value) override {
+    // `plain`: neither quoted nor a block scalar, and without a tag.
+    void on_scalar(const place& at, bool plain, const std::string& value) {
         if (is_key()) {
-            if (value == "<<" && (tag == "?" || tag == "tag:yaml.org,2002:merge")) {
-                throw stop{mark.line + 1L, "a merge key '<<'; merge keys are refused"};
+            if (value == "<<" && plain) {
+                throw stop{at.line, "a merge key '<<'; merge keys are refused"};
             }
             level& map = stack_.back();
             if (map.keys.size() == max_keys) {
-                throw stop{mark.line + 1L, "a mapping with more than " +
-                                               std::to_string(max_keys) + " keys"};
+                throw stop{at.line, "a mapping with more than " + std::to_string(max_keys) +
+                                        " keys"};
             }
             if (!map.keys.insert(value).second) {
-                throw stop{mark.line + 1L, "duplicate key " + quoted(value)};
+                throw stop{at.line, "duplicate key " + quoted(value)};
             }
         }
-        leaf(mark, true, value);
+        leaf(at, true, value);
     }
-    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
-                         YAML::EmitterStyle::value) override {
-        open(mark, false);
-    }
-    void OnSequenceEnd() override { close(); }
-    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
-                    YAML::EmitterStyle::value) override {
-        open(mark, true);
-    }
-    void OnMapEnd() override { close(); }
+    void on_sequence_start(const place& at) { open(at, false); }
+    void on_mapping_start(const place& at) { open(at, true); }
+    void on_end() { close(); }
 
 private:
     struct level {
@@ -258,11 +289,10 @@ private:
     }
 
     // Before each node outside an event, the text before it is final.
-    void mark_final(const YAML::Mark& mark) {
-        last_line_ = mark.line + 1L;
-        if (mark.pos >= 0 && in_event_ == 0 && static_cast<size_t>(mark.pos) >= text_.base() &&
-            static_cast<size_t>(mark.pos) - text_.base() >= 64 * 1024) {
-            if (!write_up_to(static_cast<size_t>(mark.pos))) {
+    void mark_final(const place& at) {
+        last_line_ = at.line;
+        if (in_event_ == 0 && at.pos >= text_.base() && at.pos - text_.base() >= 64 * 1024) {
+            if (!write_up_to(at.pos)) {
                 throw stop{0, ""};
             }
         }
@@ -281,15 +311,15 @@ private:
         }
     }
 
-    void leaf(const YAML::Mark& mark, bool scalar, const std::string& value) {
-        mark_final(mark);
+    void leaf(const place& at, bool scalar, const std::string& value) {
+        mark_final(at);
         if (is_key()) {
             stack_.back().key_scalar = scalar;
             stack_.back().key = scalar ? value : std::string();
             done_with_node();
             return;
         }
-        const long line = mark.line + 1L;
+        const long line = at.line;
         switch (reading_role()) {
             case role::root:
                 throw stop{1, "not a libinput recording: the document is not a mapping"};
@@ -308,7 +338,7 @@ private:
             case role::event:
                 throw stop{line, "an evdev event is [SEC, USEC, TYPE, CODE, VALUE]"};
             case role::field:
-                add_field(scalar, value, mark.pos);
+                add_field(scalar, value, at.pos);
                 break;
             case role::device:
             case role::entry:
@@ -318,9 +348,9 @@ private:
         done_with_node();
     }
 
-    void open(const YAML::Mark& mark, bool map) {
-        mark_final(mark);
-        const long line = mark.line + 1L;
+    void open(const place& at, bool map) {
+        mark_final(at);
+        const long line = at.line;
         if (stack_.size() == max_depth) {
             throw stop{line, "nested deeper than " + std::to_string(max_depth) + " levels"};
         }
@@ -368,7 +398,7 @@ private:
                 fields_.clear();
                 break;
             case role::field:
-                add_field(false, "", mark.pos);
+                add_field(false, "", at.pos);
                 part = role::other;
                 break;
             case role::other:
@@ -391,7 +421,7 @@ private:
         done_with_node();
     }
 
-    void add_field(bool scalar, const std::string& value, int pos) {
+    void add_field(bool scalar, const std::string& value, size_t pos) {
         if (fields_.size() < 6) {
             fields_.push_back({scalar, value, pos});
         }
@@ -426,10 +456,10 @@ private:
         // The value's text: where the parser marks the scalar, past a quote
         // when it is quoted.
         const field_text& v = fields_[4];
-        size_t pos = v.pos < 0 ? 0 : static_cast<size_t>(v.pos);
+        size_t pos = v.pos;
         const std::string& kept = text_.text();
         const size_t base = text_.base();
-        if (v.pos < 0 || pos < base || pos - base >= kept.size()) {
+        if (pos < base || pos - base >= kept.size()) {
             throw stop{line, "cannot find the value's text in the document"};
         }
         if (kept[pos - base] == '"' || kept[pos - base] == '\'') {
@@ -457,18 +487,166 @@ private:
     bool saw_devices_ = false;
 };
 
+// The text of a scalar and whether it is plain; a plain scalar that
+// spells null ("", "~", "null") is no scalar, as YAML reads it.
+bool scalar_of(fy_event* event, std::string& value, bool& plain, bool& null) {
+    size_t length = 0;
+    const char* text = fy_token_get_text(event->scalar.value, &length);
+    value.assign(text != nullptr ? text : "", text != nullptr ? length : 0);
+    plain = event->scalar.tag == nullptr &&
+            fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN;
+    null = plain && (value.empty() || value == "~" || value == "null" || value == "Null" ||
+                     value == "NULL");
+    return true;
+}
+
+// The parser's first message, "NAME:LINE:COLUMN: error: what", as it
+// reports it; nothing goes to standard error.
+void keep_first_message(fy_diag*, void* user, const char* text, size_t length) {
+    std::string& kept = *static_cast<std::string*>(user);
+    if (kept.empty()) {
+        kept.assign(text, length);
+    }
+}
+
+// The line and what is wrong from that message.
+bool parser_error(const std::string& text, long& line, std::string& message) {
+    const size_t error = text.find(": error: ");
+    if (error == std::string::npos) {
+        return false;
+    }
+    const size_t end = text.find('\n', error);
+    message = text.substr(error + 9, end == std::string::npos ? std::string::npos : end - error - 9);
+    const size_t column = text.rfind(':', error - 1);
+    const size_t row = column == std::string::npos || column == 0 ? std::string::npos
+                                                                  : text.rfind(':', column - 1);
+    line = 0;
+    if (row != std::string::npos) {
+        for (size_t k = row + 1; k < column && text[k] >= '0' && text[k] <= '9'; ++k) {
+            line = line * 10 + (text[k] - '0');
+        }
+    }
+    return true;
+}
+
+struct diag_handle {
+    fy_diag* diag;
+    ~diag_handle() {
+        if (diag != nullptr) {
+            fy_diag_unref(diag);
+        }
+    }
+};
+
+struct parser_handle {
+    fy_parser* parser;
+    ~parser_handle() {
+        if (parser != nullptr) {
+            fy_parser_destroy(parser);
+        }
+    }
+};
+
+struct event_handle {
+    fy_parser* parser;
+    fy_event* event;
+    ~event_handle() { fy_parser_event_free(parser, event); }
+};
+
 document_status replay_yaml(std::istream& in, document_sink& sink, long& error_line,
                             std::string& error) {
     kept_text text(in);
-    std::istream stream(&text);
     reader events(text, sink);
+    std::string first_message;
+    fy_diag_cfg diag_config;
+    fy_diag_cfg_default(&diag_config);
+    diag_config.fp = nullptr;
+    diag_config.output_fn = keep_first_message;
+    diag_config.user = &first_message;
+    diag_config.level = FYET_ERROR;
+    diag_config.colorize = false;
+    diag_config.show_source = false;
+    diag_config.show_position = true;
+    diag_config.show_type = true;
+    diag_config.show_module = false;
+    diag_handle diag{fy_diag_create(&diag_config)};
+    fy_parse_cfg config{};
+    config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_MMAP_OPT);
+    config.diag = diag.diag;
+    parser_handle parser{diag.diag != nullptr ? fy_parser_create(&config) : nullptr};
+    if (parser.parser == nullptr ||
+        fy_parser_set_input_callback(parser.parser, &text, kept_text::read) != 0) {
+        error_line = 1;
+        error = "cannot start the YAML parser";
+        return document_status::bad_input;
+    }
+    std::string value;
     try {
-        YAML::Parser parser(stream);
-        while (parser.HandleNextDocument(events)) {
+        for (;;) {
+            fy_event* next = fy_parser_parse(parser.parser);
+            if (next == nullptr) {
+                break;
+            }
+            event_handle held{parser.parser, next};
+            const fy_mark* mark = fy_event_start_mark(next);
+            place at{mark != nullptr ? mark->line + 1L : events.last_line(), 0};
+            const auto locate = [&]() {
+                if (mark == nullptr) {
+                    // An empty value has no text: it stands where the last node did.
+                    at.pos = text.last_offset();
+                    return;
+                }
+                if (!text.offset_of(mark->line, mark->column, at.pos)) {
+                    throw stop{at.line, "cannot find the place of a node in the document"};
+                }
+            };
+            bool plain = false;
+            bool null = false;
+            switch (next->type) {
+                case FYET_DOCUMENT_START:
+                    events.on_document_start(at);
+                    break;
+                case FYET_MAPPING_START:
+                    locate();
+                    events.on_mapping_start(at);
+                    break;
+                case FYET_SEQUENCE_START:
+                    locate();
+                    events.on_sequence_start(at);
+                    break;
+                case FYET_MAPPING_END:
+                case FYET_SEQUENCE_END:
+                    events.on_end();
+                    break;
+                case FYET_SCALAR:
+                    locate();
+                    scalar_of(next, value, plain, null);
+                    if (null) {
+                        events.on_null(at);
+                    } else {
+                        events.on_scalar(at, plain, value);
+                    }
+                    break;
+                case FYET_ALIAS:
+                    locate();
+                    events.on_alias(at);
+                    break;
+                default:
+                    break;
+            }
         }
         if (text.too_large()) {
             throw stop{0, "larger than " + std::to_string(max_bytes) +
                               " bytes, the most a YAML recording may hold"};
+        }
+        long line = 0;
+        std::string message;
+        if (fy_parser_get_stream_error(parser.parser)) {
+            if (!parser_error(first_message, line, message) || line <= 0) {
+                line = events.last_line();
+                message = "bad YAML";
+            }
+            throw stop{line, "YAML: " + message};
         }
         if (!events.saw_document()) {
             throw stop{1, "not a libinput recording: the document is not a mapping"};
@@ -480,14 +658,6 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
         }
         error_line = s.line > 0 ? s.line : events.last_line();
         error = s.message;
-        return document_status::bad_input;
-    } catch (const YAML::Exception& e) {
-        error_line = e.mark.is_null() ? events.last_line() : static_cast<long>(e.mark.line) + 1;
-        error = "YAML: " + e.msg;
-        if (text.too_large()) {
-            error = "larger than " + std::to_string(max_bytes) +
-                    " bytes, the most a YAML recording may hold";
-        }
         return document_status::bad_input;
     }
     text.read_to_end();
