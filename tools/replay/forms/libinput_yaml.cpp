@@ -5,10 +5,7 @@
 // parser stands in the document tells each node's part (the devices: list,
 // a device, its events: list, an entry, its evdev: list, an event, its
 // fields). The text is kept from the last place that cannot change on, and
-// written out in pieces.
-//
-// Where the number of digits of a changed value differs, the blanks before
-// the value give or take the difference, so that the columns stay aligned.
+// written out in pieces (libinput_yaml_text.h).
 #include "libinput_yaml.h"
 
 #include <libfyaml.h>
@@ -19,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "libinput_yaml_text.h"
 #include "numbers.h"
 
 namespace replay {
@@ -27,137 +25,11 @@ namespace {
 // The limits of what is read; each refusal names the line.
 constexpr size_t max_depth = 64;                  // nested collections
 constexpr size_t max_keys = 10000;                // keys of one mapping
-constexpr unsigned long long max_bytes = INT_MAX;  // lines and columns are int
 
 // The replay stops at once with the line and the message.
 struct stop {
     long line;
     std::string message;
-};
-
-// A value the library changed, at its event's place.
-struct value_change {
-    size_t pos;
-    size_t length;
-    int32_t value;
-};
-
-bool is_pad(char c) { return c == ' '; }
-
-// `text` (the document from `base` on) with each change written in.
-std::string spliced(const std::string& text, size_t base, const std::vector<value_change>& changes) {
-    std::string out;
-    out.reserve(text.size() + changes.size());
-    size_t copied = 0;
-    for (const value_change& change : changes) {
-        const size_t pos = change.pos - base;
-        size_t begin = pos;
-        std::string text_in = std::to_string(change.value);
-        if (text_in.size() > change.length) {
-            // Take the extra width from the padding before the value, but
-            // keep one blank after a comma.
-            size_t pad = 0;
-            while (begin - pad > copied && is_pad(text[begin - pad - 1])) {
-                ++pad;
-            }
-            const bool after_comma = begin - pad > 0 && text[begin - pad - 1] == ',';
-            const size_t usable = pad > 0 && after_comma ? pad - 1 : pad;
-            begin -= std::min(usable, text_in.size() - change.length);
-        } else if (text_in.size() < change.length) {
-            text_in.insert(0, change.length - text_in.size(), ' ');
-        }
-        out.append(text, copied, begin - copied);
-        out += text_in;
-        copied = pos + change.length;
-    }
-    out.append(text, copied, std::string::npos);
-    return out;
-}
-
-// The document's bytes as the parser reads them, kept from `base()` on
-// until they are written out, and where a parser's line and column stand
-// in them.
-class kept_text {
-public:
-    explicit kept_text(std::istream& in) : in_(in) {}
-
-    size_t base() const { return base_; }
-    const std::string& text() const { return text_; }
-    bool too_large() const { return too_large_; }
-    // Forgets what lies before `pos`.
-    void drop_before(size_t pos) {
-        text_.erase(0, pos - base_);
-        base_ = pos;
-    }
-    // For the parser: the next bytes of the stream.
-    static ssize_t read(void* self, void* buffer, size_t count) {
-        kept_text& kept = *static_cast<kept_text*>(self);
-        kept.in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-        const std::streamsize got = kept.in_.gcount();
-        if (got <= 0) {
-            return 0;
-        }
-        if (kept.base_ + kept.text_.size() + static_cast<size_t>(got) > max_bytes) {
-            kept.too_large_ = true;
-            return 0;
-        }
-        kept.text_.append(static_cast<const char*>(buffer), static_cast<size_t>(got));
-        return got;
-    }
-    // Reads the rest of the stream into the kept text.
-    void read_to_end() {
-        char buffer[16 * 1024];
-        while (read(this, buffer, sizeof buffer) > 0) {
-        }
-    }
-    // Where the last place looked up stands.
-    size_t last_offset() const { return pos_; }
-    // The byte offset of a line and column (from 0, in characters) the
-    // parser gives; they only move forward. False when the place is not in
-    // the text read.
-    bool offset_of(int line, int column, size_t& offset) {
-        const size_t end = base_ + text_.size();
-        while (line_ < line) {
-            if (pos_ >= end) {
-                return false;
-            }
-            const char c = text_[pos_ - base_];
-            ++pos_;
-            if (c == '\r' && pos_ < end && text_[pos_ - base_] == '\n') {
-                ++pos_;
-            }
-            if (c == '\n' || c == '\r') {
-                ++line_;
-                column_ = 0;
-            }
-        }
-        while (column_ < column) {
-            if (pos_ >= end) {
-                return false;
-            }
-            // One character: a UTF-8 lead byte and its continuation bytes.
-            ++pos_;
-            while (pos_ < end && (static_cast<unsigned char>(text_[pos_ - base_]) & 0xC0) == 0x80) {
-                ++pos_;
-            }
-            ++column_;
-        }
-        if (line_ != line || column_ != column) {
-            return false;
-        }
-        offset = pos_;
-        return true;
-    }
-
-private:
-    std::istream& in_;
-    std::string text_;
-    size_t base_ = 0;
-    bool too_large_ = false;
-    // The last place looked up.
-    size_t pos_ = 0;
-    int line_ = 0;
-    int column_ = 0;
 };
 
 // A place in the document: its line (from 1) and byte offset.
@@ -636,7 +508,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
             }
         }
         if (text.too_large()) {
-            throw stop{0, "larger than " + std::to_string(max_bytes) +
+            throw stop{0, "larger than " + std::to_string(yaml_text_max_bytes) +
                               " bytes, the most a YAML recording may hold"};
         }
         long line = 0;
