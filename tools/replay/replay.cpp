@@ -202,7 +202,7 @@ public:
 
     int32_t on_event(const document_event& ev) override {
         return replay_event(context_, ev.sec, ev.usec, ev.type, ev.code, ev.value,
-                            reader_.bytes_consumed());
+                            reader_.bytes_consumed(), ev.has_output ? &ev.output : nullptr);
     }
     bool write(std::string_view text) override {
         if (output_ == nullptr ||
@@ -220,13 +220,56 @@ private:
     const line_reader& reader_;
 };
 
-}  // namespace
-
-int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
-                    run_context& context, const document_form& form) {
-    if (form.unavailable != nullptr) {
-        return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
+// A form read whole: the rest of the stream into memory, then its events.
+int replay_whole_document(line_reader& reader, const char* input_name, std::FILE* output,
+                          run_context& context, const document_form& form) {
+    std::string text;
+    for (;;) {
+        const std::string_view pending = reader.pending();
+        text.append(pending.data(), pending.size());
+        reader.drop_pending();
+        errno = 0;
+        if (!reader.fill()) {
+            if (!reader.at_end_of_stream()) {
+                return report_line_error(input_name, 1,
+                                         std::string("cannot read: ") + std::strerror(errno));
+            }
+            break;
+        }
     }
+
+    std::vector<document_event> events;
+    long error_line = 1;
+    std::string error;
+    if (!form.read_events(text, events, error_line, error)) {
+        return report_line_error(input_name, error_line, error);
+    }
+
+    std::vector<value_change> changes;
+    unsigned long long done = 0;
+    if (context.progress != nullptr) {
+        context.progress->set_total(events.size());
+    }
+    for (const document_event& ev : events) {
+        if (ev.is_call) {
+            tuning_call call;
+            call.kind = ev.call_kind;
+            call.number = ev.call_number;
+            run_tuning_call(context, call);
+            continue;
+        }
+        const int32_t value = replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value,
+                                           ++done, ev.has_output ? &ev.output : nullptr);
+        if (value != ev.value) {
+            changes.push_back({ev.value_pos, ev.value_length, value});
+        }
+    }
+    return write_out(output, changes.empty() ? text : form.write_changes(text, changes)) ? 0 : 1;
+}
+
+// A streamed form: each event replayed as it is read.
+int replay_streamed_document(line_reader& reader, const char* input_name, std::FILE* output,
+                             run_context& context, const document_form& form) {
     reader_stream stream_buffer(reader);
     std::istream stream(&stream_buffer);
     replay_sink sink(context, output, reader);
@@ -244,6 +287,18 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
         case document_status::bad_input: break;
     }
     return report_line_error(input_name, error_line, error);
+}
+
+}  // namespace
+
+int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
+                    run_context& context, const document_form& form) {
+    if (form.unavailable != nullptr) {
+        return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
+    }
+    return form.replay != nullptr
+               ? replay_streamed_document(reader, input_name, output, context, form)
+               : replay_whole_document(reader, input_name, output, context, form);
 }
 
 }  // namespace replay

@@ -538,6 +538,6 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
 
 }  // namespace
 
-const document_form libinput_yaml_form = {nullptr, replay_yaml};
+const document_form libinput_yaml_form = {nullptr, nullptr, nullptr, replay_yaml};
 
 }  // namespace replay

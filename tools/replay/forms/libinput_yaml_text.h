@@ -15,17 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "document_form.h"
+
 namespace replay {
 
 // The longest document read: the parser counts lines and columns in an int.
 constexpr unsigned long long yaml_text_max_bytes = INT_MAX;
-
-// A value the library changed, at its event's place.
-struct value_change {
-    size_t pos;
-    size_t length;
-    int32_t value;
-};
 
 // `text` (the document from `base` on) with each change written in;
 // `changes` lie in it, in document order.
