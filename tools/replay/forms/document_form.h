@@ -38,6 +38,13 @@ struct document_event {
     tuning_kind call_kind = tuning_kind::log_enable;
     int32_t call_number = 0;
     long line = 0;  // of the event, from 1, when the form tells it
+    size_t device = 0;  // which of the document's devices it belongs to
+};
+
+// A device of the document, in its order.
+struct document_device {
+    std::string node;  // "/dev/input/event7"
+    std::string name;
 };
 
 // A value the library changed, at its event's place.
@@ -56,6 +63,9 @@ public:
     // The next piece of the document written back; false stops the replay
     // (a write error, already reported).
     virtual bool write(std::string_view text) = 0;
+    // A device of the document, once its entry has been read; events
+    // carry its number in `device` (from 0, in document order).
+    virtual void on_device(const document_device& /*device*/) {}
 };
 
 enum class document_status { ok, bad_input, write_failed };
@@ -68,7 +78,8 @@ struct document_form {
     // A form read whole. False with the line (from 1) and a description
     // of what is wrong.
     bool (*read_events)(const std::string& text, std::vector<document_event>& events,
-                        long& error_line, std::string& error);
+                        std::vector<document_device>& devices, long& error_line,
+                        std::string& error);
     // The document with each change written in; `changes` are in replay
     // order, and the writer may reorder them.
     std::string (*write_changes)(const std::string& text, std::vector<value_change>& changes);
@@ -76,7 +87,8 @@ struct document_form {
     // A streamed form (the two above are null): reads the document from
     // `in` to its end. On bad input: the line (from 1) and what is wrong;
     // the events before it were handed over and the text before them
-    // written.
+    // written. The replay reads a document twice, once to learn its
+    // devices and once to replay it.
     document_status (*replay)(std::istream& in, document_sink& sink, long& error_line,
                               std::string& error);
 };

@@ -43,6 +43,7 @@ enum class role {
     root,
     devices,      // the devices: list
     device,       // one of its entries
+    description,  // a device's evdev: mapping, which names it
     events,       // a device's events: list
     entry,        // one of its entries
     frame,        // an entry's evdev: list
@@ -149,11 +150,15 @@ private:
         switch (parent.part) {
             case role::root: return keyed("devices") ? role::devices : role::other;
             case role::devices: return role::device;
-            case role::device: return keyed("events") ? role::events : role::other;
+            case role::device:
+                return keyed("events") ? role::events
+                       : keyed("evdev") ? role::description
+                                        : role::other;
             case role::events: return role::entry;
             case role::entry: return keyed("evdev") ? role::frame : role::other;
             case role::frame: return role::event;
             case role::event: return role::field;
+            case role::description:
             case role::field:
             case role::other: break;
         }
@@ -212,9 +217,20 @@ private:
             case role::field:
                 add_field(scalar, value, at.pos);
                 break;
-            case role::device:
-            case role::entry:
             case role::other:
+                // A device's node, and the name in its description.
+                if (scalar && stack_.size() >= 2 && stack_.back().key_scalar) {
+                    const level& parent = stack_.back();
+                    if (parent.part == role::device && parent.key == "node") {
+                        device_.node = value;
+                    } else if (parent.part == role::description && parent.key == "name") {
+                        device_.name = value;
+                    }
+                }
+                break;
+            case role::device:
+            case role::description:
+            case role::entry:
                 break;
         }
         done_with_node();
@@ -247,6 +263,13 @@ private:
                 saw_devices_ = true;
                 break;
             case role::device:
+                if (!map) {
+                    part = role::other;
+                } else {
+                    device_ = document_device{};
+                }
+                break;
+            case role::description:
             case role::entry:
                 if (!map) {
                     part = role::other;
@@ -290,6 +313,10 @@ private:
             --in_event_;
             replay_event(finished.line);
         }
+        if (finished.part == role::device) {
+            sink_.on_device(device_);
+            ++devices_;
+        }
         done_with_node();
     }
 
@@ -325,6 +352,7 @@ private:
         ev.type = static_cast<uint16_t>(type);
         ev.code = static_cast<uint16_t>(code);
         ev.line = line;
+        ev.device = devices_;
         // The value's text: where the parser marks the scalar, past a quote
         // when it is quoted.
         const field_text& v = fields_[4];
@@ -353,6 +381,8 @@ private:
     std::vector<level> stack_;
     std::vector<field_text> fields_;
     std::vector<value_change> changes_;
+    document_device device_;  // the device being read
+    size_t devices_ = 0;      // devices read so far
     int in_event_ = 0;
     int documents_ = 0;
     long last_line_ = 1;
