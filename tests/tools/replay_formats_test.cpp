@@ -354,10 +354,15 @@ TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, c.text);
+        const tt::tool_run run = tt::run_replay({"--trace"}, c.text);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " +
-                               c.message + "\n");
+        // The document is refused as a whole: no event ran, nothing came out.
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find("D/Quillon"), std::string::npos) << run.err;
+        const std::vector<std::string> err = tt::split_lines(run.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " +
+                                  c.message);
     }
 
     // Anchors and aliases outside the devices: list, and an anchored event
