@@ -5,6 +5,7 @@
 
 #include "quillon.h"
 #include "quillon_host/log_sink.h"
+#include "log_lines.h"
 #include "run_builder.h"
 #include "tuning/tuning_rules.h"
 
@@ -12,6 +13,39 @@ namespace replay {
 namespace {
 
 constexpr int debug_priority = 3;  // the library's traces
+
+// Whether the user's log takes the message.
+bool user_wants(const run_context& context, int priority) {
+    return context.user_log != nullptr && !context.quiet &&
+           (priority != debug_priority || context.user_traces);
+}
+
+// A message neither the user nor the builder takes is never formatted;
+// the prediction trace the builder takes alone is read from its
+// arguments.
+quillon_host::log_wants choose(void* data, int priority, const char*, const char* format) {
+    const run_context& context = *static_cast<const run_context*>(data);
+    if (user_wants(context, priority)) {
+        return quillon_host::log_wants::text;
+    }
+    if (context.builder == nullptr) {
+        return quillon_host::log_wants::nothing;
+    }
+    if (workbench::is_prediction_trace_format(format)) {
+        return quillon_host::log_wants::arguments;
+    }
+    return workbench::may_be_run_message(format) ? quillon_host::log_wants::text
+                                                 : quillon_host::log_wants::nothing;
+}
+
+void take_arguments(void* data, int, const char*, const char*, va_list args) {
+    run_context& context = *static_cast<run_context*>(data);
+    int axis = 0;
+    int32_t value = 0;
+    if (workbench::prediction_trace_arguments(args, axis, value)) {
+        context.builder->note_prediction(axis, value);
+    }
+}
 
 void route(void* data, int priority, const char* tag, const char* text) {
     run_context& context = *static_cast<run_context*>(data);
@@ -22,13 +56,9 @@ void route(void* data, int priority, const char* tag, const char* text) {
         }
         context.builder->on_log(message);
     }
-    if (context.user_log == nullptr || context.quiet ||
-        (priority == debug_priority && !context.user_traces)) {
-        return;
+    if (user_wants(context, priority)) {
+        quillon_host::write_brief_line(context.user_log, priority, tag, text);
     }
-    const std::string line = quillon_host::brief_line(priority, tag, text);
-    std::fputs(line.c_str(), context.user_log);
-    std::fputc('\n', context.user_log);
 }
 
 bool routed(const run_context& context) {
@@ -49,7 +79,12 @@ void keep_traces_on(run_context& context) {
 
 void begin_run(run_context& context) {
     if (routed(context)) {
-        quillon_host::set_log_sink(route, &context);
+        quillon_host::log_receiver receiver;
+        receiver.context = &context;
+        receiver.choose = choose;
+        receiver.text = route;
+        receiver.arguments = take_arguments;
+        quillon_host::set_log_receiver(receiver);
     } else if (context.user_log != nullptr) {
         quillon_host::set_log_stream(context.user_log);
     }

@@ -4,6 +4,7 @@
 #ifndef QUILLON_WORKBENCH_LOG_LINES_H
 #define QUILLON_WORKBENCH_LOG_LINES_H
 
+#include <cstdarg>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,18 @@ bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool&
 // "-X:predic after:type:3, code:53, value:412, time:52032.679779": axis 0
 // for X, 1 for Y, and the value the prediction left in the event.
 bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value);
+
+// Whether a message written with this format string can be one of the two
+// above: false for a format whose fixed text already differs from both, so
+// that the many other traces are never formatted.
+bool may_be_run_message(const char* format);
+
+// The prediction trace read from its arguments instead of its text, when
+// `format` is the one the library writes it with: true with the axis and
+// value for a trace after the prediction; false (nothing read) for any
+// other format or for the trace before it. `args` is left unread then.
+bool is_prediction_trace_format(const char* format);
+bool prediction_trace_arguments(va_list args, int& axis, int32_t& value);
 
 }  // namespace workbench
 
