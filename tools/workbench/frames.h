@@ -43,6 +43,11 @@ std::vector<stroke_frames> frames_of(const run& r);
 // frame the first position, after the last the last.
 vec raw_at(const stroke_frames& frames, double t_ms);
 
+// The same position, found from `after` (the first frame later than the
+// time asked before, 0 at first) when the time moved forward, as it does
+// along a stroke; `after` is updated. The result is raw_at's to the bit.
+vec raw_at(const stroke_frames& frames, double t_ms, size_t& after);
+
 }  // namespace workbench
 
 #endif

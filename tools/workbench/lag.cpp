@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -19,10 +20,11 @@ double misalignment(const std::vector<stroke_stretches>& all, double shift_ms) {
     double sum = 0;
     double n = 0;
     for (const stroke_stretches& s : all) {
+        size_t after = 0;  // the shifted times only grow along a stroke
         for (const stretch& st : s.steady) {
             for (size_t i = st.first; i <= st.last; ++i) {
                 const frame_point& f = (*s.frames)[i];
-                const vec d = f.output - raw_at(*s.frames, f.t_ms - shift_ms);
+                const vec d = f.output - raw_at(*s.frames, f.t_ms - shift_ms, after);
                 sum += dot(d, d);
                 n += 1;
             }
@@ -55,23 +57,55 @@ lag_figures lag(const std::vector<stroke_frames>& strokes, const figure_settings
     }
     l.trailing_px = trailing_sum / static_cast<double>(l.frames);
 
-    // Grid search over the shifts, then a parabola through the best and its
-    // neighbours.
+    // The best of the shifts on the grid, coarse to fine: every tenth
+    // shift first, then every shift around the best of those, walking on
+    // while an edge of that window is still the best; then a parabola
+    // through the best and its neighbours. On an error curve with one
+    // valley this finds the grid's own minimum (the first, where several
+    // are equal) with a fraction of the work.
     const double step = settings.lag_step_ms;
     const long steps = std::lround((settings.lag_max_shift_ms - settings.lag_min_shift_ms) / step);
-    std::vector<double> error(static_cast<size_t>(steps) + 1);
+    const size_t points = static_cast<size_t>(steps) + 1;
+    std::vector<double> error(points);
+    std::vector<bool> known(points, false);
+    const auto error_at = [&](size_t k) {
+        if (!known[k]) {
+            error[k] =
+                misalignment(all, settings.lag_min_shift_ms + static_cast<double>(k) * step);
+            known[k] = true;
+        }
+        return error[k];
+    };
+    constexpr size_t coarse = 10;
     size_t best = 0;
-    for (size_t k = 0; k < error.size(); ++k) {
-        error[k] = misalignment(all, settings.lag_min_shift_ms + static_cast<double>(k) * step);
-        if (error[k] < error[best]) {
+    for (size_t k = 0;; k = std::min(k + coarse, points - 1)) {
+        if (error_at(k) < error_at(best)) {
+            best = k;
+        }
+        if (k == points - 1) {
+            break;
+        }
+    }
+    const size_t low = best > coarse ? best - coarse : 0;
+    const size_t high = std::min(points - 1, best + coarse);
+    best = low;
+    for (size_t k = low; k <= high; ++k) {
+        if (error_at(k) < error_at(best)) {
             best = k;
         }
     }
+    // Equal errors: the earlier shift wins, as in a search of every shift.
+    while (best > 0 && error_at(best - 1) <= error_at(best)) {
+        --best;
+    }
+    while (best + 1 < points && error_at(best + 1) < error_at(best)) {
+        ++best;
+    }
     double shift = settings.lag_min_shift_ms + static_cast<double>(best) * step;
-    if (best > 0 && best + 1 < error.size()) {
-        const double before = error[best - 1];
-        const double after = error[best + 1];
-        const double curvature = before - 2 * error[best] + after;
+    if (best > 0 && best + 1 < points) {
+        const double before = error_at(best - 1);
+        const double after = error_at(best + 1);
+        const double curvature = before - 2 * error_at(best) + after;
         if (curvature > 0) {
             shift += step * (before - after) / (2 * curvature);
         }
