@@ -14,8 +14,8 @@ constexpr uint32_t RATE_MODE_LONGEST = 30;
 // Whole milliseconds from `earlier` to `later`; the sub-millisecond rest is
 // dropped.
 int32_t whole_ms_between(const input_event& earlier, const input_event& later) {
-    int32_t dsec = wrap_sub(later.tv_sec, earlier.tv_sec);
-    int32_t dusec = wrap_sub(later.tv_usec, earlier.tv_usec);
+    int32_t dsec = wrap_sub(quillon_event_sec(later), quillon_event_sec(earlier));
+    int32_t dusec = wrap_sub(quillon_event_usec(later), quillon_event_usec(earlier));
     if (dusec < 0) {
         dsec = wrap_sub(dsec, 1);
         dusec = wrap_add(dusec, 1000000);

@@ -38,7 +38,8 @@ inline char axis_letter(int axis) {
 // "-X:<stage>:type:..., time:<sec>.<usec, six digits>".
 inline void trace_event_at(const char* stage, int axis, const input_event& e) {
     QTRACE("-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage, e.type,
-           e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
+           e.code, e.value, static_cast<long>(quillon_event_sec(e)),
+           static_cast<long>(quillon_event_usec(e)));
 }
 
 #endif

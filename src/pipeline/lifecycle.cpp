@@ -8,7 +8,8 @@ namespace {
 
 void trace_event(const input_event* event) {
     QTRACE(":type:%d, code:%d, value:%d, time:%ld.%ld", event->type, event->code, event->value,
-           static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
+           static_cast<long>(quillon_event_sec(*event)),
+           static_cast<long>(quillon_event_usec(*event)));
 }
 
 }  // namespace

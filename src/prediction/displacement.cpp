@@ -50,8 +50,8 @@ int32_t corrected_value(int axis, int32_t v, int32_t raw_value, int32_t previous
 void apply_displacement(int axis, double averaged_speed, int32_t raw_value, int32_t previous_raw,
                         input_event* event) {
     const char letter = axis_letter(axis);
-    const long sec = static_cast<long>(event->tv_sec);
-    const long usec = static_cast<long>(event->tv_usec);
+    const long sec = static_cast<long>(quillon_event_sec(*event));
+    const long usec = static_cast<long>(quillon_event_usec(*event));
 
     const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
     QTRACE("-%c: predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);

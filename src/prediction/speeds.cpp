@@ -22,8 +22,8 @@ double speed_limit() {
 // differences go to single precision first; their sum in microseconds is
 // rounded to single precision too.
 float interval_ms(const input_event* earlier, const input_event* later) {
-    const int32_t dsec = wrap_sub(later->tv_sec, earlier->tv_sec);
-    const int32_t dusec = wrap_sub(later->tv_usec, earlier->tv_usec);
+    const int32_t dsec = wrap_sub(quillon_event_sec(*later), quillon_event_sec(*earlier));
+    const int32_t dusec = wrap_sub(quillon_event_usec(*later), quillon_event_usec(*earlier));
     const float fsec = static_cast<float>(dsec);
     const float fusec = static_cast<float>(dusec);
     const float usec =
@@ -76,15 +76,18 @@ void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
         QTRACE("-%c: predic ori speed[%d]:%f, t_t[%d]:%f", letter, i,
                static_cast<double>(speeds[i]), i, static_cast<double>(length_ms[i]));
         QTRACE("-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u", letter, i,
-               static_cast<unsigned>(later->tv_sec), i, static_cast<unsigned>(later->tv_usec), i,
-               static_cast<unsigned>(earlier->tv_sec), i, static_cast<unsigned>(earlier->tv_usec));
+               static_cast<unsigned>(quillon_event_sec(*later)), i,
+               static_cast<unsigned>(quillon_event_usec(*later)), i,
+               static_cast<unsigned>(quillon_event_sec(*earlier)), i,
+               static_cast<unsigned>(quillon_event_usec(*earlier)));
     }
     QTRACE("-%c: predic ori speed0:%f, speed1:%f, speed2:%f, time:%ld.%06ld", letter,
            static_cast<double>(measured[0] * 1000.0f), static_cast<double>(measured[1] * 1000.0f),
-           static_cast<double>(measured[2] * 1000.0f), static_cast<long>(event->tv_sec),
-           static_cast<long>(event->tv_usec));
-    QTRACE("predic ori time now[4]:%u, time now[4]:%u", static_cast<unsigned>(event->tv_sec),
-           static_cast<unsigned>(event->tv_usec));
+           static_cast<double>(measured[2] * 1000.0f), static_cast<long>(quillon_event_sec(*event)),
+           static_cast<long>(quillon_event_usec(*event)));
+    QTRACE("predic ori time now[4]:%u, time now[4]:%u",
+           static_cast<unsigned>(quillon_event_sec(*event)),
+           static_cast<unsigned>(quillon_event_usec(*event)));
     for (int j = 0; j + 1 < HISTORY_INTERVALS; ++j) {
         QTRACE("predic ori accel[%d]:%f", j,
                traced_acceleration(speeds[j], speeds[j + 1], length_ms[j + 1]));
@@ -92,8 +95,8 @@ void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
 }
 
 double measure_new_speed(const input_event* previous, const input_event* incoming) {
-    const int32_t dsec = wrap_sub(incoming->tv_sec, previous->tv_sec);
-    const int32_t dusec = wrap_sub(incoming->tv_usec, previous->tv_usec);
+    const int32_t dsec = wrap_sub(quillon_event_sec(*incoming), quillon_event_sec(*previous));
+    const int32_t dusec = wrap_sub(quillon_event_usec(*incoming), quillon_event_usec(*previous));
     // Signed on purpose: a sample stamped before its predecessor moves the
     // other way.
     const double new_length_ms =
@@ -134,6 +137,6 @@ void update_distance_bound(int axis, double new_speed, float speed2, const input
         MAX_PREDICTED_DISTANCE[axis] = c;
     }
     QTRACE("-%c: MAX_PREDICTED_DISTANCE=%d, time:%ld.%06ld, adj_max_d_flag:%d", axis_letter(axis),
-           MAX_PREDICTED_DISTANCE[axis], static_cast<long>(event->tv_sec),
-           static_cast<long>(event->tv_usec), adj_max_d_flag[axis]);
+           MAX_PREDICTED_DISTANCE[axis], static_cast<long>(quillon_event_sec(*event)),
+           static_cast<long>(quillon_event_usec(*event)), adj_max_d_flag[axis]);
 }

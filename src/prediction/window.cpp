@@ -82,12 +82,12 @@ double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_s
         axis_letter(axis), per_second(speeds[0]), per_second(speeds[1]), per_second(speeds[2]),
         per_second(now_window_rspeed[axis]), per_second(now_window_rspeed[axis]),
         per_second(init_speed_window[axis]), per_second(pspeed_diff[axis]),
-        per_second(speed_diff[axis]), static_cast<long>(event->tv_sec),
-        static_cast<long>(event->tv_usec));
+        per_second(speed_diff[axis]), static_cast<long>(quillon_event_sec(*event)),
+        static_cast<long>(quillon_event_usec(*event)));
     tame_speed_diff(axis, speeds);
     QTRACE("-%c: EMA speed_diff:%f, time:%ld.%06ld", axis_letter(axis),
-           per_second(speed_diff[axis]), static_cast<long>(event->tv_sec),
-           static_cast<long>(event->tv_usec));
+           per_second(speed_diff[axis]), static_cast<long>(quillon_event_sec(*event)),
+           static_cast<long>(quillon_event_usec(*event)));
     const double averaged = wide(window_speed(axis));
     QTRACE("[touchwindow] 0 speed_diff=%f, init_speed=%f, averaged_speed=%f",
            wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
@@ -139,7 +139,8 @@ double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS], do
         return 0.0;
     }
     QTRACE("-%c: window_size=3, time:%ld.%06ld", axis_letter(axis),
-           static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
+           static_cast<long>(quillon_event_sec(*event)),
+           static_cast<long>(quillon_event_usec(*event)));
     switch (window[axis]) {
         case 0:
             return open_window(axis, speeds, new_speed, event);
