@@ -12,10 +12,8 @@ const char usage_synopsis[] =
     "                      [--zephyr-level N] [--trace] [--log FILE]\n"
     "                      [--stats] [--report FILE.html]\n"
     "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
-    "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]
-"
-    "       quillon-replay --help | --version
-";
+    "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
+    "       quillon-replay --help | --version\n";
 
 const char usage_details[] =
     "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
