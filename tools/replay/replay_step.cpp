@@ -1,5 +1,6 @@
 #include "replay_step.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,29 @@ bool user_wants(const run_context& context, int priority) {
            (priority != debug_priority || context.user_traces);
 }
 
+// What the builder takes of the messages of one format string: the
+// library writes them with literal formats, so the answer is kept by the
+// format's address in a small table (a slot taken by another format is
+// simply worked out again).
+struct format_use {
+    const char* format = nullptr;
+    quillon_host::log_wants wants = quillon_host::log_wants::nothing;
+    int stage_literal = -1;  // for an event trace, see event_trace_format
+};
+
+const format_use& builder_use(const char* format) {
+    static format_use table[256];
+    format_use& slot = table[(reinterpret_cast<uintptr_t>(format) >> 2) % 256];
+    if (slot.format != format) {
+        slot.format = format;
+        slot.stage_literal = workbench::event_trace_format(format);
+        slot.wants = slot.stage_literal >= 0             ? quillon_host::log_wants::arguments
+                     : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
+                                                             : quillon_host::log_wants::nothing;
+    }
+    return slot;
+}
+
 // A message neither the user nor the builder takes is never formatted;
 // the prediction trace the builder takes alone is read from its
 // arguments.
@@ -31,18 +55,15 @@ quillon_host::log_wants choose(void* data, int priority, const char*, const char
     if (context.builder == nullptr) {
         return quillon_host::log_wants::nothing;
     }
-    if (workbench::is_prediction_trace_format(format)) {
-        return quillon_host::log_wants::arguments;
-    }
-    return workbench::may_be_run_message(format) ? quillon_host::log_wants::text
-                                                 : quillon_host::log_wants::nothing;
+    return builder_use(format).wants;
 }
 
-void take_arguments(void* data, int, const char*, const char*, va_list args) {
+void take_arguments(void* data, int, const char*, const char* format, va_list args) {
     run_context& context = *static_cast<run_context*>(data);
     int axis = 0;
     int32_t value = 0;
-    if (workbench::prediction_trace_arguments(args, axis, value)) {
+    if (workbench::prediction_trace_arguments(builder_use(format).stage_literal, args, axis,
+                                              value)) {
         context.builder->note_prediction(axis, value);
     }
 }

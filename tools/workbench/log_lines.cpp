@@ -45,10 +45,14 @@ bool format_may_begin_with(const char* format, std::string_view prefix) {
     return true;
 }
 
-// The library's trace of an event before and after the prediction.
-constexpr const char* prediction_trace_format =
-    "-%c:predic %s:type:%d, code:%d, value:%d, time:%ld.%06ld";
-
+// The library traces an event at a stage of its path with
+//   "-%c:" LITERAL "%s" event_trace_rest
+// (the axis letter, then the stage, part of it maybe fixed in the format);
+// the trace after the prediction is the one whose stage reads
+// prediction_stage.
+constexpr std::string_view event_trace_start = "-%c:";
+constexpr std::string_view event_trace_rest = "%s:type:%d, code:%d, value:%d, time:%ld.%06ld";
+constexpr std::string_view prediction_stage = "predic after";
 }  // namespace
 
 bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool& enabled) {
@@ -99,17 +103,33 @@ bool may_be_run_message(const char* format) {
            format_may_begin_with(format, trace_prefixes[1]);
 }
 
-bool is_prediction_trace_format(const char* format) {
-    return std::strcmp(format, prediction_trace_format) == 0;
+int event_trace_format(const char* format) {
+    const std::string_view f(format);
+    if (f.size() < event_trace_start.size() + event_trace_rest.size() ||
+        f.substr(0, event_trace_start.size()) != event_trace_start ||
+        f.substr(f.size() - event_trace_rest.size()) != event_trace_rest) {
+        return -1;
+    }
+    const std::string_view literal = f.substr(
+        event_trace_start.size(), f.size() - event_trace_start.size() - event_trace_rest.size());
+    if (literal.find('%') != std::string_view::npos ||
+        prediction_stage.substr(0, literal.size()) != literal) {
+        return -1;
+    }
+    return static_cast<int>(literal.size());
 }
 
-bool prediction_trace_arguments(va_list args, int& axis, int32_t& value) {
+bool prediction_trace_arguments(int stage_literal, va_list args, int& axis, int32_t& value) {
+    if (stage_literal < 0 || static_cast<size_t>(stage_literal) > prediction_stage.size()) {
+        return false;
+    }
     const int letter = va_arg(args, int);
     const char* stage = va_arg(args, const char*);
     va_arg(args, int);  // type
     va_arg(args, int);  // code
     const int found = va_arg(args, int);
-    if ((letter != 'X' && letter != 'Y') || stage == nullptr || std::strcmp(stage, "after") != 0) {
+    if ((letter != 'X' && letter != 'Y') || stage == nullptr ||
+        std::string_view(stage) != prediction_stage.substr(static_cast<size_t>(stage_literal))) {
         return false;
     }
     axis = letter == 'X' ? 0 : 1;

@@ -22,12 +22,15 @@ bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value);
 // that the many other traces are never formatted.
 bool may_be_run_message(const char* format);
 
-// The prediction trace read from its arguments instead of its text, when
-// `format` is the one the library writes it with: true with the axis and
-// value for a trace after the prediction; false (nothing read) for any
-// other format or for the trace before it. `args` is left unread then.
-bool is_prediction_trace_format(const char* format);
-bool prediction_trace_arguments(va_list args, int& axis, int32_t& value);
+// The traces of an event at a stage of the library's path, among them the
+// prediction trace above, are read from their arguments instead of their
+// text. For a format of such a trace, the length of the stage's part fixed
+// in the format (0 when the whole stage is an argument); -1 for any other
+// format.
+int event_trace_format(const char* format);
+// The arguments of a trace of that format: true with the axis and value
+// when it is the trace after the prediction, false for another stage.
+bool prediction_trace_arguments(int stage_literal, va_list args, int& axis, int32_t& value);
 
 }  // namespace workbench
 
