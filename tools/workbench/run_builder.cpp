@@ -117,6 +117,11 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
     }
 }
 
+void run_builder::set_stroke_sink(bool (*sink)(void* context, const stroke& s), void* context) {
+    sink_ = sink;
+    sink_context_ = context;
+}
+
 run run_builder::finish() {
     flush_positions();
     end_stroke();
@@ -144,6 +149,11 @@ void run_builder::end_stroke() {
     open_ = false;
     pending_.clear();
     if (run_.strokes.back().samples.empty()) {
+        run_.strokes.pop_back();
+    } else if (sink_ != nullptr) {
+        if (!sink_(sink_context_, run_.strokes.back())) {
+            sink_failed_ = true;
+        }
         run_.strokes.pop_back();
     }
 }

@@ -37,7 +37,14 @@ public:
     void on_event(int64_t time_us, uint16_t type, uint16_t code, int32_t value_in,
                   int32_t value_out);
 
-    // Closes the open stroke and hands over the run.
+    // Hands each stroke to `sink` as it closes instead of keeping it in the
+    // run, so that only the open stroke is held; false from the sink is
+    // kept and reported by sink_failed.
+    void set_stroke_sink(bool (*sink)(void* context, const stroke& s), void* context);
+    bool sink_failed() const { return sink_failed_; }
+
+    // Closes the open stroke and hands over the run (without the strokes
+    // given to a sink).
     run finish();
 
 private:
@@ -83,6 +90,9 @@ private:
     double latency_ms_ = 30.0;
     bool has_noted_[2] = {false, false};
     int32_t noted_[2] = {0, 0};
+    bool (*sink_)(void* context, const stroke& s) = nullptr;
+    void* sink_context_ = nullptr;
+    bool sink_failed_ = false;
 };
 
 }  // namespace workbench

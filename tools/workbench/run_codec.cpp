@@ -1,13 +1,20 @@
 #include "run_codec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
 namespace workbench {
 namespace {
 
-constexpr uint32_t magic = 0x51525231;  // "QRR1"
+constexpr uint32_t magic = 0x51525232;  // "QRR2"
+constexpr uint8_t stroke_tag = 'S';
+constexpr uint8_t end_tag = 'E';
+
+// A sample as bytes: time, frame, the six coordinates, the prediction flag
+// and the latency.
+constexpr size_t sample_bytes = 8 + 4 + 6 * 4 + 1 + 8;
 
 template <typename T>
 bool put(std::FILE* file, const T& value) {
@@ -19,44 +26,81 @@ bool get(std::FILE* file, T& value) {
     return std::fread(&value, sizeof value, 1, file) == 1;
 }
 
-bool put_sample(std::FILE* file, const sample& s) {
-    const uint8_t on = s.prediction_on ? 1 : 0;
-    return put(file, s.time_us) && put(file, s.frame) && put(file, s.raw.x) &&
-           put(file, s.raw.y) && put(file, s.output.x) && put(file, s.output.y) &&
-           put(file, s.predicted.x) && put(file, s.predicted.y) && put(file, on) &&
-           put(file, s.latency_ms);
+template <typename T>
+unsigned char* pack(unsigned char* at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
 }
 
-bool get_sample(std::FILE* file, sample& s) {
+template <typename T>
+const unsigned char* unpack(const unsigned char* at, T& value) {
+    std::memcpy(&value, at, sizeof value);
+    return at + sizeof value;
+}
+
+void pack_sample(unsigned char* at, const sample& s) {
+    const uint8_t on = s.prediction_on ? 1 : 0;
+    at = pack(at, s.time_us);
+    at = pack(at, s.frame);
+    for (const point* p : {&s.raw, &s.output, &s.predicted}) {
+        at = pack(at, p->x);
+        at = pack(at, p->y);
+    }
+    at = pack(at, on);
+    pack(at, s.latency_ms);
+}
+
+bool unpack_sample(const unsigned char* at, sample& s) {
     uint8_t on = 0;
-    const bool ok = get(file, s.time_us) && get(file, s.frame) && get(file, s.raw.x) &&
-                    get(file, s.raw.y) && get(file, s.output.x) && get(file, s.output.y) &&
-                    get(file, s.predicted.x) && get(file, s.predicted.y) && get(file, on) &&
-                    get(file, s.latency_ms);
+    at = unpack(at, s.time_us);
+    at = unpack(at, s.frame);
+    for (point* p : {&s.raw, &s.output, &s.predicted}) {
+        at = unpack(at, p->x);
+        at = unpack(at, p->y);
+    }
+    at = unpack(at, on);
+    unpack(at, s.latency_ms);
     s.prediction_on = on != 0;
-    return ok && on <= 1;
+    return on <= 1;
 }
 
 }  // namespace
 
+bool write_run_start(std::FILE* file, const std::string& label, double pixel_density) {
+    const uint64_t label_size = label.size();
+    return put(file, magic) && put(file, label_size) &&
+           std::fwrite(label.data(), 1, label.size(), file) == label.size() &&
+           put(file, pixel_density);
+}
+
+bool write_stroke(std::FILE* file, const stroke& s) {
+    // One write of the whole stroke.
+    std::vector<unsigned char> bytes(s.samples.size() * sample_bytes);
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        pack_sample(bytes.data() + i * sample_bytes, s.samples[i]);
+    }
+    const uint64_t samples = s.samples.size();
+    return put(file, stroke_tag) && put(file, samples) &&
+           std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool write_run_end(std::FILE* file, const run& totals) {
+    const uint8_t has_prediction = totals.has_prediction_output ? 1 : 0;
+    return put(file, end_tag) && put(file, totals.events) && put(file, totals.position_events) &&
+           put(file, totals.changed_events) && put(file, has_prediction) &&
+           std::fflush(file) == 0;
+}
+
 bool write_run(std::FILE* file, const run& r) {
-    const uint64_t label_size = r.label.size();
-    const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
-    bool ok = put(file, magic) && put(file, label_size) &&
-              std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
-              put(file, r.pixel_density) && put(file, r.events) &&
-              put(file, r.position_events) && put(file, r.changed_events) &&
-              put(file, has_prediction);
-    const uint64_t strokes = r.strokes.size();
-    ok = ok && put(file, strokes);
+    if (!write_run_start(file, r.label, r.pixel_density)) {
+        return false;
+    }
     for (const stroke& s : r.strokes) {
-        const uint64_t samples = s.samples.size();
-        ok = ok && put(file, samples);
-        for (const sample& sample : s.samples) {
-            ok = ok && put_sample(file, sample);
+        if (!write_stroke(file, s)) {
+            return false;
         }
     }
-    return ok && std::fflush(file) == 0;
+    return write_run_end(file, r);
 }
 
 bool read_run(std::FILE* file, run& r) {
@@ -66,30 +110,43 @@ bool read_run(std::FILE* file, run& r) {
         return false;
     }
     r.label.assign(static_cast<size_t>(label_size), '\0');
-    uint8_t has_prediction = 0;
-    uint64_t strokes = 0;
     if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
-        !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
-        !get(file, r.changed_events) || !get(file, has_prediction) || !get(file, strokes)) {
+        !get(file, r.pixel_density)) {
         return false;
     }
-    r.has_prediction_output = has_prediction != 0;
     r.strokes.clear();
-    for (uint64_t i = 0; i < strokes; ++i) {
+    std::vector<unsigned char> bytes;
+    for (;;) {
+        uint8_t tag = 0;
+        if (!get(file, tag)) {
+            return false;
+        }
+        if (tag == end_tag) {
+            break;
+        }
         uint64_t samples = 0;
-        if (!get(file, samples)) {
+        if (tag != stroke_tag || !get(file, samples) || samples > (uint64_t{1} << 40)) {
+            return false;
+        }
+        bytes.resize(static_cast<size_t>(samples) * sample_bytes);
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
             return false;
         }
         stroke s;
-        for (uint64_t j = 0; j < samples; ++j) {
-            sample sample;
-            if (!get_sample(file, sample)) {
+        s.samples.resize(static_cast<size_t>(samples));
+        for (size_t i = 0; i < s.samples.size(); ++i) {
+            if (!unpack_sample(bytes.data() + i * sample_bytes, s.samples[i])) {
                 return false;
             }
-            s.samples.push_back(sample);
         }
         r.strokes.push_back(std::move(s));
     }
+    uint8_t has_prediction = 0;
+    if (!get(file, r.events) || !get(file, r.position_events) || !get(file, r.changed_events) ||
+        !get(file, has_prediction) || has_prediction > 1) {
+        return false;
+    }
+    r.has_prediction_output = has_prediction != 0;
     return true;
 }
 

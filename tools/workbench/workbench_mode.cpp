@@ -58,11 +58,22 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
         } else {
             workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan));
+            // Strokes go to the hand-over file as they close.
+            bool handed = workbench::write_run_start(data, what.plan->label,
+                                                     plan_pixel_density(*what.plan));
+            builder.set_stroke_sink(
+                [](void* file, const workbench::stroke& s) {
+                    return workbench::write_stroke(static_cast<std::FILE*>(file), s);
+                },
+                data);
             progress_meter progress(mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
-            if (status == 0 && !workbench::write_run(data, builder.finish())) {
+            handed = handed && !builder.sink_failed();
+            const workbench::run totals = builder.finish();
+            handed = handed && !builder.sink_failed() && workbench::write_run_end(data, totals);
+            if (status == 0 && !handed) {
                 status = fail(std::string("cannot hand the run over: ") + std::strerror(errno));
             }
         }
