@@ -1,5 +1,7 @@
 #include "report_page.h"
 
+#include <algorithm>
+
 #include "figures.h"
 #include "page_text.h"
 #include "report_assets.h"
@@ -7,17 +9,78 @@
 namespace workbench {
 namespace {
 
+// The stride that draws a stroke of `frames` frames in at most `cap`
+// points, its last frame among them.
+size_t stride_for(size_t frames, size_t cap) {
+    // ceil((frames - 1) / (cap - 1)): points at 0, k, 2k, ... and the last.
+    return (frames - 1 + cap - 2) / (cap - 1);
+}
+
+size_t drawn_frames_count(size_t frames, size_t cap) {
+    const size_t stride = stride_for(frames, cap);
+    const size_t points = (frames - 1) / stride + 1;
+    return (frames - 1) % stride == 0 ? points : points + 1;
+}
+
+// The frames of a stroke the page draws: all of them for a stride of 1.
+std::vector<size_t> drawn_frames(size_t frames, size_t stride) {
+    std::vector<size_t> drawn;
+    for (size_t i = 0; i < frames; i += stride) {
+        drawn.push_back(i);
+    }
+    if (frames > 0 && drawn.back() != frames - 1) {
+        drawn.push_back(frames - 1);
+    }
+    return drawn;
+}
+
+// The largest cap on frames per stroke that keeps the page within the
+// budget; 0 when every stroke fits whole.
+size_t frame_cap(const std::vector<size_t>& stroke_frames_counts, size_t budget) {
+    size_t total = 0;
+    size_t longest = 0;
+    for (size_t n : stroke_frames_counts) {
+        total += n;
+        longest = std::max(longest, n);
+    }
+    if (total <= budget) {
+        return 0;
+    }
+    const auto drawn = [&](size_t cap) {
+        size_t sum = 0;
+        for (size_t n : stroke_frames_counts) {
+            if (n <= cap) {
+                sum += n;
+            } else {
+                sum += drawn_frames_count(n, cap);
+            }
+        }
+        return sum;
+    };
+    size_t low = 2;  // at least the first and the last frame
+    size_t high = longest;
+    while (low < high) {
+        const size_t mid = low + (high - low + 1) / 2;
+        if (drawn(mid) <= budget) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
+}
+
 template <typename Pick>
-void json_array(std::string& out, const char* name, const stroke_frames& frames, Pick pick,
-                int decimals) {
+void json_array(std::string& out, const char* name, const stroke_frames& frames,
+                const std::vector<size_t>& drawn, Pick pick, int decimals) {
     out += '"';
     out += name;
     out += "\":[";
-    for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t i = 0; i < drawn.size(); ++i) {
         if (i > 0) {
             out += ',';
         }
-        out += json_number(pick(frames[i]), decimals);
+        out += json_number(pick(frames[drawn[i]]), decimals);
     }
     out += ']';
 }
@@ -27,35 +90,41 @@ std::string stroke_title(const stroke_frames& frames) {
     return fixed(ms / 1000.0, 2) + " s, " + std::to_string(frames.size()) + " frames";
 }
 
-void run_json(std::string& out, const run& r, const figure_settings& settings) {
+void run_json(std::string& out, const run& r, const std::vector<stroke_frames>& strokes,
+              size_t cap, const figure_settings& settings) {
     out += "{\"label\":" + json_string(r.label) + ",\"strokes\":[";
-    const std::vector<stroke_frames> strokes = frames_of(r);
     for (size_t s = 0; s < strokes.size(); ++s) {
         const stroke_frames& f = strokes[s];
+        const size_t stride = cap > 0 && f.size() > cap ? stride_for(f.size(), cap) : 1;
+        const std::vector<size_t> drawn = drawn_frames(f.size(), stride);
+        std::string title = stroke_title(f);
+        if (stride > 1) {
+            title += ", drawn from 1 frame in " + std::to_string(stride);
+        }
         out += s > 0 ? ",{" : "{";
-        out += "\"title\":" + json_string(stroke_title(f)) + ",";
+        out += "\"title\":" + json_string(title) + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
         json_array(
-            out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3);
+            out, "t", f, drawn, [](const frame_point& p) { return p.t_ms; }, 3);
         out += ',';
         json_array(
-            out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2);
+            out, "rx", f, drawn, [](const frame_point& p) { return p.raw.x; }, 2);
         out += ',';
         json_array(
-            out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2);
+            out, "ry", f, drawn, [](const frame_point& p) { return p.raw.y; }, 2);
         out += ',';
         json_array(
-            out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2);
+            out, "ox", f, drawn, [](const frame_point& p) { return p.output.x; }, 2);
         out += ',';
         json_array(
-            out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2);
+            out, "oy", f, drawn, [](const frame_point& p) { return p.output.y; }, 2);
         if (r.has_prediction_output) {
             out += ',';
             json_array(
-                out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2);
+                out, "px", f, drawn, [](const frame_point& p) { return p.predicted.x; }, 2);
             out += ',';
             json_array(
-                out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2);
+                out, "py", f, drawn, [](const frame_point& p) { return p.predicted.y; }, 2);
         }
         out += '}';
     }
@@ -106,12 +175,21 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
 }
 
 std::string report_page(const report_input& input) {
+    std::vector<std::vector<stroke_frames>> frames;
+    std::vector<size_t> counts;
+    for (const run* r : input.runs) {
+        frames.push_back(frames_of(*r));
+        for (const stroke_frames& f : frames.back()) {
+            counts.push_back(f.size());
+        }
+    }
+    const size_t cap = frame_cap(counts, input.max_drawn_frames);
     std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
             data += ',';
         }
-        run_json(data, *input.runs[r], input.settings);
+        run_json(data, *input.runs[r], frames[r], cap, input.settings);
     }
     data += "]}";
 
@@ -130,6 +208,12 @@ std::string report_page(const report_input& input) {
         "<button id=\"next\" type=\"button\">&rarr;</button>"
         "<span class=\"hint\">drag to zoom, double-click to zoom out; "
         "&larr; and &rarr; switch strokes</span></div>\n";
+    if (cap > 0) {
+        page += "<p class=\"decimated\">Strokes of more than " + std::to_string(cap) +
+                " frames are drawn from every k-th frame and their last, as each stroke's "
+                "title says, to keep this page small; the figures and the stroke summaries "
+                "use every frame.</p>\n";
+    }
     page += "<div id=\"runs\"></div>\n";
     page += "<h2>Figures</h2>\n" + figures_html(input.figures);
     page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
