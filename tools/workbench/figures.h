@@ -96,6 +96,25 @@ struct run_figures {
 run_figures compute_figures(const run& r, const figure_settings& settings = {},
                             const run* without_prediction = nullptr);
 
+// The strokes of a run one at a time, from the first again after restart.
+class stroke_source {
+public:
+    virtual ~stroke_source() = default;
+    virtual bool restart() = 0;
+    // False at the end of the strokes, or when they cannot be read (then
+    // failed() says so).
+    virtual bool next(stroke& s) = 0;
+    virtual bool failed() const { return false; }
+};
+
+// The same figures from strokes read one at a time (more than once), so
+// that memory holds a stroke, not the run: `totals` gives the counts of
+// the stream, the pixel density and whether the prediction's output was
+// reported; its own strokes are not looked at. False when the strokes
+// cannot be read.
+bool compute_figures(const run& totals, stroke_source& strokes, stroke_source* without_prediction,
+                     const figure_settings& settings, run_figures& out);
+
 }  // namespace workbench
 
 #endif

@@ -103,19 +103,26 @@ bool write_run(std::FILE* file, const run& r) {
     return write_run_end(file, r);
 }
 
-bool read_run(std::FILE* file, run& r) {
+bool run_file::open(std::FILE* file) {
+    file_ = file;
+    failed_ = false;
+    std::rewind(file);
     uint32_t found = 0;
     uint64_t label_size = 0;
     if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
         return false;
     }
-    r.label.assign(static_cast<size_t>(label_size), '\0');
-    if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
-        !get(file, r.pixel_density)) {
+    totals_ = run{};
+    totals_.label.assign(static_cast<size_t>(label_size), '\0');
+    if ((label_size > 0 &&
+         std::fread(&totals_.label[0], 1, totals_.label.size(), file) != totals_.label.size()) ||
+        !get(file, totals_.pixel_density)) {
         return false;
     }
-    r.strokes.clear();
-    std::vector<unsigned char> bytes;
+    first_stroke_ = static_cast<int64_t>(ftello(file));
+    if (first_stroke_ < 0) {
+        return false;
+    }
     for (;;) {
         uint8_t tag = 0;
         if (!get(file, tag)) {
@@ -125,29 +132,73 @@ bool read_run(std::FILE* file, run& r) {
             break;
         }
         uint64_t samples = 0;
-        if (tag != stroke_tag || !get(file, samples) || samples > (uint64_t{1} << 40)) {
+        if (tag != stroke_tag || !get(file, samples) || samples > (uint64_t{1} << 40) ||
+            fseeko(file, static_cast<off_t>(samples * sample_bytes), SEEK_CUR) != 0) {
             return false;
         }
-        bytes.resize(static_cast<size_t>(samples) * sample_bytes);
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-            return false;
-        }
-        stroke s;
-        s.samples.resize(static_cast<size_t>(samples));
-        for (size_t i = 0; i < s.samples.size(); ++i) {
-            if (!unpack_sample(bytes.data() + i * sample_bytes, s.samples[i])) {
-                return false;
-            }
-        }
-        r.strokes.push_back(std::move(s));
     }
     uint8_t has_prediction = 0;
-    if (!get(file, r.events) || !get(file, r.position_events) || !get(file, r.changed_events) ||
-        !get(file, has_prediction) || has_prediction > 1) {
+    if (!get(file, totals_.events) || !get(file, totals_.position_events) ||
+        !get(file, totals_.changed_events) || !get(file, has_prediction) || has_prediction > 1) {
         return false;
     }
-    r.has_prediction_output = has_prediction != 0;
+    totals_.has_prediction_output = has_prediction != 0;
+    return restart();
+}
+
+bool run_file::restart() {
+    at_end_ = false;
+    if (file_ == nullptr || fseeko(file_, static_cast<off_t>(first_stroke_), SEEK_SET) != 0) {
+        failed_ = true;
+        return false;
+    }
     return true;
+}
+
+bool run_file::next(stroke& s) {
+    if (at_end_ || failed_) {
+        return false;
+    }
+    uint8_t tag = 0;
+    if (!get(file_, tag)) {
+        failed_ = true;
+        return false;
+    }
+    if (tag == end_tag) {
+        at_end_ = true;
+        return false;
+    }
+    uint64_t samples = 0;
+    if (tag != stroke_tag || !get(file_, samples) || samples > (uint64_t{1} << 40)) {
+        failed_ = true;
+        return false;
+    }
+    bytes_.resize(static_cast<size_t>(samples) * sample_bytes);
+    if (std::fread(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
+        failed_ = true;
+        return false;
+    }
+    s.samples.resize(static_cast<size_t>(samples));
+    for (size_t i = 0; i < s.samples.size(); ++i) {
+        if (!unpack_sample(bytes_.data() + i * sample_bytes, s.samples[i])) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_run(std::FILE* file, run& r) {
+    run_file reader;
+    if (!reader.open(file)) {
+        return false;
+    }
+    r = reader.totals();
+    stroke s;
+    while (reader.next(s)) {
+        r.strokes.push_back(s);
+    }
+    return !reader.failed();
 }
 
 }  // namespace workbench

@@ -37,10 +37,39 @@ struct child_run {
     std::string progress_label;  // empty: the only run so far
 };
 
-// Replays in a child process and reads back the run it built.
+// A run's hand-over file, read a stroke at a time for the figures; the
+// whole run is read into memory only for the report page.
+struct handed_run {
+    std::FILE* file = nullptr;
+    workbench::run_file strokes;
+    bool prediction_was_on = false;
+
+    handed_run() = default;
+    handed_run(const handed_run&) = delete;
+    handed_run& operator=(const handed_run&) = delete;
+    ~handed_run() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+
+// Whether the prediction was on for any sample of the run.
+bool prediction_was_on(workbench::run_file& strokes) {
+    workbench::stroke s;
+    bool on = false;
+    while (strokes.next(s)) {
+        for (const workbench::sample& sample : s.samples) {
+            on = on || sample.prediction_on;
+        }
+    }
+    return on;
+}
+
+// Replays in a child process and opens the run it handed over.
 int replay_in_child(const child_run& what, const options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
-                    workbench::run& result) {
+                    handed_run& result) {
     std::string error;
     std::FILE* data = open_temporary_file(error);
     if (data == nullptr) {
@@ -102,25 +131,19 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
     } else if (WIFEXITED(wait_status)) {
         status = WEXITSTATUS(wait_status);
     }
-    if (status == 0) {
-        std::rewind(data);
-        if (!workbench::read_run(data, result)) {
-            status = fail("a run handed over nothing readable");
-        }
+    if (status != 0) {
+        std::fclose(data);
+        return status;
     }
-    std::fclose(data);
-    return status;
-}
-
-bool prediction_was_on(const workbench::run& r) {
-    for (const workbench::stroke& s : r.strokes) {
-        for (const workbench::sample& sample : s.samples) {
-            if (sample.prediction_on) {
-                return true;
-            }
-        }
+    result.file = data;
+    if (!result.strokes.open(data)) {
+        return fail("a run handed over nothing readable");
     }
-    return false;
+    result.prediction_was_on = prediction_was_on(result.strokes);
+    if (result.strokes.failed()) {
+        return fail("a run handed over nothing readable");
+    }
+    return 0;
 }
 
 std::string describe(const options& options, const std::vector<run_plan>& plans) {
@@ -158,7 +181,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         end > start ? static_cast<unsigned long long>(end - start) : 0;
     const bool several = plans.size() > 1;
 
-    std::vector<workbench::run> runs(plans.size());
+    std::vector<handed_run> runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
         const int status =
@@ -170,15 +193,14 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
 
     // Runs with the prediction on are held against the same run without it.
     // Runs that differ in the prediction level only share that run.
-    std::vector<workbench::run> baselines(plans.size());
-    std::vector<bool> has_baseline(plans.size(), false);
+    std::vector<handed_run> baselines(plans.size());
+    std::vector<handed_run*> baseline_of(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
-        if (!prediction_was_on(runs[i])) {
+        if (!runs[i].prediction_was_on) {
             continue;
         }
-        if (options.compare == compare_choice::levels && i == 1 && has_baseline[0]) {
-            baselines[1] = baselines[0];
-            has_baseline[1] = true;
+        if (options.compare == compare_choice::levels && i == 1 && baseline_of[0] != nullptr) {
+            baseline_of[1] = baseline_of[0];
             continue;
         }
         run_plan plan = plans[i];
@@ -190,15 +212,21 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (status != 0) {
             return status;
         }
-        has_baseline[i] = true;
+        baseline_of[i] = &baselines[i];
     }
 
+    // The figures from a stroke at a time: memory holds the longest stroke,
+    // not the recording.
     const workbench::figure_settings settings;
     std::vector<workbench::run_figures> figures(plans.size());
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < plans.size(); ++i) {
-        figures[i] = workbench::compute_figures(runs[i], settings,
-                                                has_baseline[i] ? &baselines[i] : nullptr);
+        if (!workbench::compute_figures(
+                runs[i].strokes.totals(), runs[i].strokes,
+                baseline_of[i] != nullptr ? &baseline_of[i]->strokes : nullptr, settings,
+                figures[i])) {
+            return fail(std::string("cannot read a run back: ") + std::strerror(errno));
+        }
     }
     for (size_t i = 0; i < plans.size(); ++i) {
         labelled.push_back({plans[i].label, &figures[i]});
@@ -219,8 +247,12 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
-        for (const workbench::run& r : runs) {
-            page.runs.push_back(&r);
+        std::vector<workbench::run> whole(runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (!workbench::read_run(runs[i].file, whole[i])) {
+                return fail("a run handed over nothing readable");
+            }
+            page.runs.push_back(&whole[i]);
         }
         page.figures = table;
         page.settings = settings;
