@@ -58,14 +58,25 @@ private:
         int32_t result = 0;
     };
 
+    // The length, the type and code, and the first and last eight bytes
+    // (all of a shorter name): enough to tell event names apart.
     static uint32_t hash(kind k, int type, int code, std::string_view name) {
-        uint32_t h = 2166136261u ^ k;
-        h = (h ^ static_cast<uint32_t>(type)) * 16777619u;
-        h = (h ^ static_cast<uint32_t>(code)) * 16777619u;
-        for (char c : name) {
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        if (name.size() >= 8) {
+            std::memcpy(&head, name.data(), 8);
+            std::memcpy(&tail, name.data() + name.size() - 8, 8);
+        } else {
+            std::memcpy(&head, name.data(), name.size());
         }
-        return h;
+        uint64_t h = (head * 0x9e3779b97f4a7c15ull) ^ (tail * 0xc2b2ae3d27d4eb4full) ^
+                     (static_cast<uint64_t>(name.size()) << 56) ^
+                     (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) ^
+                     static_cast<uint32_t>(code) ^ (static_cast<uint64_t>(k) << 48);
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 32;
+        return static_cast<uint32_t>(h);
     }
 
     entry entries_[slots];

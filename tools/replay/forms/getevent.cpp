@@ -109,27 +109,28 @@ bool read_time_stamp(cursor& at, int32_t& sec, int32_t& usec, std::string& error
         error = "truncated time stamp " + quoted(stamp) + ": no ']'";
         return false;
     }
+    const char* text = at.line.data();
     size_t i = begin + 1;
-    while (i < close && at.line[i] == ' ') {
+    while (i < close && text[i] == ' ') {
         ++i;
     }
     uint64_t seconds = 0;
     size_t second_digits = 0;
-    for (; i < close && is_digit(at.line[i]); ++i, ++second_digits) {
+    for (; i < close && is_digit(text[i]); ++i, ++second_digits) {
         if (seconds <= 2147483647u) {
-            seconds = seconds * 10 + static_cast<uint64_t>(at.line[i] - '0');
+            seconds = seconds * 10 + static_cast<uint64_t>(text[i] - '0');
         }
     }
-    if (second_digits == 0 || i == close || at.line[i] != '.') {
+    if (second_digits == 0 || i == close || text[i] != '.') {
         error = "bad time stamp " + quoted(stamp) + ": expected [SECONDS.MICROSECONDS]";
         return false;
     }
     ++i;
     int32_t micros = 0;
     size_t fraction_digits = 0;
-    for (; i < close && is_digit(at.line[i]); ++i, ++fraction_digits) {
+    for (; i < close && is_digit(text[i]); ++i, ++fraction_digits) {
         if (fraction_digits < 6) {
-            micros = micros * 10 + (at.line[i] - '0');
+            micros = micros * 10 + (text[i] - '0');
         }
     }
     if (fraction_digits == 0 || fraction_digits > 6 || i != close) {
@@ -266,6 +267,7 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
     cursor at{line};
     bool have_time = false;
     bool have_device = false;
+    std::string_view first_field;
     // The device path ("/dev/input/event2:") may stand before or after the
     // time stamp.
     for (;;) {
@@ -280,13 +282,12 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
             have_time = true;
             continue;
         }
-        const size_t before = at.pos;
         const std::string_view token = at.token();
         if (!have_device && token.size() > 1 && token.back() == ':') {
             have_device = true;
             continue;
         }
-        at.pos = before;
+        first_field = token;  // the type
         break;
     }
     if (!have_time) {
@@ -294,7 +295,7 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
         return false;
     }
     // A line cut short loses its last fields: count them before reading any.
-    const std::string_view type_token = at.token();
+    const std::string_view type_token = first_field.empty() ? at.token() : first_field;
     const std::string_view code_token = at.token();
     const std::string_view value_token = at.token();
     if (type_token.empty()) {
