@@ -46,18 +46,6 @@ std::vector<stroke_frames> frames_of(const run& r) {
 
 namespace {
 
-// Linear between the frame before `after` and `after`.
-vec between(const stroke_frames& frames, size_t after, double t_ms) {
-    const frame_point& b = frames[after - 1];
-    const frame_point& a = frames[after];
-    const double span = a.t_ms - b.t_ms;
-    if (span <= 0) {
-        return a.raw;
-    }
-    const double k = (t_ms - b.t_ms) / span;
-    return b.raw + k * (a.raw - b.raw);
-}
-
 // First frame later than t, for t within the stroke's times.
 size_t first_after(const stroke_frames& frames, double t_ms) {
     const auto after = std::upper_bound(frames.begin(), frames.end(), t_ms,
@@ -78,7 +66,7 @@ vec raw_at(const stroke_frames& frames, double t_ms) {
         return frames.back().raw;
     }
     // t lies in [before, after).
-    return between(frames, first_after(frames, t_ms), t_ms);
+    return raw_between(frames, first_after(frames, t_ms), t_ms);
 }
 
 vec raw_at(const stroke_frames& frames, double t_ms, size_t& after) {
@@ -104,7 +92,7 @@ vec raw_at(const stroke_frames& frames, double t_ms, size_t& after) {
             after = first_after(frames, t_ms);
         }
     }
-    return between(frames, after, t_ms);
+    return raw_between(frames, after, t_ms);
 }
 
 }  // namespace workbench

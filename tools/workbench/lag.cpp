@@ -9,17 +9,18 @@
 namespace workbench {
 namespace {
 
-// Every tenth shift is measured first.
-constexpr size_t coarse = 10;
+// The search looks at every 40th shift, then every 10th around the best of
+// those, then every shift around the best of those.
+constexpr size_t strides[] = {40, 10, 1};
 
 }  // namespace
 
 // The search measures, for each shift of the grid it needs, the mean
 // squared distance between the output and the raw path shifted by it (the
 // raw point that much earlier) over the steady frames of every stroke. It
-// goes coarse to fine: every tenth shift first, then every shift around
-// the best of those, walking on while an edge of what was measured is
-// still the best; then a parabola through the best and its neighbours. On
+// goes coarse to fine (see strides), then walks on while a neighbour of
+// the best is better still; then a parabola through the best and its
+// neighbours. On
 // an error curve with one valley this finds the grid's own minimum (the
 // first, where several are equal) with a fraction of the work; each sum
 // adds the same terms in the same order as a search of every shift.
@@ -31,12 +32,8 @@ lag_search::lag_search(const figure_settings& settings, double pixel_density)
     sum_.assign(points_, 0);
     n_.assign(points_, 0);
     known_.assign(points_, false);
-    for (size_t k = 0;; k = std::min(k + coarse, points_ - 1)) {
-        wanted_.push_back(k);
-        if (k == points_ - 1) {
-            break;
-        }
-    }
+    size_t ignored = 0;
+    settle(ignored);  // the first level's shifts
 }
 
 double lag_search::shift_of(size_t k) const {
@@ -55,17 +52,43 @@ void lag_search::add(const stroke_frames& frames) {
             }
         }
     }
-    for (size_t k : wanted_) {
-        const double shift_ms = shift_of(k);
-        double& sum = sum_[k];
-        double& n = n_[k];
-        size_t after = 0;  // the shifted times only grow along a stroke
-        for (const stretch& st : steady) {
-            for (size_t i = st.first; i <= st.last; ++i) {
-                const frame_point& f = frames[i];
-                const vec d = f.output - raw_at(frames, f.t_ms - shift_ms, after);
-                sum += dot(d, d);
-                n += 1;
+    if (wanted_.empty() || frames.empty()) {
+        return;
+    }
+    // Frame by frame, each shift's sum taking its terms in the order of the
+    // frames. Along the wanted shifts (in increasing order) the shifted time
+    // of a frame falls, so the first frame later than it (raw_at's, to the
+    // bit) is found walking back from where the previous shift left it.
+    const double front = frames.front().t_ms;
+    const double back = frames.back().t_ms;
+    size_t first_after = 0;  // for the first wanted shift, along the frames
+    for (const stretch& st : steady) {
+        for (size_t i = st.first; i <= st.last; ++i) {
+            const frame_point& f = frames[i];
+            raw_at(frames, f.t_ms - shift_of(wanted_.front()), first_after);
+            size_t after = first_after;
+            for (size_t k : wanted_) {
+                const double t = f.t_ms - shift_of(k);
+                vec raw;
+                if (t <= front) {
+                    raw = frames.front().raw;
+                } else if (t >= back) {
+                    raw = frames.back().raw;
+                } else {
+                    if (after == 0 || after >= frames.size()) {
+                        after = frames.size() - 1;
+                    }
+                    while (frames[after].t_ms <= t) {  // ends before the last frame
+                        ++after;
+                    }
+                    while (after > 1 && frames[after - 1].t_ms > t) {
+                        --after;
+                    }
+                    raw = raw_between(frames, after, t);
+                }
+                const vec d = f.output - raw;
+                sum_[k] += dot(d, d);
+                n_[k] += 1;
             }
         }
     }
@@ -81,31 +104,41 @@ bool lag_search::settle(size_t& best) {
             }
         }
     };
+    // Each level looks at every `stride`-th shift within one stride of the
+    // level above on either side of its best (the first level at the whole
+    // grid, with its last shift), and keeps the first smallest.
     best = 0;
-    for (size_t k = 0;; k = std::min(k + coarse, points_ - 1)) {
-        if (error(k) < error(best)) {
-            best = k;
+    for (size_t level = 0; level < sizeof strides / sizeof strides[0]; ++level) {
+        const size_t stride = strides[level];
+        const size_t reach = level == 0 ? points_ : strides[level - 1];
+        const size_t low = best > reach ? best - reach : 0;
+        const size_t high = std::min(points_ - 1, best + reach);
+        std::vector<size_t> level_points;
+        for (size_t k = level == 0 ? 0 : low + (best - low) % stride; k <= high; k += stride) {
+            level_points.push_back(k);
         }
-        if (k == points_ - 1) {
-            break;
+        if (level == 0 && level_points.back() != points_ - 1) {
+            level_points.push_back(points_ - 1);
         }
-    }
-    const size_t low = best > coarse ? best - coarse : 0;
-    const size_t high = std::min(points_ - 1, best + coarse);
-    need(low, high);
-    if (!wanted_.empty()) {
-        return false;
-    }
-    best = low;
-    for (size_t k = low; k <= high; ++k) {
-        if (error(k) < error(best)) {
-            best = k;
+        for (size_t k : level_points) {
+            if (!known_[k]) {
+                wanted_.push_back(k);
+            }
+        }
+        if (!wanted_.empty()) {
+            return false;
+        }
+        best = level_points.front();
+        for (size_t k : level_points) {
+            if (error(k) < error(best)) {
+                best = k;
+            }
         }
     }
     // Equal errors: the earlier shift wins, as in a search of every shift.
     while (best > 0) {
         if (!known_[best - 1]) {
-            need(best > coarse ? best - coarse : 0, best - 1);
+            need(best > strides[1] ? best - strides[1] : 0, best - 1);
             return false;
         }
         if (!(error(best - 1) <= error(best))) {
@@ -115,7 +148,7 @@ bool lag_search::settle(size_t& best) {
     }
     while (best + 1 < points_) {
         if (!known_[best + 1]) {
-            need(best + 1, std::min(points_ - 1, best + coarse));
+            need(best + 1, std::min(points_ - 1, best + strides[1]));
             return false;
         }
         if (!(error(best + 1) < error(best))) {
