@@ -2,30 +2,6 @@
 #include "figures.h"
 
 namespace workbench {
-namespace {
-
-// The strokes of a run held in memory.
-class held_strokes : public stroke_source {
-public:
-    explicit held_strokes(const run& r) : run_(r) {}
-    bool restart() override {
-        next_ = 0;
-        return true;
-    }
-    bool next(stroke& s) override {
-        if (next_ == run_.strokes.size()) {
-            return false;
-        }
-        s = run_.strokes[next_++];
-        return true;
-    }
-
-private:
-    const run& run_;
-    size_t next_ = 0;
-};
-
-}  // namespace
 
 count_figures counts(const run& r) {
     count_figures c;

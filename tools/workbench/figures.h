@@ -107,6 +107,27 @@ public:
     virtual bool failed() const { return false; }
 };
 
+// The strokes of a run held in memory.
+class held_strokes : public stroke_source {
+public:
+    explicit held_strokes(const run& r) : run_(r) {}
+    bool restart() override {
+        next_ = 0;
+        return true;
+    }
+    bool next(stroke& s) override {
+        if (next_ == run_.strokes.size()) {
+            return false;
+        }
+        s = run_.strokes[next_++];
+        return true;
+    }
+
+private:
+    const run& run_;
+    size_t next_ = 0;
+};
+
 // The same figures from strokes read one at a time (more than once), so
 // that memory holds a stroke, not the run: `totals` gives the counts of
 // the stream, the pixel density and whether the prediction's output was

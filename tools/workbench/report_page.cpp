@@ -90,11 +90,14 @@ std::string stroke_title(const stroke_frames& frames) {
     return fixed(ms / 1000.0, 2) + " s, " + std::to_string(frames.size()) + " frames";
 }
 
-void run_json(std::string& out, const run& r, const std::vector<stroke_frames>& strokes,
-              size_t cap, const figure_settings& settings) {
+// The run's strokes one at a time, frames and all; false when they cannot
+// be read.
+void run_json(std::string& out, const run& r, stroke_source& strokes, size_t cap,
+              const figure_settings& settings) {
     out += "{\"label\":" + json_string(r.label) + ",\"strokes\":[";
-    for (size_t s = 0; s < strokes.size(); ++s) {
-        const stroke_frames& f = strokes[s];
+    stroke one;
+    for (size_t s = 0; strokes.next(one); ++s) {
+        const stroke_frames f = frames_of(one);
         const size_t stride = cap > 0 && f.size() > cap ? stride_for(f.size(), cap) : 1;
         const std::vector<size_t> drawn = drawn_frames(f.size(), stride);
         std::string title = stroke_title(f);
@@ -175,12 +178,25 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
 }
 
 std::string report_page(const report_input& input) {
-    std::vector<std::vector<stroke_frames>> frames;
+    // The strokes are read twice: for their lengths in frames, which set
+    // the cap, then for the page.
+    std::vector<held_strokes> held;
+    held.reserve(input.runs.size());
+    std::vector<stroke_source*> sources = input.strokes;
+    if (sources.empty()) {
+        for (const run* r : input.runs) {
+            held.emplace_back(*r);
+        }
+        for (held_strokes& h : held) {
+            sources.push_back(&h);
+        }
+    }
     std::vector<size_t> counts;
-    for (const run* r : input.runs) {
-        frames.push_back(frames_of(*r));
-        for (const stroke_frames& f : frames.back()) {
-            counts.push_back(f.size());
+    stroke one;
+    for (stroke_source* source : sources) {
+        source->restart();
+        while (source->next(one)) {
+            counts.push_back(frames_of(one).size());
         }
     }
     const size_t cap = frame_cap(counts, input.max_drawn_frames);
@@ -189,7 +205,8 @@ std::string report_page(const report_input& input) {
         if (r > 0) {
             data += ',';
         }
-        run_json(data, *input.runs[r], frames[r], cap, input.settings);
+        sources[r]->restart();
+        run_json(data, *input.runs[r], *sources[r], cap, input.settings);
     }
     data += "]}";
 

@@ -19,6 +19,10 @@ struct report_input {
     std::string title;             // the recording, typically
     std::string subtitle;          // how it was replayed
     std::vector<const run*> runs;  // one, or two for a comparison
+    // When given, one per run: its strokes, read a stroke at a time (twice)
+    // instead of from the run, which then gives only its label, pixel
+    // density and whether the prediction's output was reported.
+    std::vector<stroke_source*> strokes;
     stats_table figures;
     figure_settings settings;
     // At most this many frames are drawn, over all runs and strokes: when

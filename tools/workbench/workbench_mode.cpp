@@ -369,16 +369,19 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
-        std::vector<workbench::run> whole(runs.size());
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (!workbench::read_run(runs[i].file, whole[i])) {
-                return fail("a run handed over nothing readable");
-            }
-            page.runs.push_back(&whole[i]);
+        // The page too reads the runs a stroke at a time.
+        for (handed_run& r : runs) {
+            page.runs.push_back(&r.strokes.totals());
+            page.strokes.push_back(&r.strokes);
         }
         page.figures = table;
         page.settings = settings;
         const std::string text = workbench::report_page(page);
+        for (handed_run& r : runs) {
+            if (r.strokes.failed()) {
+                return fail("a run handed over nothing readable");
+            }
+        }
         if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
             std::fflush(report) != 0) {
             return fail(options.report_path + ": cannot write the report: " +
