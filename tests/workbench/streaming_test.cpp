@@ -1,7 +1,6 @@
 // The figures gathered a stroke at a time give what a whole-run pass gives,
-// to the bit: summaries sorted in spilled blocks, the coarse-to-fine lag
-// search against a search of every shift, and runs read back stroke by
-// stroke from their hand-over file.
+// to the bit: summaries sorted in spilled blocks, and the coarse-to-fine
+// lag search against a search of every shift.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +8,6 @@
 #include <random>
 
 #include "figures.h"
-#include "run_codec.h"
-#include "stats_table.h"
 #include "stretches.h"
 #include "synthetic.h"
 #include "value_pool.h"
@@ -118,82 +115,6 @@ TEST(LagSearch, CoarseToFineFindsTheShiftOfAFullSearch) {
         const workbench::lag_figures l = workbench::lag(strokes, settings, r.pixel_density);
         ASSERT_GT(l.frames, 0u);
         EXPECT_EQ(l.shift_ms, every_shift_lag(strokes, settings, r.pixel_density));
-    }
-}
-
-workbench::run predicted_run(int strokes, int frames, double lead_ms) {
-    std::vector<workbench::stroke> all;
-    for (int s = 0; s < strokes; ++s) {
-        const auto raw = [s](double t) {
-            return point{static_cast<int32_t>(std::lround(100 + 2 * s + 0.8 * t)),
-                         static_cast<int32_t>(std::lround(900 - 0.3 * t + 4 * std::sin(t / 40)))};
-        };
-        const auto output = [&](double t) { return raw(t - 12); };
-        std::vector<wt::synthetic_frame> f = wt::sampled(frames + s, 8, raw, output);
-        for (wt::synthetic_frame& frame : f) {
-            frame.prediction_on = true;
-            frame.latency_ms = 20;
-            frame.predicted = raw(frame.t_ms + lead_ms);
-        }
-        all.push_back(wt::stroke_of(f));
-    }
-    workbench::run r = wt::run_of(all);
-    r.has_prediction_output = true;
-    r.events = 1000;
-    r.position_events = 600;
-    r.changed_events = 400;
-    return r;
-}
-
-std::string table_of(const workbench::run_figures& f) {
-    return workbench::format_stats_text(workbench::make_stats_table({{"run", &f}}));
-}
-
-TEST(HandOver, StrokeByStrokeFromTheFileGivesTheFiguresOfTheWholeRun) {
-    const workbench::run r = predicted_run(6, 90, 15);
-    const workbench::run baseline = predicted_run(6, 90, 0);
-    const workbench::run other_shape = predicted_run(5, 90, 0);  // a stroke fewer
-
-    std::FILE* file = std::tmpfile();
-    std::FILE* baseline_file = std::tmpfile();
-    std::FILE* other_file = std::tmpfile();
-    ASSERT_TRUE(workbench::write_run(file, r));
-    ASSERT_TRUE(workbench::write_run(baseline_file, baseline));
-    ASSERT_TRUE(workbench::write_run(other_file, other_shape));
-
-    workbench::run back;
-    ASSERT_TRUE(workbench::read_run(file, back));
-    ASSERT_EQ(back.strokes.size(), r.strokes.size());
-    EXPECT_EQ(back.events, r.events);
-
-    for (const workbench::run* without : {&baseline, &other_shape}) {
-        SCOPED_TRACE(without == &baseline ? "matching baseline" : "baseline of other strokes");
-        workbench::run_file strokes;
-        workbench::run_file without_strokes;
-        ASSERT_TRUE(strokes.open(file));
-        ASSERT_TRUE(without_strokes.open(without == &baseline ? baseline_file : other_file));
-        workbench::run_figures streamed;
-        ASSERT_TRUE(workbench::compute_figures(strokes.totals(), strokes, &without_strokes, {},
-                                               streamed));
-        const workbench::run_figures held = workbench::compute_figures(r, {}, without);
-        EXPECT_EQ(streamed.has_without_prediction, without == &baseline);
-        EXPECT_EQ(table_of(streamed), table_of(held));
-        EXPECT_EQ(streamed.counts.samples, held.counts.samples);
-        expect_same(streamed.error_prediction_stage.distance, held.error_prediction_stage.distance);
-    }
-
-    // A file cut short reads as a failure, not as a shorter run.
-    std::FILE* cut = std::tmpfile();
-    std::rewind(file);
-    std::vector<char> bytes(4096);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    ASSERT_GT(got, 200u);
-    std::fwrite(bytes.data(), 1, got - 100, cut);
-    std::fflush(cut);
-    workbench::run_file cut_strokes;
-    EXPECT_FALSE(cut_strokes.open(cut));
-    for (std::FILE* f : {file, baseline_file, other_file, cut}) {
-        std::fclose(f);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "replay_step.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -60,11 +62,27 @@ quillon_host::log_wants choose(void* data, int priority, const char*, const char
 
 void take_arguments(void* data, int, const char*, const char* format, va_list args) {
     run_context& context = *static_cast<run_context*>(data);
+    const int stage_literal = builder_use(format).stage_literal;
     int axis = 0;
     int32_t value = 0;
-    if (workbench::prediction_trace_arguments(builder_use(format).stage_literal, args, axis,
-                                              value)) {
+    va_list peek;
+    va_copy(peek, args);
+    const bool prediction =
+        workbench::prediction_trace_arguments(stage_literal, peek, axis, value);
+    va_end(peek);
+    if (prediction) {
         context.builder->note_prediction(axis, value);
+        return;
+    }
+    // Another stage: its text only when the builder may read it.
+    va_copy(peek, args);
+    const bool wanted = workbench::event_trace_text_wanted(format, stage_literal, peek);
+    va_end(peek);
+    if (wanted) {
+        char text[4096];
+        if (std::vsnprintf(text, sizeof text, format, args) >= 0) {
+            context.builder->on_log(text);
+        }
     }
 }
 
@@ -152,6 +170,13 @@ int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t t
         context.progress->event(done);
     }
     return event.value;
+}
+
+void note_other_device_event(run_context& context) {
+    ++context.other_device_events;
+    if (context.builder != nullptr) {
+        context.builder->on_other_device_event();
+    }
 }
 
 void run_tuning_call(run_context& context, const tuning_call& call) {

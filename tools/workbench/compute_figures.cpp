@@ -1,4 +1,3 @@
-#include "figure_accumulators.h"
 #include "figures.h"
 
 namespace workbench {
@@ -8,6 +7,9 @@ count_figures counts(const run& r) {
     c.events = r.events;
     c.position_events = r.position_events;
     c.changed_events = r.changed_events;
+    c.other_device_events = r.other_device_events;
+    c.pixel_density = r.pixel_density;
+    c.recorded_density = r.recorded_density;
     c.strokes = r.strokes.size();
     for (const stroke& s : r.strokes) {
         c.samples += s.samples.size();
@@ -15,97 +17,38 @@ count_figures counts(const run& r) {
     return c;
 }
 
-bool compute_figures(const run& totals, stroke_source& strokes, stroke_source* without_prediction,
-                     const figure_settings& settings, run_figures& out) {
-    run_figures f;
-    f.counts = counts(totals);
-    f.counts.strokes = 0;
-    f.counts.samples = 0;
-    jitter_accumulator jitter_sum(settings, totals.pixel_density);
-    lag_search lag_sum(settings, totals.pixel_density);
-    prediction_accumulator error_output(error_series::output, settings);
-    prediction_accumulator error_raw(error_series::raw, settings);
-    prediction_accumulator error_stage(error_series::prediction_stage, settings);
-    prediction_accumulator error_without(error_series::other_output, settings);
-    f.has_prediction_stage = totals.has_prediction_output;
-
-    if (!strokes.restart() || (without_prediction != nullptr && !without_prediction->restart())) {
-        return false;
-    }
-    stroke s;
-    stroke other;
-    while (strokes.next(s)) {
-        ++f.counts.strokes;
-        f.counts.samples += s.samples.size();
-        const stroke_frames frames = frames_of(s);
-        jitter_sum.add(frames);
-        lag_sum.add(frames);
-        error_output.add(frames);
-        error_raw.add(frames);
-        if (f.has_prediction_stage) {
-            error_stage.add(frames);
-        }
-        if (without_prediction != nullptr) {
-            if (without_prediction->next(other)) {
-                const stroke_frames other_frames = frames_of(other);
-                error_without.add(frames, &other_frames);
-            } else {
-                error_without.mismatch();
-            }
-        }
-    }
-    if (strokes.failed()) {
-        return false;
-    }
-    if (without_prediction != nullptr) {
-        if (without_prediction->next(other)) {
-            error_without.mismatch();  // the other run has more strokes
-        }
-        if (without_prediction->failed()) {
-            return false;
-        }
-    }
-    // The lag search's later passes.
-    while (lag_sum.end_pass()) {
-        if (!strokes.restart()) {
-            return false;
-        }
-        while (strokes.next(s)) {
-            lag_sum.add(frames_of(s));
-        }
-        if (strokes.failed()) {
-            return false;
-        }
-    }
-
-    f.jitter = jitter_sum.result();
-    f.lag = lag_sum.result();
-    if (!error_output.result(f.error_output) || !error_raw.result(f.error_raw)) {
-        return false;
-    }
-    f.prediction_on = f.error_output.samples > 0;
-    if (f.has_prediction_stage && !error_stage.result(f.error_prediction_stage)) {
-        return false;
-    }
-    if (without_prediction != nullptr) {
-        if (!error_without.result(f.error_without_prediction)) {
-            return false;
-        }
-        f.has_without_prediction = f.error_without_prediction.samples > 0;
-    }
-    out = f;
-    return true;
-}
-
 run_figures compute_figures(const run& r, const figure_settings& settings,
                             const run* without_prediction) {
-    held_strokes strokes(r);
     run_figures f;
+    const std::vector<stroke_frames> all = frames_of(r);
+    const std::vector<stroke_frames> strokes = engaged_parts(all);
+    f.counts = counts(r);
+    f.engagement = engagement(r);
+    f.jitter = jitter(strokes, settings, r.pixel_density);
+    f.lag = lag(strokes, settings, r.pixel_density);
+    f.error_output = prediction_error(strokes, error_series::output, settings);
+    f.prediction_on = f.error_output.samples > 0;
+    f.error_raw = prediction_error(strokes, error_series::raw, settings);
+    f.prediction_jitter = prediction_jitter(strokes, settings);
+    // Only a stroke the library followed to its end can overshoot its lift.
+    std::vector<stroke_frames> followed_to_lift;
+    for (const stroke_frames& s : all) {
+        if (!s.empty() && s.back().engaged) {
+            followed_to_lift.push_back(s);
+        }
+    }
+    f.overshoot = overshoot(followed_to_lift, settings);
+    f.has_prediction_stage = r.has_prediction_output;
+    if (f.has_prediction_stage) {
+        f.error_prediction_stage =
+            prediction_error(strokes, error_series::prediction_stage, settings);
+    }
     if (without_prediction != nullptr) {
-        held_strokes other(*without_prediction);
-        compute_figures(r, strokes, &other, settings, f);
-    } else {
-        compute_figures(r, strokes, nullptr, settings, f);
+        const std::vector<stroke_frames> other =
+            engaged_parts(all, frames_of(*without_prediction));
+        f.error_without_prediction =
+            prediction_error(strokes, error_series::other_output, settings, &other);
+        f.has_without_prediction = f.error_without_prediction.samples > 0;
     }
     return f;
 }

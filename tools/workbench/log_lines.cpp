@@ -12,7 +12,25 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 constexpr std::string_view zephyr_prefix = "setZephyrLevel latency_custom: ";
-constexpr std::string_view trace_prefixes[] = {"-X:predic after:", "-Y:predic after:"};
+
+// How every message the builder reads begins (parse_lifecycle_message,
+// parse_zephyr_level_message, parse_prediction_trace).
+constexpr std::string_view run_message_prefixes[] = {
+    zephyr_prefix,
+    "-X:predic after:",
+    "-Y:predic after:",
+    " Down",
+    " Up",
+    " multi-touch disable filter",
+    " not  touch filter",
+    "disable",
+    "Couldn't open '",
+    "ioctl error '",
+    "-X: output:",
+    "-Y: output:",
+    ":type:",
+    ":init success version:",
+};
 
 // Whether text written with `format` can begin with `prefix`: the fixed
 // characters must match; %c stands for any one character; any other
@@ -75,6 +93,53 @@ bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool&
     return true;
 }
 
+lifecycle_message parse_lifecycle_message(std::string_view text, lifecycle_fields& fields) {
+    if (text == " Down") {
+        return lifecycle_message::touch_down;
+    }
+    if (text == " Up") {
+        return lifecycle_message::touch_up;
+    }
+    if (text == " multi-touch disable filter") {
+        return lifecycle_message::further_contact;
+    }
+    if (text == " not  touch filter") {
+        return lifecycle_message::passing_through;
+    }
+    if (text == "disable" || starts_with(text, "Couldn't open '") ||
+        starts_with(text, "ioctl error '")) {
+        return lifecycle_message::startup_error;
+    }
+    if (starts_with(text, "-X: output:") || starts_with(text, "-Y: output:")) {
+        return lifecycle_message::output_trace;
+    }
+    const std::string copy(text);
+    if (starts_with(text, ":type:")) {
+        int type = 0;
+        int code = 0;
+        if (std::sscanf(copy.c_str(), ":type:%d, code:%d,", &type, &code) != 2) {
+            return lifecycle_message::other;
+        }
+        fields.type = type;
+        fields.code = code;
+        return lifecycle_message::event_header;
+    }
+    if (starts_with(text, ":init success version:")) {
+        const size_t at = copy.find(", latency_custom: ");
+        double latency = 0;
+        int enable = 0;
+        if (at == std::string::npos ||
+            std::sscanf(copy.c_str() + at, ", latency_custom: %lf, zephyr_enable:%d", &latency,
+                        &enable) != 2) {
+            return lifecycle_message::other;
+        }
+        fields.latency_ms = latency;
+        fields.enabled = enable != 0;
+        return lifecycle_message::init_success;
+    }
+    return lifecycle_message::other;
+}
+
 bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value) {
     int found_axis = 0;
     if (starts_with(text, "-X:predic after:")) {
@@ -98,9 +163,35 @@ bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value) {
 }
 
 bool may_be_run_message(const char* format) {
-    return format_may_begin_with(format, zephyr_prefix) ||
-           format_may_begin_with(format, trace_prefixes[0]) ||
-           format_may_begin_with(format, trace_prefixes[1]);
+    for (std::string_view prefix : run_message_prefixes) {
+        if (format_may_begin_with(format, prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool event_trace_text_wanted(const char* format, int stage_literal, va_list args) {
+    if (stage_literal < 0) {
+        return true;
+    }
+    const int letter = va_arg(args, int);
+    const char* stage = va_arg(args, const char*);
+    // "-L:" LITERAL STAGE, the text up to ":type:".
+    char head[64];
+    const int n = std::snprintf(head, sizeof head, "-%c:%.*s%s", letter, stage_literal,
+                                format + event_trace_start.size(),
+                                stage != nullptr ? stage : "(null)");
+    if (n < 0 || static_cast<size_t>(n) >= sizeof head) {
+        return true;
+    }
+    const std::string_view text(head, static_cast<size_t>(n));
+    for (std::string_view prefix : run_message_prefixes) {
+        if (starts_with(text, prefix) || starts_with(prefix, text)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int event_trace_format(const char* format) {

@@ -2,44 +2,57 @@
 
 #include <algorithm>
 
+#include <cmath>
+#include <limits>
+
 #include "figures.h"
+#include "stretches.h"
 #include "page_text.h"
 #include "report_assets.h"
 
 namespace workbench {
 namespace {
 
+// The frames a thinned stroke is drawn from (see report_input); empty:
+// every frame.
+using drawn_frames = std::vector<size_t>;
+
 // The stride that draws a stroke of `frames` frames in at most `cap`
-// points, its last frame among them.
+// points, its last frame among them: points at 0, k, 2k, ... and the last.
 size_t stride_for(size_t frames, size_t cap) {
-    // ceil((frames - 1) / (cap - 1)): points at 0, k, 2k, ... and the last.
     return (frames - 1 + cap - 2) / (cap - 1);
 }
 
-size_t drawn_frames_count(size_t frames, size_t cap) {
+size_t drawn_count(size_t frames, size_t cap) {
+    if (frames <= cap) {
+        return frames;
+    }
     const size_t stride = stride_for(frames, cap);
     const size_t points = (frames - 1) / stride + 1;
     return (frames - 1) % stride == 0 ? points : points + 1;
 }
 
-// The frames of a stroke the page draws: all of them for a stride of 1.
-std::vector<size_t> drawn_frames(size_t frames, size_t stride) {
-    std::vector<size_t> drawn;
+drawn_frames thinned(size_t frames, size_t cap) {
+    drawn_frames drawn;
+    if (cap == 0 || frames <= cap) {
+        return drawn;
+    }
+    const size_t stride = stride_for(frames, cap);
     for (size_t i = 0; i < frames; i += stride) {
         drawn.push_back(i);
     }
-    if (frames > 0 && drawn.back() != frames - 1) {
+    if (drawn.back() != frames - 1) {
         drawn.push_back(frames - 1);
     }
     return drawn;
 }
 
-// The largest cap on frames per stroke that keeps the page within the
-// budget; 0 when every stroke fits whole.
-size_t frame_cap(const std::vector<size_t>& stroke_frames_counts, size_t budget) {
+// The largest cap on the frames drawn per stroke that keeps the page
+// within `budget` frames; 0 when every stroke fits whole.
+size_t frame_cap(const std::vector<size_t>& frame_counts, size_t budget) {
     size_t total = 0;
     size_t longest = 0;
-    for (size_t n : stroke_frames_counts) {
+    for (size_t n : frame_counts) {
         total += n;
         longest = std::max(longest, n);
     }
@@ -48,12 +61,8 @@ size_t frame_cap(const std::vector<size_t>& stroke_frames_counts, size_t budget)
     }
     const auto drawn = [&](size_t cap) {
         size_t sum = 0;
-        for (size_t n : stroke_frames_counts) {
-            if (n <= cap) {
-                sum += n;
-            } else {
-                sum += drawn_frames_count(n, cap);
-            }
+        for (size_t n : frame_counts) {
+            sum += drawn_count(n, cap);
         }
         return sum;
     };
@@ -71,16 +80,17 @@ size_t frame_cap(const std::vector<size_t>& stroke_frames_counts, size_t budget)
 }
 
 template <typename Pick>
-void json_array(std::string& out, const char* name, const stroke_frames& frames,
-                const std::vector<size_t>& drawn, Pick pick, int decimals) {
+void json_array(std::string& out, const char* name, const stroke_frames& frames, Pick pick,
+                int decimals, const drawn_frames& drawn) {
     out += '"';
     out += name;
     out += "\":[";
-    for (size_t i = 0; i < drawn.size(); ++i) {
+    const size_t n = drawn.empty() ? frames.size() : drawn.size();
+    for (size_t i = 0; i < n; ++i) {
         if (i > 0) {
             out += ',';
         }
-        out += json_number(pick(frames[drawn[i]]), decimals);
+        out += json_number(pick(frames[drawn.empty() ? i : drawn[i]]), decimals);
     }
     out += ']';
 }
@@ -90,57 +100,193 @@ std::string stroke_title(const stroke_frames& frames) {
     return fixed(ms / 1000.0, 2) + " s, " + std::to_string(frames.size()) + " frames";
 }
 
-// The run's strokes one at a time, frames and all; false when they cannot
-// be read.
-void run_json(std::string& out, const run& r, stroke_source& strokes, size_t cap,
-              const figure_settings& settings) {
-    out += "{\"label\":" + json_string(r.label) + ",\"strokes\":[";
-    stroke one;
-    for (size_t s = 0; strokes.next(one); ++s) {
-        const stroke_frames f = frames_of(one);
-        const size_t stride = cap > 0 && f.size() > cap ? stride_for(f.size(), cap) : 1;
-        const std::vector<size_t> drawn = drawn_frames(f.size(), stride);
+template <typename Values>
+void json_values(std::string& out, const char* name, const Values& values, int decimals,
+                 const drawn_frames& drawn) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    const size_t n = drawn.empty() ? values.size() : drawn.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += json_number(values[drawn.empty() ? i : drawn[i]], decimals);
+    }
+    out += ']';
+}
+
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+// Speed of each frame from the previous one, in cm/s; none for the first
+// frame and where no time passed.
+template <typename Pick>
+std::vector<double> speeds(const stroke_frames& f, double pixel_density, Pick pick) {
+    std::vector<double> v(f.size(), none);
+    for (size_t i = 1; i < f.size(); ++i) {
+        const double dt = f[i].t_ms - f[i - 1].t_ms;
+        if (dt > 0 && pixel_density > 0) {
+            v[i] = length(pick(f[i]) - pick(f[i - 1])) / dt * 1000.0 / pixel_density;
+        }
+    }
+    return v;
+}
+
+// Distances of the output and the raw point from their stretch's mean,
+// over the still stretches of the stroke's engaged parts.
+void still_spreads(const stroke_frames& frames, const figure_settings& settings,
+                   double pixel_density, std::vector<double>& output, std::vector<double>& raw) {
+    for (const stroke_frames& part : engaged_parts({frames})) {
+        for (const stretch& st : still_stretches(part, settings, pixel_density)) {
+            vec mean_out;
+            vec mean_raw;
+            const double n = static_cast<double>(st.last - st.first + 1);
+            for (size_t i = st.first; i <= st.last; ++i) {
+                mean_out = mean_out + part[i].output;
+                mean_raw = mean_raw + part[i].raw;
+            }
+            mean_out = (1.0 / n) * mean_out;
+            mean_raw = (1.0 / n) * mean_raw;
+            for (size_t i = st.first; i <= st.last; ++i) {
+                output.push_back(length(part[i].output - mean_out));
+                raw.push_back(length(part[i].raw - mean_raw));
+            }
+        }
+    }
+}
+
+// The stroke's own main figures, for the table of strokes.
+void stroke_figures(std::string& out, const stroke_frames& frames,
+                    const figure_settings& settings, double pixel_density) {
+    const std::vector<stroke_frames> parts = engaged_parts({frames});
+    const jitter_figures j = jitter(parts, settings, pixel_density);
+    const lag_figures l = lag(parts, settings, pixel_density);
+    const prediction_figures p = prediction_error(parts, error_series::output, settings);
+    std::vector<stroke_frames> whole;
+    if (!frames.empty() && frames.back().engaged) {
+        whole.push_back(frames);
+    }
+    const overshoot_figures o = overshoot(whole, settings);
+    out += ",\"figures\":{\"jitter\":" + json_number(j.ratio_defined ? j.ratio : none, 3);
+    out += ",\"lag\":" + json_number(l.frames > 0 ? l.shift_ms : none, 1);
+    out += ",\"error\":" + json_number(p.samples > 0 ? p.distance.mean : none, 2);
+    out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
+}
+
+void run_json(std::string& out, const run& r, const std::string& settings_text,
+              const run* without_prediction, const figure_settings& settings, size_t cap) {
+    out += "{\"label\":" + json_string(r.label);
+    out += ",\"settings\":" + json_string(settings_text);
+    out += ",\"strokes\":[";
+    const std::vector<stroke_frames> strokes = frames_of(r);
+    std::vector<stroke_frames> others;
+    if (without_prediction != nullptr) {
+        others = frames_of(*without_prediction);
+        if (others.size() != strokes.size()) {
+            others.clear();
+        }
+    }
+    for (size_t s = 0; s < strokes.size(); ++s) {
+        const stroke_frames& f = strokes[s];
+        const drawn_frames drawn = thinned(f.size(), cap);
         std::string title = stroke_title(f);
-        if (stride > 1) {
-            title += ", drawn from 1 frame in " + std::to_string(stride);
+        if (!drawn.empty()) {
+            title += ", drawn from 1 frame in " + std::to_string(drawn[1]);
         }
         out += s > 0 ? ",{" : "{";
         out += "\"title\":" + json_string(title) + ",";
+        out += "\"engagement\":" + json_string(stroke_engagement_text(r.strokes[s])) + ",";
+        out += std::string("\"filtered\":") +
+               (r.strokes[s].engagement.filtered > 0 ? "true" : "false") + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
         json_array(
-            out, "t", f, drawn, [](const frame_point& p) { return p.t_ms; }, 3);
+            out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
         out += ',';
         json_array(
-            out, "rx", f, drawn, [](const frame_point& p) { return p.raw.x; }, 2);
+            out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
         out += ',';
         json_array(
-            out, "ry", f, drawn, [](const frame_point& p) { return p.raw.y; }, 2);
+            out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
         out += ',';
         json_array(
-            out, "ox", f, drawn, [](const frame_point& p) { return p.output.x; }, 2);
+            out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
         out += ',';
         json_array(
-            out, "oy", f, drawn, [](const frame_point& p) { return p.output.y; }, 2);
+            out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
         if (r.has_prediction_output) {
             out += ',';
             json_array(
-                out, "px", f, drawn, [](const frame_point& p) { return p.predicted.x; }, 2);
+                out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
             out += ',';
             json_array(
-                out, "py", f, drawn, [](const frame_point& p) { return p.predicted.y; }, 2);
+                out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
         }
+        if (!others.empty() && others[s].size() == f.size()) {
+            out += ',';
+            json_array(
+                out, "wx", others[s], [](const frame_point& p) { return p.output.x; }, 2, drawn);
+            out += ',';
+            json_array(
+                out, "wy", others[s], [](const frame_point& p) { return p.output.y; }, 2, drawn);
+        }
+        json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
+                    drawn);
+        json_values(out, "vo",
+                    speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
+                    drawn);
+        // The error of the output against the raw point one latency later,
+        // where the library predicted.
+        stroke_frames engaged_only = f;
+        for (frame_point& p : engaged_only) {
+            p.prediction_on = p.prediction_on && p.engaged;
+        }
+        const std::vector<frame_error> errors =
+            frame_errors(engaged_only, error_series::output, settings);
+        std::vector<double> distance(f.size(), none);
+        std::vector<double> along(f.size(), none);
+        std::vector<double> across(f.size(), none);
+        bool any_error = false;
+        for (size_t i = 0; i < errors.size(); ++i) {
+            if (errors[i].defined) {
+                any_error = true;
+                distance[i] = length(errors[i].error);
+                if (errors[i].has_direction) {
+                    along[i] = errors[i].along;
+                    across[i] = errors[i].across;
+                }
+            }
+        }
+        if (any_error) {
+            json_values(out, "ed", distance, 2, drawn);
+            json_values(out, "ea", along, 2, drawn);
+            json_values(out, "ec", across, 2, drawn);
+        }
+        std::vector<double> spread_out;
+        std::vector<double> spread_raw;
+        still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
+        json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
+        json_values(out, "sr", spread_raw, 2, {});
+        stroke_figures(out, f, settings, r.pixel_density);
         out += '}';
     }
     out += "]}";
 }
 
+// The figures with, for a comparison, a difference column per later run
+// (its value minus the first run's) and the better value of each compared
+// row marked.
 std::string figures_html(const stats_table& table) {
+    const size_t runs = table.columns.size();
     std::string out = "<table class=\"figures\">\n<thead><tr><th class=\"label\">figure</th>";
     for (const std::string& column : table.columns) {
         out += "<th>" + html_escape(column) + "</th>";
     }
+    for (size_t i = 1; i < runs; ++i) {
+        out += "<th class=\"difference\">" + html_escape(table.columns[i]) + " &minus; " +
+               html_escape(table.columns[0]) + "</th>";
+    }
     out += "</tr></thead>\n<tbody>\n";
-    const std::string span = std::to_string(table.columns.size() + 1);
+    const std::string span = std::to_string(runs + (runs > 1 ? runs - 1 : 0) + 1);
     for (const stats_row& row : table.rows) {
         if (row.section) {
             out += "<tr class=\"section\"><td colspan=\"" + span + "\">" + html_escape(row.label) +
@@ -148,8 +294,14 @@ std::string figures_html(const stats_table& table) {
             continue;
         }
         out += "<tr><td class=\"label\">" + html_escape(row.label) + "</td>";
-        for (const std::string& cell : row.cells) {
-            out += "<td class=\"value\">" + html_escape(cell) + "</td>";
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const bool best = row.best == static_cast<int>(c);
+            out += best ? "<td class=\"value better\" title=\"better\">" : "<td class=\"value\">";
+            out += html_escape(row.cells[c]) + (best ? " &#10003;" : "") + "</td>";
+        }
+        for (size_t i = 1; i < runs; ++i) {
+            const std::string d = i - 1 < row.differences.size() ? row.differences[i - 1] : "";
+            out += "<td class=\"value difference\">" + html_escape(d) + "</td>";
         }
         out += "</tr>\n";
     }
@@ -160,7 +312,9 @@ std::string figures_html(const stats_table& table) {
 
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density) {
-    const std::vector<stroke_frames> one{frames};
+    // The figures of the frames the library filtered (all of them where the
+    // run does not say).
+    const std::vector<stroke_frames> one = engaged_parts({frames});
     std::string text = stroke_title(frames);
     const jitter_figures j = jitter(one, settings, pixel_density);
     if (j.ratio_defined) {
@@ -178,35 +332,21 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
 }
 
 std::string report_page(const report_input& input) {
-    // The strokes are read twice: for their lengths in frames, which set
-    // the cap, then for the page.
-    std::vector<held_strokes> held;
-    held.reserve(input.runs.size());
-    std::vector<stroke_source*> sources = input.strokes;
-    if (sources.empty()) {
-        for (const run* r : input.runs) {
-            held.emplace_back(*r);
-        }
-        for (held_strokes& h : held) {
-            sources.push_back(&h);
+    std::vector<size_t> frame_counts;
+    for (const run* r : input.runs) {
+        for (const stroke& s : r->strokes) {
+            frame_counts.push_back(frames_of(s).size());
         }
     }
-    std::vector<size_t> counts;
-    stroke one;
-    for (stroke_source* source : sources) {
-        source->restart();
-        while (source->next(one)) {
-            counts.push_back(frames_of(one).size());
-        }
-    }
-    const size_t cap = frame_cap(counts, input.max_drawn_frames);
+    const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
     std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
             data += ',';
         }
-        sources[r]->restart();
-        run_json(data, *input.runs[r], *sources[r], cap, input.settings);
+        run_json(data, *input.runs[r], r < input.run_settings.size() ? input.run_settings[r] : "",
+                 r < input.without_prediction.size() ? input.without_prediction[r] : nullptr,
+                 input.settings, cap);
     }
     data += "]}";
 
@@ -219,6 +359,17 @@ std::string report_page(const report_input& input) {
     page += "</head>\n<body>\n";
     page += "<h1>" + html_escape(input.title) + "</h1>\n";
     page += "<p class=\"subtitle\">" + html_escape(input.subtitle) + "</p>\n";
+    for (const std::string& warning : input.warnings) {
+        page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
+    }
+    for (const run* r : input.runs) {
+        const std::string banner = left_alone_banner(engagement(*r));
+        if (!banner.empty()) {
+            page += "<p class=\"banner\">" +
+                    html_escape(input.runs.size() > 1 ? r->label + ": " + banner : banner) +
+                    "</p>\n";
+        }
+    }
     page +=
         "<div id=\"controls\"><button id=\"previous\" type=\"button\">&larr;</button>"
         "<select id=\"stroke\" aria-label=\"stroke\"></select>"
@@ -231,8 +382,11 @@ std::string report_page(const report_input& input) {
                 "title says, to keep this page small; the figures and the stroke summaries "
                 "use every frame.</p>\n";
     }
+    page += "<div id=\"legend\"></div>\n";
     page += "<div id=\"runs\"></div>\n";
     page += "<h2>Figures</h2>\n" + figures_html(input.figures);
+    page += "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
+            "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
     page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
     page += "<script type=\"text/plain\" id=\"chart-library-license\">\n" +
             std::string(assets::uplot_license) + "</script>\n";

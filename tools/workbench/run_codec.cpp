@@ -1,20 +1,13 @@
 #include "run_codec.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
 namespace workbench {
 namespace {
 
-constexpr uint32_t magic = 0x51525232;  // "QRR2"
-constexpr uint8_t stroke_tag = 'S';
-constexpr uint8_t end_tag = 'E';
-
-// A sample as bytes: time, frame, the six coordinates, the prediction flag
-// and the latency.
-constexpr size_t sample_bytes = 8 + 4 + 6 * 4 + 1 + 8;
+constexpr uint32_t magic = 0x51525231;  // "QRR1"
 
 template <typename T>
 bool put(std::FILE* file, const T& value) {
@@ -26,179 +19,110 @@ bool get(std::FILE* file, T& value) {
     return std::fread(&value, sizeof value, 1, file) == 1;
 }
 
-template <typename T>
-unsigned char* pack(unsigned char* at, const T& value) {
-    std::memcpy(at, &value, sizeof value);
-    return at + sizeof value;
+bool put_text(std::FILE* file, const std::string& text) {
+    const uint64_t size = text.size();
+    return put(file, size) && std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
-template <typename T>
-const unsigned char* unpack(const unsigned char* at, T& value) {
-    std::memcpy(&value, at, sizeof value);
-    return at + sizeof value;
-}
-
-void pack_sample(unsigned char* at, const sample& s) {
-    const uint8_t on = s.prediction_on ? 1 : 0;
-    at = pack(at, s.time_us);
-    at = pack(at, s.frame);
-    for (const point* p : {&s.raw, &s.output, &s.predicted}) {
-        at = pack(at, p->x);
-        at = pack(at, p->y);
+bool get_text(std::FILE* file, std::string& text) {
+    uint64_t size = 0;
+    if (!get(file, size) || size > 4096) {
+        return false;
     }
-    at = pack(at, on);
-    pack(at, s.latency_ms);
+    text.assign(static_cast<size_t>(size), '\0');
+    return size == 0 || std::fread(&text[0], 1, text.size(), file) == text.size();
 }
 
-bool unpack_sample(const unsigned char* at, sample& s) {
+bool put_engagement(std::FILE* file, const stroke_engagement& e) {
+    const uint8_t cause = static_cast<uint8_t>(e.cause);
+    return put(file, e.filtered) && put(file, e.predicted) && put(file, cause) &&
+           put(file, e.cause_frame) && put(file, e.mixed_contact_frames);
+}
+
+bool get_engagement(std::FILE* file, stroke_engagement& e) {
+    uint8_t cause = 0;
+    const bool ok = get(file, e.filtered) && get(file, e.predicted) && get(file, cause) &&
+                    get(file, e.cause_frame) && get(file, e.mixed_contact_frames);
+    e.cause = static_cast<idle_cause>(cause);
+    return ok && cause <= static_cast<uint8_t>(idle_cause::key_57);
+}
+
+bool put_sample(std::FILE* file, const sample& s) {
+    const uint8_t on = (s.prediction_on ? 1 : 0) | (s.engaged ? 2 : 0);
+    return put(file, s.time_us) && put(file, s.frame) && put(file, s.raw.x) &&
+           put(file, s.raw.y) && put(file, s.output.x) && put(file, s.output.y) &&
+           put(file, s.predicted.x) && put(file, s.predicted.y) && put(file, on) &&
+           put(file, s.latency_ms);
+}
+
+bool get_sample(std::FILE* file, sample& s) {
     uint8_t on = 0;
-    at = unpack(at, s.time_us);
-    at = unpack(at, s.frame);
-    for (point* p : {&s.raw, &s.output, &s.predicted}) {
-        at = unpack(at, p->x);
-        at = unpack(at, p->y);
-    }
-    at = unpack(at, on);
-    unpack(at, s.latency_ms);
-    s.prediction_on = on != 0;
-    return on <= 1;
+    const bool ok = get(file, s.time_us) && get(file, s.frame) && get(file, s.raw.x) &&
+                    get(file, s.raw.y) && get(file, s.output.x) && get(file, s.output.y) &&
+                    get(file, s.predicted.x) && get(file, s.predicted.y) && get(file, on) &&
+                    get(file, s.latency_ms);
+    s.prediction_on = (on & 1) != 0;
+    s.engaged = (on & 2) != 0;
+    return ok && on <= 3;
 }
 
 }  // namespace
 
-bool write_run_start(std::FILE* file, const std::string& label, double pixel_density) {
-    const uint64_t label_size = label.size();
-    return put(file, magic) && put(file, label_size) &&
-           std::fwrite(label.data(), 1, label.size(), file) == label.size() &&
-           put(file, pixel_density);
-}
-
-bool write_stroke(std::FILE* file, const stroke& s) {
-    // One write of the whole stroke.
-    std::vector<unsigned char> bytes(s.samples.size() * sample_bytes);
-    for (size_t i = 0; i < s.samples.size(); ++i) {
-        pack_sample(bytes.data() + i * sample_bytes, s.samples[i]);
-    }
-    const uint64_t samples = s.samples.size();
-    return put(file, stroke_tag) && put(file, samples) &&
-           std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-bool write_run_end(std::FILE* file, const run& totals) {
-    const uint8_t has_prediction = totals.has_prediction_output ? 1 : 0;
-    return put(file, end_tag) && put(file, totals.events) && put(file, totals.position_events) &&
-           put(file, totals.changed_events) && put(file, has_prediction) &&
-           std::fflush(file) == 0;
-}
-
 bool write_run(std::FILE* file, const run& r) {
-    if (!write_run_start(file, r.label, r.pixel_density)) {
-        return false;
-    }
+    const uint64_t label_size = r.label.size();
+    const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
+    bool ok = put(file, magic) && put(file, label_size) &&
+              std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
+              put(file, r.pixel_density) && put(file, r.events) &&
+              put(file, r.position_events) && put(file, r.changed_events) &&
+              put(file, has_prediction) && put_text(file, r.startup_failure) &&
+              put(file, r.other_device_events);
+    const uint64_t strokes = r.strokes.size();
+    ok = ok && put(file, strokes);
     for (const stroke& s : r.strokes) {
-        if (!write_stroke(file, s)) {
-            return false;
+        const uint64_t samples = s.samples.size();
+        ok = ok && put_engagement(file, s.engagement) && put(file, samples);
+        for (const sample& sample : s.samples) {
+            ok = ok && put_sample(file, sample);
         }
     }
-    return write_run_end(file, r);
+    return ok && std::fflush(file) == 0;
 }
 
-bool run_file::open(std::FILE* file) {
-    file_ = file;
-    failed_ = false;
-    std::rewind(file);
+bool read_run(std::FILE* file, run& r) {
     uint32_t found = 0;
     uint64_t label_size = 0;
     if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
         return false;
     }
-    totals_ = run{};
-    totals_.label.assign(static_cast<size_t>(label_size), '\0');
-    if ((label_size > 0 &&
-         std::fread(&totals_.label[0], 1, totals_.label.size(), file) != totals_.label.size()) ||
-        !get(file, totals_.pixel_density)) {
-        return false;
-    }
-    first_stroke_ = static_cast<int64_t>(ftello(file));
-    if (first_stroke_ < 0) {
-        return false;
-    }
-    for (;;) {
-        uint8_t tag = 0;
-        if (!get(file, tag)) {
-            return false;
-        }
-        if (tag == end_tag) {
-            break;
-        }
-        uint64_t samples = 0;
-        if (tag != stroke_tag || !get(file, samples) || samples > (uint64_t{1} << 40) ||
-            fseeko(file, static_cast<off_t>(samples * sample_bytes), SEEK_CUR) != 0) {
-            return false;
-        }
-    }
+    r.label.assign(static_cast<size_t>(label_size), '\0');
     uint8_t has_prediction = 0;
-    if (!get(file, totals_.events) || !get(file, totals_.position_events) ||
-        !get(file, totals_.changed_events) || !get(file, has_prediction) || has_prediction > 1) {
+    uint64_t strokes = 0;
+    if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
+        !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
+        !get(file, r.changed_events) || !get(file, has_prediction) ||
+        !get_text(file, r.startup_failure) || !get(file, r.other_device_events) ||
+        !get(file, strokes)) {
         return false;
     }
-    totals_.has_prediction_output = has_prediction != 0;
-    return restart();
-}
-
-bool run_file::restart() {
-    at_end_ = false;
-    if (file_ == nullptr || fseeko(file_, static_cast<off_t>(first_stroke_), SEEK_SET) != 0) {
-        failed_ = true;
-        return false;
-    }
-    return true;
-}
-
-bool run_file::next(stroke& s) {
-    if (at_end_ || failed_) {
-        return false;
-    }
-    uint8_t tag = 0;
-    if (!get(file_, tag)) {
-        failed_ = true;
-        return false;
-    }
-    if (tag == end_tag) {
-        at_end_ = true;
-        return false;
-    }
-    uint64_t samples = 0;
-    if (tag != stroke_tag || !get(file_, samples) || samples > (uint64_t{1} << 40)) {
-        failed_ = true;
-        return false;
-    }
-    bytes_.resize(static_cast<size_t>(samples) * sample_bytes);
-    if (std::fread(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
-        failed_ = true;
-        return false;
-    }
-    s.samples.resize(static_cast<size_t>(samples));
-    for (size_t i = 0; i < s.samples.size(); ++i) {
-        if (!unpack_sample(bytes_.data() + i * sample_bytes, s.samples[i])) {
-            failed_ = true;
+    r.has_prediction_output = has_prediction != 0;
+    r.strokes.clear();
+    for (uint64_t i = 0; i < strokes; ++i) {
+        uint64_t samples = 0;
+        stroke s;
+        if (!get_engagement(file, s.engagement) || !get(file, samples)) {
             return false;
         }
+        for (uint64_t j = 0; j < samples; ++j) {
+            sample sample;
+            if (!get_sample(file, sample)) {
+                return false;
+            }
+            s.samples.push_back(sample);
+        }
+        r.strokes.push_back(std::move(s));
     }
     return true;
-}
-
-bool read_run(std::FILE* file, run& r) {
-    run_file reader;
-    if (!reader.open(file)) {
-        return false;
-    }
-    r = reader.totals();
-    stroke s;
-    while (reader.next(s)) {
-        r.strokes.push_back(s);
-    }
-    return !reader.failed();
 }
 
 }  // namespace workbench

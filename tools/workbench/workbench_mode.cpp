@@ -1,7 +1,6 @@
 #include "workbench_mode.h"
 
-#include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "absinfo.h"
+#include "export.h"
 #include "figures.h"
+#include "line_reader.h"
+#include "output_file.h"
 #include "report_page.h"
 #include "run_builder.h"
+#include "quillon_host/touch_driver.h"
+#include "reference_runs.h"
 #include "run_codec.h"
 #include "stats_table.h"
 #include "temporary_file.h"
@@ -39,39 +44,10 @@ struct child_run {
     std::string progress_label;  // empty: the only run so far
 };
 
-// A run's hand-over file, read a stroke at a time for the figures; the
-// whole run is read into memory only for the report page.
-struct handed_run {
-    std::FILE* file = nullptr;
-    workbench::run_file strokes;
-    bool prediction_was_on = false;
-
-    handed_run() = default;
-    handed_run(const handed_run&) = delete;
-    handed_run& operator=(const handed_run&) = delete;
-    ~handed_run() {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-    }
-};
-
-// Whether the prediction was on for any sample of the run.
-bool prediction_was_on(workbench::run_file& strokes) {
-    workbench::stroke s;
-    bool on = false;
-    while (strokes.next(s)) {
-        for (const workbench::sample& sample : s.samples) {
-            on = on || sample.prediction_on;
-        }
-    }
-    return on;
-}
-
-// Starts a replay in a child process, which hands its run over in `data`.
-int start_child(const child_run& what, const options& options, int input, long long start,
-                unsigned long long total, const char* input_name, std::FILE* user_log,
-                pid_t& child, std::FILE*& handed, std::FILE* messages = nullptr) {
+// Replays in a child process and reads back the run it built.
+int replay_in_child(const child_run& what, const options& options, int input, long long start,
+                    unsigned long long total, const char* input_name, std::FILE* user_log,
+                    workbench::run& result) {
     std::string error;
     std::FILE* data = open_temporary_file(error);
     if (data == nullptr) {
@@ -84,30 +60,16 @@ int start_child(const child_run& what, const options& options, int input, long l
         return fail(std::string("cannot start a run: ") + std::strerror(errno));
     }
     if (pid == 0) {
-        if (messages != nullptr) {
-            dup2(fileno(messages), STDERR_FILENO);
-        }
         int status = 1;
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
         } else {
             workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan));
-            // Strokes go to the hand-over file as they close.
-            bool handed = workbench::write_run_start(data, what.plan->label,
-                                                     plan_pixel_density(*what.plan));
-            builder.set_stroke_sink(
-                [](void* file, const workbench::stroke& s) {
-                    return workbench::write_stroke(static_cast<std::FILE*>(file), s);
-                },
-                data);
             progress_meter progress(mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
-            handed = handed && !builder.sink_failed();
-            const workbench::run totals = builder.finish();
-            handed = handed && !builder.sink_failed() && workbench::write_run_end(data, totals);
-            if (status == 0 && !handed) {
+            if (status == 0 && !workbench::write_run(data, builder.finish())) {
                 status = fail(std::string("cannot hand the run over: ") + std::strerror(errno));
             }
         }
@@ -123,13 +85,6 @@ int start_child(const child_run& what, const options& options, int input, long l
         std::fflush(nullptr);
         _exit(status);
     }
-    child = pid;
-    handed = data;
-    return 0;
-}
-
-// Waits for the child and opens the run it handed over.
-int finish_child(pid_t pid, std::FILE* data, handed_run& result) {
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0) {
         if (errno != EINTR) {
@@ -143,118 +98,40 @@ int finish_child(pid_t pid, std::FILE* data, handed_run& result) {
     } else if (WIFEXITED(wait_status)) {
         status = WEXITSTATUS(wait_status);
     }
-    if (status != 0) {
-        std::fclose(data);
-        return status;
-    }
-    result.file = data;
-    if (!result.strokes.open(data)) {
-        return fail("a run handed over nothing readable");
-    }
-    result.prediction_was_on = prediction_was_on(result.strokes);
-    if (result.strokes.failed()) {
-        return fail("a run handed over nothing readable");
-    }
-    return 0;
-}
-
-// Replays in a child process and opens the run it handed over.
-int replay_in_child(const child_run& what, const options& options, int input, long long start,
-                    unsigned long long total, const char* input_name, std::FILE* user_log,
-                    handed_run& result) {
-    pid_t pid = -1;
-    std::FILE* data = nullptr;
-    const int status =
-        start_child(what, options, input, start, total, input_name, user_log, pid, data);
-    return status != 0 ? status : finish_child(pid, data, result);
-}
-
-// Whether a progress line shows on standard error.
-bool progress_shown(progress_choice choice) {
-    return choice == progress_choice::always ||
-           (choice == progress_choice::automatic && isatty(STDERR_FILENO) == 1);
-}
-
-// A run started ahead of the point where it is known to be needed.
-struct early_baseline {
-    run_plan plan;
-    int input = -1;           // a reading of the recording of its own
-    std::FILE* messages = nullptr;
-    std::FILE* data = nullptr;
-    pid_t pid = -1;
-
-    early_baseline() = default;
-    early_baseline(const early_baseline&) = delete;
-    early_baseline& operator=(const early_baseline&) = delete;
-    ~early_baseline() { cancel(); }
-
-    void start(const run_plan& p, const options& options, int shared_input, long long start_at,
-               unsigned long long total, const char* input_name) {
-        plan = p;
-        // A descriptor of its own, with its own offset: the runs read at once.
-        const std::string own = "/proc/self/fd/" + std::to_string(shared_input);
-        input = open(own.c_str(), O_RDONLY | O_CLOEXEC);
-        std::string error;
-        messages = input >= 0 ? open_temporary_file(error) : nullptr;
-        if (messages == nullptr) {
-            cancel();
-            return;
-        }
-        const child_run what{&plan, false, plan.label};
-        if (start_child(what, options, input, start_at, total, input_name, nullptr, pid, data,
-                        messages) != 0) {
-            pid = -1;
-            data = nullptr;
-            cancel();
+    if (status == 0) {
+        std::rewind(data);
+        if (!workbench::read_run(data, result)) {
+            status = fail("a run handed over nothing readable");
         }
     }
+    std::fclose(data);
+    return status;
+}
 
-    // The run, once needed; its messages go out now, where they would have
-    // come had it run only now.
-    int finish(handed_run& result) {
-        const pid_t child = pid;
-        std::FILE* handed = data;
-        pid = -1;
-        data = nullptr;
-        const int status = finish_child(child, handed, result);
-        std::rewind(messages);
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, messages)) > 0) {
-            std::fwrite(buffer, 1, got, stderr);
-        }
-        cancel();
-        return status;
-    }
-
-    // Not needed after all: stopped, and nothing of it kept.
-    void cancel() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            int ignored = 0;
-            while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+bool prediction_was_on(const workbench::run& r) {
+    for (const workbench::stroke& s : r.strokes) {
+        for (const workbench::sample& sample : s.samples) {
+            if (sample.prediction_on) {
+                return true;
             }
-            pid = -1;
-        }
-        if (data != nullptr) {
-            std::fclose(data);
-            data = nullptr;
-        }
-        if (messages != nullptr) {
-            std::fclose(messages);
-            messages = nullptr;
-        }
-        if (input >= 0) {
-            close(input);
-            input = -1;
         }
     }
-};
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
 
 std::string describe(const options& options, const std::vector<run_plan>& plans) {
     std::string text;
     if (options.compare == compare_choice::params) {
-        text = "device records " + options.compare_params[0] + " and " + options.compare_params[1];
+        text = "device records " + joined(options.compare_params);
     } else if (options.device == device_choice::params_file) {
         text = "device record " + options.params_path;
     } else if (options.device == device_choice::no_device) {
@@ -265,8 +142,11 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
         text = "default device record";
     }
     if (options.compare == compare_choice::levels) {
-        text += ", prediction levels " + std::to_string(options.compare_levels[0]) + " and " +
-                std::to_string(options.compare_levels[1]);
+        std::vector<std::string> levels;
+        for (const int32_t level : options.compare_levels) {
+            levels.push_back(std::to_string(level));
+        }
+        text += ", prediction levels " + joined(levels);
     } else if (plans[0].level_given) {
         text += ", prediction level " + std::to_string(plans[0].level);
     }
@@ -276,7 +156,113 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
     return text;
 }
 
+// What stands behind a run, for the report's legend: the device record
+// with its 17 values and where it came from, and the prediction level.
+std::string run_settings(const options& options, const run_plan& plan) {
+    std::string text;
+    const int32_t* record = nullptr;
+    switch (plan.device) {
+        case device_choice::default_record:
+            text = "default device record";
+            record = quillon_host::default_touch_record;
+            break;
+        case device_choice::params_file:
+            text = "params file " + plan.params_path;
+            record = plan.record;
+            break;
+        case device_choice::no_device: text = "no device"; break;
+        case device_choice::ioctl_error: text = "device record unreadable"; break;
+    }
+    if (record != nullptr) {
+        text += ":";
+        for (int i = 0; i < record_fields; ++i) {
+            text += " " + std::to_string(record[i]);
+        }
+    }
+    if (plan.prediction_off) {
+        text += "; prediction off";
+    } else if (plan.level_given) {
+        text += "; prediction level " + std::to_string(plan.level);
+    } else {
+        text += "; no prediction level set";
+    }
+    for (const auto& property : options.properties) {
+        text += "; " + property.first + "=" + property.second;
+    }
+    return text;
+}
+
+// Writes `text` to `path` through a temporary file renamed into place at
+// the end: an older file stays whole unless the new one is.
+bool replace_file(const std::string& path, const char* what, const std::string& text) {
+    output_file file;
+    std::string error;
+    if (!file.open(path, what, error)) {
+        fail(error);
+        return false;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size()) {
+        fail(path + ": cannot write " + what + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!file.commit(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
+// The resolution the recording's device description gives, read from its
+// start; the descriptor goes back to `start`.
+workbench::panel_resolution recorded_resolution(int input, long long start) {
+    workbench::panel_resolution found;
+    if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
+        return found;
+    }
+    line_reader reader(input);
+    std::string_view line;
+    bool newline = false;
+    while (reader.next(line, newline) == line_reader::status::line) {
+        if (line.substr(0, 2) == "E:" || line.substr(0, 7) == "events:" ||
+            (found.x_per_mm > 0 && found.y_per_mm > 0)) {
+            break;  // the description lies before the events
+        }
+        workbench::read_absinfo_line(line, found);
+    }
+    lseek(input, static_cast<off_t>(start), SEEK_SET);
+    return found;
+}
+
 }  // namespace
+
+void distinct_labels(std::vector<run_plan>& plans) {
+    const auto repeated = [&](size_t i) {
+        for (size_t j = 0; j < plans.size(); ++j) {
+            if (j != i && plans[j].label == plans[i].label) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<bool> clash(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        clash[i] = repeated(i);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (clash[i] && !plans[i].params_path.empty()) {
+            plans[i].label = plans[i].params_path;
+        }
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        clash[i] = repeated(i);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (clash[i]) {
+            plans[i].label += " (" + std::string(1, static_cast<char>('A' + i % 26)) + ")";
+        }
+    }
+}
+
 
 int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
                   long long start, const char* input_name, std::FILE* user_log,
@@ -286,18 +272,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         end > start ? static_cast<unsigned long long>(end - start) : 0;
     const bool several = plans.size() > 1;
 
-    // A single run's run without the prediction, which it most often needs,
-    // replays beside it from a reading of its own when no progress line
-    // shows; its messages wait in a file until it is known to be needed.
-    early_baseline early;
-    if (plans.size() == 1 && !progress_shown(options.progress)) {
-        run_plan plan = plans[0];
-        plan.label += " without prediction";
-        plan.prediction_off = true;
-        early.start(plan, options, input, start, total, input_name);
-    }
-
-    std::vector<handed_run> runs(plans.size());
+    std::vector<workbench::run> runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
         const int status =
@@ -309,51 +284,97 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
 
     // Runs with the prediction on are held against the same run without it.
     // Runs that differ in the prediction level only share that run.
-    std::vector<handed_run> baselines(plans.size());
-    std::vector<handed_run*> baseline_of(plans.size(), nullptr);
+    std::vector<workbench::run> baselines(plans.size());
+    std::vector<bool> has_baseline(plans.size(), false);
     for (size_t i = 0; i < plans.size(); ++i) {
-        if (!runs[i].prediction_was_on) {
+        if (!prediction_was_on(runs[i])) {
             continue;
         }
-        if (options.compare == compare_choice::levels && i == 1 && baseline_of[0] != nullptr) {
-            baseline_of[1] = baseline_of[0];
-            continue;
+        if (options.compare == compare_choice::levels) {
+            bool shared = false;
+            for (size_t j = 0; j < i && !shared; ++j) {
+                if (has_baseline[j]) {
+                    baselines[i] = baselines[j];
+                    has_baseline[i] = true;
+                    shared = true;
+                }
+            }
+            if (shared) {
+                continue;
+            }
         }
-        int status = 0;
-        if (i == 0 && early.pid > 0) {
-            status = early.finish(baselines[0]);
-        } else {
-            run_plan plan = plans[i];
-            plan.label += " without prediction";
-            plan.prediction_off = true;
-            const child_run what{&plan, false, plan.label};
-            status = replay_in_child(what, options, input, start, total, input_name, nullptr,
-                                     baselines[i]);
-        }
+        run_plan plan = plans[i];
+        plan.label += " without prediction";
+        plan.prediction_off = true;
+        const child_run what{&plan, false, plan.label};
+        const int status = replay_in_child(what, options, input, start, total, input_name,
+                                           nullptr, baselines[i]);
         if (status != 0) {
             return status;
         }
-        baseline_of[i] = &baselines[i];
+        has_baseline[i] = true;
     }
-    early.cancel();
 
-    // The figures from a stroke at a time: memory holds the longest stroke,
-    // not the recording.
-    const workbench::figure_settings settings;
-    std::vector<workbench::run_figures> figures(plans.size());
-    std::vector<workbench::labelled_figures> labelled;
+    // The panel's resolution, where the recording describes its device.
+    const workbench::panel_resolution resolution = recorded_resolution(input, start);
+    for (workbench::run& r : runs) {
+        r.recorded_density = workbench::pixels_per_cm(resolution);
+    }
+    std::vector<std::string> density_warnings;
     for (size_t i = 0; i < plans.size(); ++i) {
-        if (!workbench::compute_figures(
-                runs[i].strokes.totals(), runs[i].strokes,
-                baseline_of[i] != nullptr ? &baseline_of[i]->strokes : nullptr, settings,
-                figures[i])) {
-            return fail(std::string("cannot read a run back: ") + std::strerror(errno));
+        const std::string line = workbench::density_warning(resolution, runs[i].pixel_density);
+        if (!line.empty()) {
+            density_warnings.push_back((several ? plans[i].label + ": " : std::string()) + line);
         }
     }
-    for (size_t i = 0; i < plans.size(); ++i) {
-        labelled.push_back({plans[i].label, &figures[i]});
+
+    // The textbook filters on the first run's raw strokes, as further runs.
+    const size_t library_runs = runs.size();
+    std::vector<std::string> settings_of;
+    for (size_t i = 0; i < library_runs; ++i) {
+        settings_of.push_back(run_settings(options, plans[i]));
+    }
+    for (const std::string& choice : options.references) {
+        workbench::reference_filter filter;
+        std::string error;
+        if (!workbench::parse_reference(choice, filter, error)) {
+            return fail("--reference: " + error);
+        }
+        runs.push_back(workbench::reference_run(runs[0], filter));
+        settings_of.push_back(filter.settings);
+    }
+    baselines.resize(runs.size());
+    has_baseline.resize(runs.size(), false);
+
+    const workbench::figure_settings settings;
+    std::vector<workbench::run_figures> figures(runs.size());
+    std::vector<workbench::labelled_figures> labelled;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        figures[i] = workbench::compute_figures(runs[i], settings,
+                                                has_baseline[i] ? &baselines[i] : nullptr);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
+
+    for (const std::string& line : density_warnings) {
+        if (user_log != nullptr) {
+            std::fflush(user_log);
+        }
+        std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+    }
+    // A run the library followed on no stroke at all gets a line of its own.
+    for (size_t i = 0; i < library_runs; ++i) {
+        const std::string line = workbench::not_engaged_warning(figures[i].engagement);
+        if (!line.empty()) {
+            if (user_log != nullptr) {
+                std::fflush(user_log);
+            }
+            std::fprintf(stderr, "quillon-replay: warning: %s%s\n",
+                         several ? (plans[i].label + ": ").c_str() : "", line.c_str());
+        }
+    }
 
     if (options.stats) {
         if (user_log != nullptr) {
@@ -365,23 +386,43 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             return fail(std::string("cannot write the figures: ") + std::strerror(errno));
         }
     }
+    std::vector<workbench::exported_run> exported;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        exported.push_back({&runs[i], settings_of[i], &figures[i]});
+    }
+    if (!options.export_path.empty() &&
+        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
+        return 1;
+    }
+    if (!options.stats_json_path.empty() &&
+        !replace_file(options.stats_json_path, "the figures file",
+                      workbench::stats_json(input_name, exported))) {
+        return 1;
+    }
     if (report != nullptr) {
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
-        // The page too reads the runs a stroke at a time.
-        for (handed_run& r : runs) {
-            page.runs.push_back(&r.strokes.totals());
-            page.strokes.push_back(&r.strokes);
+        if (workbench::pixels_per_cm(resolution) > 0) {
+            page.subtitle += "; the recording gives the panel's resolution as " +
+                             std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
+                                                                    : resolution.y_per_mm) +
+                             " units/mm (" + workbench::fixed(workbench::pixels_per_cm(resolution), 0) +
+                             " px/cm)";
+        }
+        if (!options.picked_device_path.empty()) {
+            page.subtitle += "; device " + options.picked_device_path +
+                             " replayed, the other devices' events passed unchanged";
+        }
+        page.warnings = density_warnings;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            page.runs.push_back(&runs[i]);
+            page.run_settings.push_back(settings_of[i]);
+            page.without_prediction.push_back(has_baseline[i] ? &baselines[i] : nullptr);
         }
         page.figures = table;
         page.settings = settings;
         const std::string text = workbench::report_page(page);
-        for (handed_run& r : runs) {
-            if (r.strokes.failed()) {
-                return fail("a run handed over nothing readable");
-            }
-        }
         if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
             std::fflush(report) != 0) {
             return fail(options.report_path + ": cannot write the report: " +
