@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <random>
 
 #include "figures.h"
+#include "log_lines.h"
 #include "stretches.h"
 #include "synthetic.h"
 #include "value_pool.h"
@@ -116,6 +118,48 @@ TEST(LagSearch, CoarseToFineFindsTheShiftOfAFullSearch) {
         ASSERT_GT(l.frames, 0u);
         EXPECT_EQ(l.shift_ms, every_shift_lag(strokes, settings, r.pixel_density));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The event trace read from its arguments and written back as the
+// library's printf would write it.
+std::string both_ways(std::string& printed, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    char expected[256];
+    std::vsnprintf(expected, sizeof expected, format, copy);
+    va_end(copy);
+    printed = expected;
+    const workbench::event_trace t = workbench::read_event_trace(args);
+    va_end(args);
+    char text[256];
+    const int literal = workbench::event_trace_format(format);
+    if (!workbench::event_trace_text(format, literal, t, text, sizeof text)) {
+        return "(not written)";
+    }
+    return text;
+}
+
+TEST(EventTrace, TextFromItsArgumentsReadsAsPrintf) {
+    const char* const formats[] = {"-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld",
+                                   "-%c:predic %s:type:%d, code:%d, value:%d, time:%ld.%06ld"};
+    const long times[][2] = {{52032, 679748}, {0, 5}, {-3, -42}, {2147483647L, 999999}};
+    for (const char* format : formats) {
+        ASSERT_GE(workbench::event_trace_format(format), 0) << format;
+        for (const auto& time : times) {
+            for (int value : {0, 412, -1, 2147483647, -2147483647 - 1}) {
+                std::string printed;
+                EXPECT_EQ(both_ways(printed, format, 'Y', " output", 3, 54, value, time[0], time[1]),
+                          printed);
+            }
+        }
+    }
+    EXPECT_EQ(workbench::event_trace_format("-%c: predict point speed:%f, time:%ld.%06ld"), -1);
 }
 
 }  // namespace

@@ -63,24 +63,17 @@ quillon_host::log_wants choose(void* data, int priority, const char*, const char
 void take_arguments(void* data, int, const char*, const char* format, va_list args) {
     run_context& context = *static_cast<run_context*>(data);
     const int stage_literal = builder_use(format).stage_literal;
+    const workbench::event_trace t = workbench::read_event_trace(args);
     int axis = 0;
     int32_t value = 0;
-    va_list peek;
-    va_copy(peek, args);
-    const bool prediction =
-        workbench::prediction_trace_arguments(stage_literal, peek, axis, value);
-    va_end(peek);
-    if (prediction) {
+    if (workbench::is_prediction_trace(stage_literal, t, axis, value)) {
         context.builder->note_prediction(axis, value);
         return;
     }
     // Another stage: its text only when the builder may read it.
-    va_copy(peek, args);
-    const bool wanted = workbench::event_trace_text_wanted(format, stage_literal, peek);
-    va_end(peek);
-    if (wanted) {
+    if (workbench::event_trace_text_wanted(format, stage_literal, t)) {
         char text[4096];
-        if (std::vsnprintf(text, sizeof text, format, args) >= 0) {
+        if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
             context.builder->on_log(text);
         }
     }

@@ -171,28 +171,6 @@ bool may_be_run_message(const char* format) {
     return false;
 }
 
-bool event_trace_text_wanted(const char* format, int stage_literal, va_list args) {
-    if (stage_literal < 0) {
-        return true;
-    }
-    const int letter = va_arg(args, int);
-    const char* stage = va_arg(args, const char*);
-    // "-L:" LITERAL STAGE, the text up to ":type:".
-    char head[64];
-    const int n = std::snprintf(head, sizeof head, "-%c:%.*s%s", letter, stage_literal,
-                                format + event_trace_start.size(),
-                                stage != nullptr ? stage : "(null)");
-    if (n < 0 || static_cast<size_t>(n) >= sizeof head) {
-        return true;
-    }
-    const std::string_view text(head, static_cast<size_t>(n));
-    for (std::string_view prefix : run_message_prefixes) {
-        if (starts_with(text, prefix) || starts_with(prefix, text)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 int event_trace_format(const char* format) {
     const std::string_view f(format);
@@ -210,22 +188,119 @@ int event_trace_format(const char* format) {
     return static_cast<int>(literal.size());
 }
 
-bool prediction_trace_arguments(int stage_literal, va_list args, int& axis, int32_t& value) {
-    if (stage_literal < 0 || static_cast<size_t>(stage_literal) > prediction_stage.size()) {
+event_trace read_event_trace(va_list args) {
+    event_trace t;
+    t.letter = va_arg(args, int);
+    t.stage = va_arg(args, const char*);
+    t.type = va_arg(args, int);
+    t.code = va_arg(args, int);
+    t.value = va_arg(args, int);
+    t.sec = va_arg(args, long);
+    t.usec = va_arg(args, long);
+    return t;
+}
+
+bool is_prediction_trace(int stage_literal, const event_trace& t, int& axis, int32_t& value) {
+    if (stage_literal < 0 || static_cast<size_t>(stage_literal) > prediction_stage.size() ||
+        (t.letter != 'X' && t.letter != 'Y') || t.stage == nullptr ||
+        std::string_view(t.stage) != prediction_stage.substr(static_cast<size_t>(stage_literal))) {
         return false;
     }
-    const int letter = va_arg(args, int);
-    const char* stage = va_arg(args, const char*);
-    va_arg(args, int);  // type
-    va_arg(args, int);  // code
-    const int found = va_arg(args, int);
-    if ((letter != 'X' && letter != 'Y') || stage == nullptr ||
-        std::string_view(stage) != prediction_stage.substr(static_cast<size_t>(stage_literal))) {
-        return false;
-    }
-    axis = letter == 'X' ? 0 : 1;
-    value = found;
+    axis = t.letter == 'X' ? 0 : 1;
+    value = t.value;
     return true;
+}
+
+namespace {
+
+// Appends text to out[n...], false when it does not fit.
+bool put_text(char* out, size_t size, size_t& n, std::string_view text) {
+    if (n + text.size() >= size) {
+        return false;
+    }
+    std::memcpy(out + n, text.data(), text.size());
+    n += text.size();
+    return true;
+}
+
+// A number as printf's %d, %ld or %0Nld writes it.
+bool put_number(char* out, size_t size, size_t& n, long long value, int width = 0) {
+    char digits[24];
+    size_t d = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        digits[d++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const size_t sign = value < 0 ? 1 : 0;
+    while (d + sign < static_cast<size_t>(width)) {
+        digits[d++] = '0';
+    }
+    if (sign != 0) {
+        digits[d++] = '-';
+    }
+    if (n + d >= size) {
+        return false;
+    }
+    while (d > 0) {
+        out[n++] = digits[--d];
+    }
+    return true;
+}
+
+}  // namespace
+
+bool event_trace_text(const char* format, int stage_literal, const event_trace& t, char* out,
+                      size_t size) {
+    if (stage_literal < 0 || size == 0) {
+        return false;
+    }
+    size_t n = 0;
+    const char letter[1] = {static_cast<char>(t.letter)};
+    const bool ok =
+        put_text(out, size, n, "-") && put_text(out, size, n, std::string_view(letter, 1)) &&
+        put_text(out, size, n, ":") &&
+        put_text(out, size, n,
+                 std::string_view(format + event_trace_start.size(),
+                                  static_cast<size_t>(stage_literal))) &&
+        put_text(out, size, n, t.stage != nullptr ? t.stage : "(null)") &&
+        put_text(out, size, n, ":type:") && put_number(out, size, n, t.type) &&
+        put_text(out, size, n, ", code:") && put_number(out, size, n, t.code) &&
+        put_text(out, size, n, ", value:") && put_number(out, size, n, t.value) &&
+        put_text(out, size, n, ", time:") && put_number(out, size, n, t.sec) &&
+        put_text(out, size, n, ".") && put_number(out, size, n, t.usec, 6);
+    if (!ok) {
+        return false;
+    }
+    out[n] = '\0';
+    return t.letter != 0;  // a NUL letter ends printf's text early: leave it to printf
+}
+
+bool event_trace_text_wanted(const char* format, int stage_literal, const event_trace& t) {
+    if (stage_literal < 0) {
+        return true;
+    }
+    // "-L:" LITERAL STAGE, the text up to ":type:".
+    char head[64];
+    size_t n = 0;
+    const char letter[1] = {static_cast<char>(t.letter)};
+    if (!put_text(head, sizeof head, n, "-") ||
+        !put_text(head, sizeof head, n, std::string_view(letter, 1)) ||
+        !put_text(head, sizeof head, n, ":") ||
+        !put_text(head, sizeof head, n,
+                  std::string_view(format + event_trace_start.size(),
+                                   static_cast<size_t>(stage_literal))) ||
+        !put_text(head, sizeof head, n, t.stage != nullptr ? t.stage : "(null)")) {
+        return true;
+    }
+    const std::string_view text(head, n);
+    for (std::string_view prefix : run_message_prefixes) {
+        if (starts_with(text, prefix) || starts_with(prefix, text)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace workbench

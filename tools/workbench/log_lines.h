@@ -53,10 +53,24 @@ bool may_be_run_message(const char* format);
 int event_trace_format(const char* format);
 // The arguments of a trace of that format: true with the axis and value
 // when it is the trace after the prediction, false for another stage.
-bool prediction_trace_arguments(int stage_literal, va_list args, int& axis, int32_t& value);
-// Whether the text of such a trace (another stage) may still be one the
-// builder reads, from the axis letter and the stage in its arguments.
-bool event_trace_text_wanted(const char* format, int stage_literal, va_list args);
+// The arguments of a trace of that format.
+struct event_trace {
+    int letter = 0;
+    const char* stage = nullptr;
+    int type = 0;
+    int code = 0;
+    int value = 0;
+    long sec = 0;
+    long usec = 0;
+};
+event_trace read_event_trace(va_list args);
+// True with the axis and value when it is the trace after the prediction.
+bool is_prediction_trace(int stage_literal, const event_trace& t, int& axis, int32_t& value);
+// Whether its text may be one the builder reads (by how it begins).
+bool event_trace_text_wanted(const char* format, int stage_literal, const event_trace& t);
+// Its text as printf writes it, into `out`; false when it does not fit.
+bool event_trace_text(const char* format, int stage_literal, const event_trace& t, char* out,
+                      size_t size);
 
 }  // namespace workbench
 
