@@ -29,7 +29,7 @@ struct report_input {
     // the strokes hold more, each stroke longer than a common cap is drawn
     // from every k-th frame and its last, and the page says so. The figures
     // and stroke summaries always use every frame.
-    size_t max_drawn_frames = 350000;
+    size_t max_drawn_frames = 320000;
 };
 
 // The whole page; it loads nothing from elsewhere.
