@@ -70,8 +70,26 @@ void take_arguments(void* data, int, const char*, const char* format, va_list ar
         context.builder->note_prediction(axis, value);
         return;
     }
-    // Another stage: its text only when the builder may read it.
-    if (workbench::event_trace_text_wanted(format, stage_literal, t)) {
+    // Another stage: its text only when the builder may read it. The
+    // stages are literals too: the answer is kept by their addresses.
+    struct stage_use {
+        const char* format = nullptr;
+        const char* stage = nullptr;
+        int letter = 0;
+        bool wanted = false;
+    };
+    static stage_use table[64];
+    stage_use& slot =
+        table[((reinterpret_cast<uintptr_t>(t.stage) >> 2) ^ static_cast<uintptr_t>(t.letter)) %
+              64];
+    if (slot.format != format || slot.stage != t.stage || slot.letter != t.letter ||
+        t.stage == nullptr) {
+        slot.format = format;
+        slot.stage = t.stage;
+        slot.letter = t.letter;
+        slot.wanted = workbench::event_trace_text_wanted(format, stage_literal, t);
+    }
+    if (slot.wanted) {
         char text[4096];
         if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
             context.builder->on_log(text);
