@@ -289,7 +289,8 @@ TEST(CheckLog, CaptureReaderStopsAtItsSizeWithTheLine) {
     EXPECT_TRUE(reader.append("ab\ncd", text));
     EXPECT_TRUE(reader.append("ef\ngh\n", text));
     EXPECT_EQ(text, "ab\ncdef\ngh\n");
-    EXPECT_FALSE(reader.append("i", text));
+    // The line where the first byte too many stands, not the piece's last.
+    EXPECT_FALSE(reader.append("i\nj\n", text));
     EXPECT_EQ(reader.error_line, 4);
     EXPECT_EQ(reader.error, "a capture longer than 11 bytes");
     EXPECT_EQ(text, "ab\ncdef\ngh\n");

@@ -610,8 +610,14 @@ bool logcat_opens(std::string_view line) {
 bool capture_reader::append(std::string_view piece, std::string& text) {
     size_t length = line_length_;
     long line = line_;
+    unsigned long long total = total_;
     for (const char c : piece) {
         const unsigned char byte = static_cast<unsigned char>(c);
+        if (total++ == max_bytes_) {
+            error_line = line;
+            error = "a capture longer than " + std::to_string(max_bytes_) + " bytes";
+            return false;
+        }
         if (c == '\n') {
             ++line;
             length = 0;
@@ -635,12 +641,7 @@ bool capture_reader::append(std::string_view piece, std::string& text) {
             return false;
         }
     }
-    if (piece.size() > max_bytes_ - total_) {
-        error_line = line;
-        error = "a capture longer than " + std::to_string(max_bytes_) + " bytes";
-        return false;
-    }
-    total_ += piece.size();
+    total_ = total;
     line_length_ = length;
     line_ = line;
     text.append(piece.data(), piece.size());
