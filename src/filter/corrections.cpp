@@ -15,6 +15,7 @@ constexpr int32_t JITTER_LARGEST = 2;
 
 }  // namespace
 
+template <bool Traced>
 void apply_corrections(input_event* event, const filter_window& w) {
     const int32_t input = w.input_value;
     const int32_t last_input = w.last_input;
@@ -26,20 +27,23 @@ void apply_corrections(input_event* event, const filter_window& w) {
 
     if ((input < last_input && v >= last_output) || (input > last_input && v <= last_output) ||
         input == last_input) {
-        QTRACE("fanxianjiaozheng, before event->value = %d", v);
+        QTRACE_IF(Traced, "fanxianjiaozheng, before event->value = %d", v);
         v = last_output;
         event->value = v;
     } else if (input_turned && static_cast<uint32_t>(w.interval_ms[3]) <= TURN_CURRENT_LONGEST &&
                static_cast<uint32_t>(w.interval_ms[2]) <= TURN_PREVIOUS_LONGEST &&
                wrap_abs(delta) > JITTER_LARGEST) {
-        QTRACE("fanxianjiaozheng_guaiwan before event->value = %d", v);
+        QTRACE_IF(Traced, "fanxianjiaozheng_guaiwan before event->value = %d", v);
         v = div_or_zero(wrap_add(last_output, input), 2);
         event->value = v;
     }
 
     if (input_turned && delta >= -JITTER_LARGEST && delta <= JITTER_LARGEST) {
-        QTRACE("fanxianjiaozheng_doudongle, before event->value = %d", v);
+        QTRACE_IF(Traced, "fanxianjiaozheng_doudongle, before event->value = %d", v);
         v = wrap_add(last_output, delta);
         event->value = v;
     }
 }
+
+template void apply_corrections<false>(input_event*, const filter_window&);
+template void apply_corrections<true>(input_event*, const filter_window&);

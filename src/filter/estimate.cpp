@@ -77,6 +77,7 @@ float estimate(const filter_window& w, speed_class cls, const filter_tables& tab
 
 }  // namespace
 
+template <bool Traced>
 void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
                     const filter_tables& tables) {
     float est = estimate(w, cls, tables);
@@ -92,7 +93,7 @@ void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
     const float new_value = static_cast<float>(wrap_add(w.last_output, step));
     event->value = float_to_int32(new_value);
 
-    if (!trace_on()) {
+    if (!Traced) {
         return;
     }
     // The threshold in pixels over the current interval, for the trace only.
@@ -102,12 +103,17 @@ void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
         wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.interval_ms[3]);
     const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);
     if (cls == SPEED_CLASS_UP) {
-        QTRACE(":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",
+        QTRACE_IF(Traced, ":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",
                static_cast<double>(est), static_cast<double>(frac), static_cast<double>(new_value),
                high_threshold, 0.0);
     } else {
-        QTRACE(":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d, err_gain:%f",
+        QTRACE_IF(Traced, ":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d, err_gain:%f",
                static_cast<double>(est), static_cast<double>(frac), static_cast<double>(new_value),
                high_threshold, 0.0);
     }
 }
+
+template void apply_estimate<false>(input_event*, const filter_window&, speed_class,
+                                    const filter_tables&);
+template void apply_estimate<true>(input_event*, const filter_window&, speed_class,
+                                   const filter_tables&);

@@ -33,6 +33,8 @@ struct filter_window {
     int32_t last_input;
 };
 
+// The stages below come in a traced and an untraced copy (see log/log.h).
+
 // One class per weight row, and the up class above them.
 enum speed_class {
     SPEED_CLASS_0 = 0,
@@ -43,17 +45,21 @@ enum speed_class {
 
 // Fills the intervals, masks and mode of `axis` from the full history and
 // the incoming event.
+template <bool Traced>
 void measure_intervals(int axis, const input_event& incoming, filter_window* w);
 
 // The class of the current movement, with its trace.
+template <bool Traced>
 speed_class choose_speed_class(const filter_window& w, const filter_tables& tables);
 
 // Replaces event->value by the previous output plus the rounded estimate of
 // the class, with its trace.
+template <bool Traced>
 void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
                     const filter_tables& tables);
 
 // Direction, turn and jitter corrections of event->value.
+template <bool Traced>
 void apply_corrections(input_event* event, const filter_window& w);
 
 #endif

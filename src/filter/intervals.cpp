@@ -25,6 +25,7 @@ int32_t whole_ms_between(const input_event& earlier, const input_event& later) {
 
 }  // namespace
 
+template <bool Traced>
 void measure_intervals(int axis, const input_event& incoming, filter_window* w) {
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
         const input_event& earlier = filter_history[i].sample[axis].event;
@@ -64,7 +65,7 @@ void measure_intervals(int axis, const input_event& incoming, filter_window* w) 
         const uint32_t length = static_cast<uint32_t>(w->interval_ms[i]);
         if (length < RATE_MODE_SHORTEST || length > RATE_MODE_LONGEST) {
             w->rate_mode = false;
-            QTRACE("this time use d_d to jisuan new_d");
+            QTRACE_IF(Traced, "this time use d_d to jisuan new_d");
         }
     }
 
@@ -76,3 +77,6 @@ void measure_intervals(int axis, const input_event& incoming, filter_window* w) 
                          : 0.0;
     }
 }
+
+template void measure_intervals<false>(int, const input_event&, filter_window*);
+template void measure_intervals<true>(int, const input_event&, filter_window*);

@@ -25,9 +25,10 @@ void fill_slot(int axis, const input_event& event) {
     filter_count[axis] = c + 1;
 }
 
+template <bool Traced>
 void trace_intervals(const filter_window& w) {
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        QTRACE(":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.input_step[i], i,
+        QTRACE_IF(Traced, ":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.input_step[i], i,
                w.output_step[i], i, w.interval_ms[i]);
     }
 }
@@ -43,41 +44,46 @@ void shift_history(int axis, const input_event& emitted, const input_event& inpu
     filter_history[HISTORY_SLOTS - 1].sample[axis].valid = 1;
 }
 
+template <bool Traced>
 void filter_sample(int axis, input_event* event, const input_event& input) {
     const history_slot& newest = filter_history[HISTORY_SLOTS - 1];
     filter_window w;
     w.input_value = input.value;
     w.last_output = newest.sample[axis].event.value;
     w.last_input = newest.received[axis].value;
-    measure_intervals(axis, input, &w);
+    measure_intervals<Traced>(axis, input, &w);
 
     // One consistent view of the thresholds and weights for the whole sample.
     const filter_tables& tables = filter_tables_current();
-    const speed_class cls = choose_speed_class(w, tables);
-    apply_estimate(event, w, cls, tables);
-    apply_corrections(event, w);
+    const speed_class cls = choose_speed_class<Traced>(w, tables);
+    apply_estimate<Traced>(event, w, cls, tables);
+    apply_corrections<Traced>(event, w);
 
-    trace_intervals(w);
+    trace_intervals<Traced>(w);
     shift_history(axis, *event, input);
 }
 
 }  // namespace
 
+template <bool Traced>
 void touch_position_filter(input_event* event) {
     int axis;
     if (!axis_of_code(event->code, &axis)) {
         return;
     }
-    trace_event_at("before", axis, *event);
+    trace_event_at<Traced>("before", axis, *event);
     // The event as it reaches the filter, after the prediction.
     const input_event input = *event;
 
     const uint32_t f_flag = history_fill_flags(filter_history, axis);
-    QTRACE(": f_flag:0x%x", f_flag);
+    QTRACE_IF(Traced, ": f_flag:0x%x", f_flag);
     if (f_flag != HISTORY_FULL) {
         fill_slot(axis, input);
     } else {
-        filter_sample(axis, event, input);
+        filter_sample<Traced>(axis, event, input);
     }
-    trace_event_at("after", axis, *event);
+    trace_event_at<Traced>("after", axis, *event);
 }
+
+template void touch_position_filter<false>(input_event*);
+template void touch_position_filter<true>(input_event*);

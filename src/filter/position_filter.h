@@ -5,7 +5,8 @@
 #include "quillon.h"
 
 // Replaces event->value of a code 53 or 54 event by the filtered coordinate;
-// any other event is left alone.
+// any other event is left alone. Traced: the copy that writes the traces.
+template <bool Traced>
 void touch_position_filter(input_event* event);
 
 #endif

@@ -5,14 +5,17 @@
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
+#include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
 #include "shared/event_codes.h"
 
 namespace {
 
-// Passes the event on only once the start-up has succeeded; the start-up
-// runs on the very first call and is never retried.
-bool gate_passes() {
+// The gate for every event but those of a started library: runs the
+// start-up on the very first call (it is never retried) and passes the event
+// on only when it succeeds; after a failed start-up it turns every event
+// away.
+__attribute__((noinline, cold)) bool gate_slow_path() {
     if (startup_attempted != 1) {
         if (load_device_params()) {
             return true;
@@ -28,22 +31,30 @@ bool gate_passes() {
     return false;
 }
 
+bool gate_passes() {
+    if (startup_attempted == 1 && device_enabled == 1) {
+        return true;
+    }
+    return gate_slow_path();
+}
+
+template <bool Traced>
 void follow_lifecycle(const input_event* event) {
     if (event->type == EV_KEY) {
         if (event->code == BTN_TOUCH) {
             if (event->value == 1) {
-                touch_down_reset();
+                touch_down_reset<Traced>();
             } else if (event->value == 0) {
-                touch_up_reset(event);
+                touch_up_reset<Traced>(event);
             }
         } else if (event->code == ABS_MT_TRACKING_ID && event->value > 0) {
             // A key event with the tracking-id code (57) ends the gesture
             // like a touch-up.
-            touch_up_reset(event);
+            touch_up_reset<Traced>(event);
         }
     }
     if (event->type == EV_ABS && event->code == ABS_MT_TRACKING_ID && event->value > 0) {
-        further_contact_reset(event);
+        further_contact_reset<Traced>(event);
     }
 }
 
@@ -51,7 +62,22 @@ void follow_lifecycle(const input_event* event) {
 void trace_output(const input_event* event) {
     int axis;
     if (axis_of_code(event->code, &axis)) {
-        trace_event_at(" output", axis, *event);
+        trace_event_at<true>(" output", axis, *event);
+    }
+}
+
+template <bool Traced>
+void handle_event(input_event* event) {
+    follow_lifecycle<Traced>(event);
+    if (predict_count[AXIS_X] >= 0 && predict_count[AXIS_Y] >= 0 &&
+        zephyr_enable.load(std::memory_order_relaxed) != 0) {
+        predict_event<Traced>(event, &predict_count[0], &predict_count[1]);
+    }
+    if (filter_count[AXIS_X] >= 0 && filter_count[AXIS_Y] >= 0) {
+        touch_position_filter<Traced>(event);
+    }
+    if (Traced) {
+        trace_output(event);
     }
 }
 
@@ -61,13 +87,10 @@ void touch_driver_event_filter(input_event* event) {
     if (!gate_passes()) {
         return;
     }
-    follow_lifecycle(event);
-    if (predict_count[AXIS_X] >= 0 && predict_count[AXIS_Y] >= 0 &&
-        zephyr_enable.load(std::memory_order_relaxed) != 0) {
-        touch_pointer_prediction(event, &predict_count[0], &predict_count[1]);
+    // The trace switch is read once per event (see log/log.h).
+    if (trace_on()) {
+        handle_event<true>(event);
+    } else {
+        handle_event<false>(event);
     }
-    if (filter_count[AXIS_X] >= 0 && filter_count[AXIS_Y] >= 0) {
-        touch_position_filter(event);
-    }
-    trace_output(event);
 }

@@ -31,15 +31,16 @@ double smoothed_displacement(int axis, int32_t d) {
 
 // The output may not move against the raw coordinate, and a raw movement of
 // at most one pixel is passed on as it is, from the previous output.
+template <bool Traced>
 int32_t corrected_value(int axis, int32_t v, int32_t raw_value, int32_t previous_raw) {
     const int32_t q = pre_event_value[axis];
     if ((v < q && raw_value >= previous_raw) || (v > q && raw_value <= previous_raw)) {
-        QTRACE("zephyr yuce fanzhuan jiaozheng, before  event->value = %d", v);
+        QTRACE_IF(Traced, "zephyr yuce fanzhuan jiaozheng, before  event->value = %d", v);
         v = q;
     }
     const int32_t raw_moved = wrap_sub(raw_value, previous_raw);
     if (static_cast<uint32_t>(raw_moved) + 1u <= 2u) {
-        QTRACE("zephyr yuce doudong jiaozheng, before  event->value = %d", v);
+        QTRACE_IF(Traced, "zephyr yuce doudong jiaozheng, before  event->value = %d", v);
         v = wrap_add(q, raw_moved);
     }
     return v;
@@ -47,6 +48,7 @@ int32_t corrected_value(int axis, int32_t v, int32_t raw_value, int32_t previous
 
 }  // namespace
 
+template <bool Traced>
 void apply_displacement(int axis, double averaged_speed, int32_t raw_value, int32_t previous_raw,
                         input_event* event) {
     const char letter = axis_letter(axis);
@@ -54,23 +56,26 @@ void apply_displacement(int axis, double averaged_speed, int32_t raw_value, int3
     const long usec = static_cast<long>(event->tv_usec);
 
     const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
-    QTRACE("-%c: predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
-    QTRACE("-%c: EMA predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
+    QTRACE_IF(Traced, "-%c: predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
+    QTRACE_IF(Traced, "-%c: EMA predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
 
     const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
-    QTRACE("%c:case 3: averaged_speed:%f, current_coordinate:%d, predicted_distance:%f", letter, s,
+    QTRACE_IF(Traced, "%c:case 3: averaged_speed:%f, current_coordinate:%d, predicted_distance:%f", letter, s,
            raw_value, predicted_distance);
 
     const int32_t d = bounded_distance(axis, predicted_distance);
     const double e = smoothed_displacement(axis, d);
-    QTRACE(
+    QTRACE_IF(Traced, 
         "-%c: time:%ld.%06ld, predic distance:%d, predicted_displacement:%f, "
         "pre_predicted_displacement:%f",
         letter, sec, usec, d, e, static_cast<double>(aaaaa[axis]));
     aaaaa[axis] = static_cast<float>(e);
 
     const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
-    const int32_t out = corrected_value(axis, v, raw_value, previous_raw);
+    const int32_t out = corrected_value<Traced>(axis, v, raw_value, previous_raw);
     event->value = out;
     pre_event_value[axis] = out;
 }
+
+template void apply_displacement<false>(int, double, int32_t, int32_t, input_event*);
+template void apply_displacement<true>(int, double, int32_t, int32_t, input_event*);

@@ -11,6 +11,7 @@
 // Writes the predicted coordinate into event->value and pre_event_value.
 // raw_value is the event's value as it arrived, previous_raw the value of
 // the axis's previous raw sample.
+template <bool Traced>
 void apply_displacement(int axis, double averaged_speed, int32_t raw_value, int32_t previous_raw,
                         input_event* event);
 

@@ -1,6 +1,8 @@
 // Latency-compensating prediction of one coordinate event: fills the axis's
 // four-slot raw history at the start of a stroke, then moves every later
 // sample ahead along the finger's smoothed speed.
+#include "prediction/prediction.h"
+
 #include "log/log.h"
 #include "prediction/displacement.h"
 #include "prediction/prediction_state.h"
@@ -43,40 +45,53 @@ void shift_history(int axis, const input_event* raw) {
 // One predicted sample: speeds and distance bound, speed window,
 // displacement, and only then the shift, as the displacement still needs
 // the previous raw sample in slot 3.
+template <bool Traced>
 void predict(int axis, const input_event* raw, input_event* event) {
     input_event recent[HISTORY_SLOTS];
     recent_samples(axis, recent);
     const input_event* previous = &recent[HISTORY_SLOTS - 1];
 
     float speeds[HISTORY_INTERVALS];
-    measure_interval_speeds(axis, recent, event, speeds);
-    const double new_speed = measure_new_speed(previous, raw);
-    update_distance_bound(axis, new_speed, speeds[2], event);
+    measure_interval_speeds<Traced>(axis, recent, event, speeds);
+    const double new_speed = measure_new_speed<Traced>(previous, raw);
+    update_distance_bound<Traced>(axis, new_speed, speeds[2], event);
 
-    const double averaged_speed = window_averaged_speed(axis, speeds, new_speed, event);
+    const double averaged_speed = window_averaged_speed<Traced>(axis, speeds, new_speed, event);
 
-    apply_displacement(axis, averaged_speed, raw->value, previous->value, event);
+    apply_displacement<Traced>(axis, averaged_speed, raw->value, previous->value, event);
 
     shift_history(axis, raw);
 }
 
 }  // namespace
 
-void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
+template <bool Traced>
+void predict_event(input_event* event, int* x_count, int* y_count) {
     int axis;
     if (!axis_of_code(event->code, &axis)) {
         return;
     }
     int* counter = axis == AXIS_X ? x_count : y_count;
-    trace_event_at("predic before", axis, *event);
+    trace_event_at<Traced>("predic before", axis, *event);
     const input_event raw = *event;
 
     const uint32_t f_flag = history_fill_flags(predict_history, axis);
-    QTRACE("touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
+    QTRACE_IF(Traced, "touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
     if (f_flag != HISTORY_FULL) {
         fill_history(axis, &raw, counter);
     } else {
-        predict(axis, &raw, event);
+        predict<Traced>(axis, &raw, event);
     }
-    trace_event_at("predic after", axis, *event);
+    trace_event_at<Traced>("predic after", axis, *event);
+}
+
+template void predict_event<false>(input_event*, int*, int*);
+template void predict_event<true>(input_event*, int*, int*);
+
+void touch_pointer_prediction(input_event* event, int* x_count, int* y_count) {
+    if (trace_on()) {
+        predict_event<true>(event, x_count, y_count);
+    } else {
+        predict_event<false>(event, x_count, y_count);
+    }
 }

@@ -38,6 +38,7 @@ float measured_speed(const input_event* earlier, const input_event* later, float
     return std::isnan(speed) ? 0.0f : speed;
 }
 
+template <bool Traced>
 float limited_interval_speed(int i, float speed) {
     // The limit "* 0.001", not speed_limit()'s "/ 1000.0": the two differ in
     // the last bit for some densities, and each stays as it is.
@@ -45,7 +46,7 @@ float limited_interval_speed(int i, float speed) {
     if (std::fabs(static_cast<double>(speed)) < bound) {
         return speed;
     }
-    QTRACE("speed[%d] is to fast limmted speed @ %fcm/s, speed_bound=%f, touch_pixel_density=%d", i,
+    QTRACE_IF(Traced, "speed[%d] is to fast limmted speed @ %fcm/s, speed_bound=%f, touch_pixel_density=%d", i,
            static_cast<double>(speed) * 1000.0 / static_cast<double>(touch_pixel_density), 50.0,
            touch_pixel_density);
     const float limit = static_cast<float>(speed_limit());
@@ -62,6 +63,7 @@ double traced_acceleration(float from, float to, float length_ms) {
 
 }  // namespace
 
+template <bool Traced>
 void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
                              const input_event* event, float speeds[HISTORY_INTERVALS]) {
     const char letter = axis_letter(axis);
@@ -72,25 +74,26 @@ void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
         const input_event* later = &recent[i + 1];
         length_ms[i] = interval_ms(earlier, later);
         measured[i] = measured_speed(earlier, later, length_ms[i]);
-        speeds[i] = limited_interval_speed(i, measured[i]);
-        QTRACE("-%c: predic ori speed[%d]:%f, t_t[%d]:%f", letter, i,
+        speeds[i] = limited_interval_speed<Traced>(i, measured[i]);
+        QTRACE_IF(Traced, "-%c: predic ori speed[%d]:%f, t_t[%d]:%f", letter, i,
                static_cast<double>(speeds[i]), i, static_cast<double>(length_ms[i]));
-        QTRACE("-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u", letter, i,
+        QTRACE_IF(Traced, "-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u", letter, i,
                static_cast<unsigned>(later->tv_sec), i, static_cast<unsigned>(later->tv_usec), i,
                static_cast<unsigned>(earlier->tv_sec), i, static_cast<unsigned>(earlier->tv_usec));
     }
-    QTRACE("-%c: predic ori speed0:%f, speed1:%f, speed2:%f, time:%ld.%06ld", letter,
+    QTRACE_IF(Traced, "-%c: predic ori speed0:%f, speed1:%f, speed2:%f, time:%ld.%06ld", letter,
            static_cast<double>(measured[0] * 1000.0f), static_cast<double>(measured[1] * 1000.0f),
            static_cast<double>(measured[2] * 1000.0f), static_cast<long>(event->tv_sec),
            static_cast<long>(event->tv_usec));
-    QTRACE("predic ori time now[4]:%u, time now[4]:%u", static_cast<unsigned>(event->tv_sec),
+    QTRACE_IF(Traced, "predic ori time now[4]:%u, time now[4]:%u", static_cast<unsigned>(event->tv_sec),
            static_cast<unsigned>(event->tv_usec));
     for (int j = 0; j + 1 < HISTORY_INTERVALS; ++j) {
-        QTRACE("predic ori accel[%d]:%f", j,
+        QTRACE_IF(Traced, "predic ori accel[%d]:%f", j,
                traced_acceleration(speeds[j], speeds[j + 1], length_ms[j + 1]));
     }
 }
 
+template <bool Traced>
 double measure_new_speed(const input_event* previous, const input_event* incoming) {
     const int32_t dsec = wrap_sub(incoming->tv_sec, previous->tv_sec);
     const int32_t dusec = wrap_sub(incoming->tv_usec, previous->tv_usec);
@@ -98,7 +101,7 @@ double measure_new_speed(const input_event* previous, const input_event* incomin
     // other way.
     const double new_length_ms =
         static_cast<double>(dusec) * 0.001 + static_cast<double>(dsec) * 1000.0;
-    QTRACE("evaluate new_t_t=%f\n", new_length_ms);
+    QTRACE_IF(Traced, "evaluate new_t_t=%f\n", new_length_ms);
     const double reciprocal = 1.0 / new_length_ms;
     double new_speed = reciprocal * static_cast<double>(wrap_sub(incoming->value, previous->value));
     if (std::isnan(new_speed)) {
@@ -107,13 +110,14 @@ double measure_new_speed(const input_event* previous, const input_event* incomin
     }
     const double cm_per_s = new_speed * 1000.0 / static_cast<double>(touch_pixel_density);
     if (std::fabs(cm_per_s) >= 50.0) {
-        QTRACE("new_speed is to fast limmted speed @ %fcm/s", 50.0);
+        QTRACE_IF(Traced, "new_speed is to fast limmted speed @ %fcm/s", 50.0);
         const double limit = speed_limit();
         new_speed = new_speed < 0.0 ? -limit : limit;
     }
     return new_speed;
 }
 
+template <bool Traced>
 void update_distance_bound(int axis, double new_speed, float speed2, const input_event* event) {
     const double v = std::fabs(new_speed);
     if (v > static_cast<double>(max_speed_so_far[axis])) {
@@ -133,7 +137,16 @@ void update_distance_bound(int axis, double new_speed, float speed2, const input
         }
         MAX_PREDICTED_DISTANCE[axis] = c;
     }
-    QTRACE("-%c: MAX_PREDICTED_DISTANCE=%d, time:%ld.%06ld, adj_max_d_flag:%d", axis_letter(axis),
+    QTRACE_IF(Traced, "-%c: MAX_PREDICTED_DISTANCE=%d, time:%ld.%06ld, adj_max_d_flag:%d", axis_letter(axis),
            MAX_PREDICTED_DISTANCE[axis], static_cast<long>(event->tv_sec),
            static_cast<long>(event->tv_usec), adj_max_d_flag[axis]);
 }
+
+template void measure_interval_speeds<false>(int, const input_event[HISTORY_SLOTS],
+                                             const input_event*, float[HISTORY_INTERVALS]);
+template void measure_interval_speeds<true>(int, const input_event[HISTORY_SLOTS],
+                                            const input_event*, float[HISTORY_INTERVALS]);
+template double measure_new_speed<false>(const input_event*, const input_event*);
+template double measure_new_speed<true>(const input_event*, const input_event*);
+template void update_distance_bound<false>(int, double, float, const input_event*);
+template void update_distance_bound<true>(int, double, float, const input_event*);

@@ -12,16 +12,19 @@ enum { HISTORY_INTERVALS = HISTORY_SLOTS - 1 };
 
 // recent[0..3]: the axis's last four raw samples, oldest first. Writes the
 // three interval speeds in px/ms, limited, to speeds[0..2] and traces them.
+template <bool Traced>
 void measure_interval_speeds(int axis, const input_event recent[HISTORY_SLOTS],
                              const input_event* event, float speeds[HISTORY_INTERVALS]);
 
 // Speed in px/ms from the previous raw sample to the incoming one, limited.
 // Its sign follows the time order of the two samples.
+template <bool Traced>
 double measure_new_speed(const input_event* previous, const input_event* incoming);
 
 // Raises the axis's peak speed with new_speed and, once a peak was set in
 // this stroke, bounds MAX_PREDICTED_DISTANCE by how far the finger has
 // slowed down from it.
+template <bool Traced>
 void update_distance_bound(int axis, double new_speed, float speed2, const input_event* event);
 
 #endif

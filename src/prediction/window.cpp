@@ -33,11 +33,12 @@ float smoothed_speed_diff(int axis, float value) {
 // Keeps the change of the window speed from swinging far beyond the
 // previous window's change: small previous changes are smoothed, relative
 // jumps beyond M_BOUND are cut to M_BOUND and then smoothed.
+template <bool Traced>
 void tame_speed_diff(int axis, const float speeds[HISTORY_INTERVALS]) {
     const float previous = pspeed_diff[axis];
     if (std::fabs(wide(previous)) < 0.005) {
         speed_diff[axis] = smoothed_speed_diff(axis, speed_diff[axis]);
-        QTRACE(
+        QTRACE_IF(Traced, 
             "[touchwindow] 0 speed_diff=%f, pspeed_diff=%f approching zero p speed[0:2]=%f %f %f, "
             "now window real speed=%f, init_speed_window=%f",
             wide(speed_diff[axis]), wide(previous), wide(speeds[0]), wide(speeds[1]),
@@ -45,7 +46,7 @@ void tame_speed_diff(int axis, const float speeds[HISTORY_INTERVALS]) {
         return;
     }
     const float m_diff = (speed_diff[axis] - previous) / previous;
-    QTRACE(
+    QTRACE_IF(Traced, 
         "[touchwindow] 0 pspeed_diff=%f speed_diff=%f in M_BOUND m_diff=%f speed[0:2]=%f %f %f, "
         "now window real speed=%f, init_speed_window=%f",
         wide(previous), wide(speed_diff[axis]), wide(m_diff), wide(speeds[0]), wide(speeds[1]),
@@ -53,7 +54,7 @@ void tame_speed_diff(int axis, const float speeds[HISTORY_INTERVALS]) {
     if (std::fabs(wide(m_diff)) > wide(M_BOUND)) {
         const float factor = m_diff > 0.0f ? M_BOUND + 1.0f : 1.0f - M_BOUND;
         speed_diff[axis] = smoothed_speed_diff(axis, previous * factor);
-        QTRACE(
+        QTRACE_IF(Traced, 
             "[touchwindow] 0 speed_diff out of M_BOUND re-speed_diff=%f m_diff=%f speed[0:2]=%f "
             "%f %f, now window real speed=%f, init_speed_window=%f",
             wide(speed_diff[axis]), wide(m_diff), wide(speeds[0]), wide(speeds[1]), wide(speeds[2]),
@@ -65,6 +66,7 @@ float window_speed(int axis) {
     return init_speed_window[axis] + speed_diff[axis] / 3.0f;
 }
 
+template <bool Traced>
 double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
                    const input_event* event) {
     window[axis] = 1;
@@ -76,7 +78,7 @@ double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_s
     }
     pspeed_diff[axis] = speed_diff[axis];
     speed_diff[axis] = now_window_rspeed[axis] - init_speed_window[axis];
-    QTRACE(
+    QTRACE_IF(Traced, 
         "-%c: speed0:%f, speed1:%f, speed2:%f, now_window_rspeed:%f, pre_window_rspeed:%f, "
         "init_speed_window:%f, pspeed_diff:%f, speed_diff:%f, time:%ld.%06ld",
         axis_letter(axis), per_second(speeds[0]), per_second(speeds[1]), per_second(speeds[2]),
@@ -84,20 +86,21 @@ double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_s
         per_second(init_speed_window[axis]), per_second(pspeed_diff[axis]),
         per_second(speed_diff[axis]), static_cast<long>(event->tv_sec),
         static_cast<long>(event->tv_usec));
-    tame_speed_diff(axis, speeds);
-    QTRACE("-%c: EMA speed_diff:%f, time:%ld.%06ld", axis_letter(axis),
+    tame_speed_diff<Traced>(axis, speeds);
+    QTRACE_IF(Traced, "-%c: EMA speed_diff:%f, time:%ld.%06ld", axis_letter(axis),
            per_second(speed_diff[axis]), static_cast<long>(event->tv_sec),
            static_cast<long>(event->tv_usec));
     const double averaged = wide(window_speed(axis));
-    QTRACE("[touchwindow] 0 speed_diff=%f, init_speed=%f, averaged_speed=%f",
+    QTRACE_IF(Traced, "[touchwindow] 0 speed_diff=%f, init_speed=%f, averaged_speed=%f",
            wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
     return averaged;
 }
 
+template <bool Traced>
 double middle_of_window(int axis) {
     window[axis] = 2;
     const double averaged = wide(window_speed(axis));
-    QTRACE("[touchwindow] 1 speed_diff=%f, init_speed=%f, averaged_speed=%f",
+    QTRACE_IF(Traced, "[touchwindow] 1 speed_diff=%f, init_speed=%f, averaged_speed=%f",
            wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
     return averaged;
 }
@@ -121,11 +124,12 @@ void choose_window_size(int axis) {
     }
 }
 
+template <bool Traced>
 double close_window(int axis) {
     window[axis] = 0;
     const double averaged = wide(window_speed(axis));
     init_speed_window[axis] = init_speed_window[axis] + speed_diff[axis];
-    QTRACE("[touchwindow] 2 speed_diff=%f, new init_speed=%f, averaged_speed=%f",
+    QTRACE_IF(Traced, "[touchwindow] 2 speed_diff=%f, new init_speed=%f, averaged_speed=%f",
            wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
     choose_window_size(axis);
     return averaged;
@@ -133,22 +137,28 @@ double close_window(int axis) {
 
 }  // namespace
 
+template <bool Traced>
 double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
                              const input_event* event) {
     if (window_size[axis] != FULL_WINDOW_SIZE) {
         return 0.0;
     }
-    QTRACE("-%c: window_size=3, time:%ld.%06ld", axis_letter(axis),
+    QTRACE_IF(Traced, "-%c: window_size=3, time:%ld.%06ld", axis_letter(axis),
            static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
     switch (window[axis]) {
         case 0:
-            return open_window(axis, speeds, new_speed, event);
+            return open_window<Traced>(axis, speeds, new_speed, event);
         case 1:
-            return middle_of_window(axis);
+            return middle_of_window<Traced>(axis);
         case 2:
-            return close_window(axis);
+            return close_window<Traced>(axis);
         default:
             // Only a host writing the exported position gets here.
             return 0.0;
     }
 }
+
+template double window_averaged_speed<false>(int, const float[HISTORY_INTERVALS], double,
+                                             const input_event*);
+template double window_averaged_speed<true>(int, const float[HISTORY_INTERVALS], double,
+                                            const input_event*);

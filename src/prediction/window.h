@@ -10,6 +10,7 @@
 // The averaged speed in px/ms of the axis's current sample, from the limited
 // interval speeds and new speed of the first stage. 0 once a window was too
 // fast for the window size of 3.
+template <bool Traced>
 double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
                              const input_event* event);
 
