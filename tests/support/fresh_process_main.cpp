@@ -1,7 +1,9 @@
 // Test runner: each test runs in a child process forked from a parent that
 // never touches the library, so every test sees the library's state as at
 // load and its start-up not yet attempted. The usual --gtest_filter selects
-// the tests; the closing line counts them.
+// the tests; the closing line counts them. --gtest_list_tests lists them
+// without running any: ctest reads that list and then runs each test on its
+// own, with its full name as the filter.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
