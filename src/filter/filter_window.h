@@ -20,20 +20,21 @@ struct filter_window {
     int32_t interval_ms[FILTER_INTERVALS];  // whole milliseconds, read as unsigned
     int32_t output_step[FILTER_INTERVALS];  // displacement of the emitted values
     int32_t input_step[FILTER_INTERVALS];   // displacement of the filter's inputs
-    double input_rate[FILTER_INTERVALS];    // input px/ms; filled in rate mode only
+    double input_rate[FILTER_INTERVALS];    // input px/ms; meaningful in rate mode only
+    uint32_t speed[FILTER_INTERVALS];       // interval speeds in cm/s
     // Bit i set when interval i's step rises (or holds, for the output) or
-    // falls (or holds).
+    // falls (or holds); for the traces only.
     uint32_t output_rising;
     uint32_t output_falling;
     uint32_t input_rising;
     uint32_t input_falling;
+    // Among the four input displacements at least one rises and one falls.
+    bool input_turned;
     bool rate_mode;  // otherwise displacement mode
     int32_t input_value;
     int32_t last_output;
     int32_t last_input;
 };
-
-// The stages below come in a traced and an untraced copy (see log/log.h).
 
 // One class per weight row, and the up class above them.
 enum speed_class {
@@ -42,24 +43,5 @@ enum speed_class {
     SPEED_CLASS_2 = 2,
     SPEED_CLASS_UP = SPEED_CLASSES
 };
-
-// Fills the intervals, masks and mode of `axis` from the full history and
-// the incoming event.
-template <bool Traced>
-void measure_intervals(int axis, const input_event& incoming, filter_window* w);
-
-// The class of the current movement, with its trace.
-template <bool Traced>
-speed_class choose_speed_class(const filter_window& w, const filter_tables& tables);
-
-// Replaces event->value by the previous output plus the rounded estimate of
-// the class, with its trace.
-template <bool Traced>
-void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
-                    const filter_tables& tables);
-
-// Direction, turn and jitter corrections of event->value.
-template <bool Traced>
-void apply_corrections(input_event* event, const filter_window& w);
 
 #endif

@@ -66,14 +66,18 @@ void trace_output(const input_event* event) {
     }
 }
 
+// Both counters of a pair are 0 or more: neither sign bit is set.
+bool both_counting(const int32_t count[AXES]) {
+    return (count[AXIS_X] | count[AXIS_Y]) >= 0;
+}
+
 template <bool Traced>
 void handle_event(input_event* event) {
     follow_lifecycle<Traced>(event);
-    if (predict_count[AXIS_X] >= 0 && predict_count[AXIS_Y] >= 0 &&
-        zephyr_enable.load(std::memory_order_relaxed) != 0) {
+    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
         predict_event<Traced>(event, &predict_count[0], &predict_count[1]);
     }
-    if (filter_count[AXIS_X] >= 0 && filter_count[AXIS_Y] >= 0) {
+    if (both_counting(filter_count)) {
         touch_position_filter<Traced>(event);
     }
     if (Traced) {

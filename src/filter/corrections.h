@@ -1,9 +1,15 @@
 // Corrections of the estimated value against the input's movement: hold the
 // output when it would move against (or without) the input coordinate, meet
 // the input halfway at a quick turn, follow small jitter exactly.
+// Kept in a header so that the event path inlines it; included by
+// position_filter.cpp only.
+#ifndef QUILLON_FILTER_CORRECTIONS_H
+#define QUILLON_FILTER_CORRECTIONS_H
+
 #include "arith/int32.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
+#include "shared/inline.h"
 
 namespace {
 
@@ -16,13 +22,12 @@ constexpr int32_t JITTER_LARGEST = 2;
 }  // namespace
 
 template <bool Traced>
-void apply_corrections(input_event* event, const filter_window& w) {
+EVENT_PATH_INLINE void apply_corrections(input_event* event, const filter_window& w) {
     const int32_t input = w.input_value;
     const int32_t last_input = w.last_input;
     const int32_t last_output = w.last_output;
     const int32_t delta = wrap_sub(input, last_input);
-    // Among the four input displacements at least one rises and one falls.
-    const bool input_turned = w.input_rising != 0 && w.input_falling != 0;
+    const bool input_turned = w.input_turned;
     int32_t v = event->value;
 
     if ((input < last_input && v >= last_output) || (input > last_input && v <= last_output) ||
@@ -45,5 +50,4 @@ void apply_corrections(input_event* event, const filter_window& w) {
     }
 }
 
-template void apply_corrections<false>(input_event*, const filter_window&);
-template void apply_corrections<true>(input_event*, const filter_window&);
+#endif

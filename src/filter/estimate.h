@@ -1,11 +1,17 @@
 // The weighted estimate of the movement since the previous output, its
 // rounding and the new value.
+// Kept in a header so that the event path inlines it; included by
+// position_filter.cpp only.
+#ifndef QUILLON_FILTER_ESTIMATE_H
+#define QUILLON_FILTER_ESTIMATE_H
+
 #include <cmath>
 
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
+#include "shared/inline.h"
 #include "shared/density.h"
 
 namespace {
@@ -21,7 +27,7 @@ double current_length(const filter_window& w) {
 }
 
 // Displacement mode: the weighted displacements, summed in single precision.
-float row_estimate_from_displacements(const filter_window& w, const float* weights) {
+EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_window& w, const float* weights) {
     float sum = 0.0f;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
         const float product = static_cast<float>(w.output_step[j]) * weights[j];
@@ -31,7 +37,7 @@ float row_estimate_from_displacements(const filter_window& w, const float* weigh
 }
 
 // Rate mode: the weighted input rates carried over the current interval.
-float row_estimate_from_rates(const filter_window& w, const float* weights) {
+EVENT_PATH_INLINE float row_estimate_from_rates(const filter_window& w, const float* weights) {
     double sum = 0.0;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
         const double product = static_cast<double>(weights[j]) * w.input_rate[j];
@@ -66,7 +72,7 @@ float up_estimate(const filter_window& w) {
     return static_cast<float>(carried);
 }
 
-float estimate(const filter_window& w, speed_class cls, const filter_tables& tables) {
+EVENT_PATH_INLINE float estimate(const filter_window& w, speed_class cls, const filter_tables& tables) {
     if (cls == SPEED_CLASS_UP) {
         return up_estimate(w);
     }
@@ -78,7 +84,7 @@ float estimate(const filter_window& w, speed_class cls, const filter_tables& tab
 }  // namespace
 
 template <bool Traced>
-void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
+EVENT_PATH_INLINE void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
                     const filter_tables& tables) {
     float est = estimate(w, cls, tables);
 
@@ -113,7 +119,4 @@ void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
     }
 }
 
-template void apply_estimate<false>(input_event*, const filter_window&, speed_class,
-                                    const filter_tables&);
-template void apply_estimate<true>(input_event*, const filter_window&, speed_class,
-                                   const filter_tables&);
+#endif
