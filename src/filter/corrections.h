@@ -35,8 +35,8 @@ EVENT_PATH_INLINE void apply_corrections(input_event* event, const filter_window
         QTRACE_IF(Traced, "fanxianjiaozheng, before event->value = %d", v);
         v = last_output;
         event->value = v;
-    } else if (input_turned && static_cast<uint32_t>(w.interval_ms[3]) <= TURN_CURRENT_LONGEST &&
-               static_cast<uint32_t>(w.interval_ms[2]) <= TURN_PREVIOUS_LONGEST &&
+    } else if (input_turned && static_cast<uint32_t>(w.m->interval_ms[3]) <= TURN_CURRENT_LONGEST &&
+               static_cast<uint32_t>(w.m->interval_ms[2]) <= TURN_PREVIOUS_LONGEST &&
                wrap_abs(delta) > JITTER_LARGEST) {
         QTRACE_IF(Traced, "fanxianjiaozheng_guaiwan before event->value = %d", v);
         v = div_or_zero(wrap_add(last_output, input), 2);

@@ -23,14 +23,14 @@ constexpr double UP_WEIGHT_2 = 0.1;
 constexpr double UP_WEIGHT_3 = 0.8;
 
 double current_length(const filter_window& w) {
-    return static_cast<double>(static_cast<uint32_t>(w.interval_ms[3]));
+    return static_cast<double>(static_cast<uint32_t>(w.m->interval_ms[3]));
 }
 
 // Displacement mode: the weighted displacements, summed in single precision.
 EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_window& w, const float* weights) {
     float sum = 0.0f;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
-        const float product = static_cast<float>(w.output_step[j]) * weights[j];
+        const float product = static_cast<float>(w.m->output_step[j]) * weights[j];
         sum = sum + product;
     }
     return sum;
@@ -40,7 +40,7 @@ EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_window& w, 
 EVENT_PATH_INLINE float row_estimate_from_rates(const filter_window& w, const float* weights) {
     double sum = 0.0;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
-        const double product = static_cast<double>(weights[j]) * w.input_rate[j];
+        const double product = static_cast<double>(weights[j]) * w.m->input_rate[j];
         sum = sum + product;
     }
     const double carried = sum * current_length(w);
@@ -62,7 +62,7 @@ double up_sum(const double term[FILTER_INTERVALS]) {
 float up_estimate(const filter_window& w) {
     double term[FILTER_INTERVALS];
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
-        term[j] = !w.rate_mode ? static_cast<double>(w.output_step[j]) : w.input_rate[j];
+        term[j] = !w.rate_mode ? static_cast<double>(w.m->output_step[j]) : w.m->input_rate[j];
     }
     const double sum = up_sum(term);
     if (!w.rate_mode) {
@@ -106,7 +106,7 @@ EVENT_PATH_INLINE void apply_estimate(input_event* event, const filter_window& w
     // The up class shows the threshold of the fastest row.
     const int row = cls == SPEED_CLASS_UP ? SPEED_CLASSES - 1 : static_cast<int>(cls);
     const int32_t reach =
-        wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.interval_ms[3]);
+        wrap_mul(wrap_mul(touch_pixel_density, tables.velocity[row]), w.m->interval_ms[3]);
     const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);
     if (cls == SPEED_CLASS_UP) {
         QTRACE_IF(Traced, ":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",

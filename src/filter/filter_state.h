@@ -6,25 +6,12 @@
 #include <cstdint>
 
 #include "shared/event_codes.h"
+#include "filter/table_shape.h"
 #include "shared/history_ring.h"
 
-// One sample of an axis as the filter keeps it: its time stamp, the value
-// the filter emitted and the value it received, and the measures of the
-// interval from the axis's previous sample to this one, taken when the
-// sample came in (they stay as they are when the sample moves on from being
-// the current interval's end to the end of an earlier interval). Slot 0 of a
-// history filled from empty holds no interval.
-struct filter_sample {
-    int32_t tv_sec;
-    int32_t tv_usec;
-    int32_t output;  // the value as the filter emitted it
-    int32_t input;   // the value as the filter received it
-    int32_t interval_ms;  // whole milliseconds, read as unsigned
-    int32_t input_step;   // input displacement over the interval
-    uint32_t speed;       // interval speed in cm/s
-    uint32_t marks;       // FILTER_INTERVAL_* bits of the interval
-    double input_rate;    // input px/ms; set only when the interval allows rate mode
-};
+// One weight of a row per interval: three between the four held samples,
+// and the current one from the newest of them to the incoming sample.
+enum { FILTER_INTERVALS = WEIGHTS_PER_ROW };
 
 // Marks of an interval: its length allows rate mode (7 to 30 ms), its input
 // displacement rises, or falls.
@@ -34,7 +21,32 @@ enum : uint32_t {
     FILTER_INTERVAL_FALLS = 4u,
 };
 
-using filter_axis_history = history_ring<filter_sample>;
+// What the filter measured of the intervals between an axis's held samples,
+// per interval i (0 the oldest, from slot i to slot i + 1). Each interval
+// is measured once, when its later sample comes in; as samples move on,
+// the measures slide one interval down. Element 3 takes the current
+// interval while a sample is filtered; element 4 only pads the slide.
+struct filter_measures {
+    int32_t interval_ms[FILTER_INTERVALS + 1];  // whole milliseconds, read as unsigned
+    int32_t output_step[FILTER_INTERVALS + 1];  // displacement of the emitted values
+    int32_t input_step[FILTER_INTERVALS + 1];   // displacement of the filter's inputs
+    uint32_t speed[FILTER_INTERVALS + 1];       // interval speed in cm/s
+    uint32_t marks[FILTER_INTERVALS + 1];       // FILTER_INTERVAL_* bits
+    double input_rate[FILTER_INTERVALS + 1];    // input px/ms, set when rate mode allows
+};
+
+// The history of an axis: its newest sample (slot 3 once full), the
+// measures of the intervals between its four held samples, and which slots
+// hold a sample. The filter reads nothing else of the older samples. All
+// bytes zero is the empty history.
+struct filter_axis_history {
+    int32_t tv_sec;  // time stamp of the newest sample
+    int32_t tv_usec;
+    int32_t output;  // the newest sample's value as the filter emitted it
+    int32_t input;   // and as the filter received it
+    filter_measures measures;
+    uint32_t filled;  // bit k set when slot k holds a sample
+};
 
 // Per axis: the next slot to fill while below HISTORY_SLOTS; -1 while no
 // finger is down, which keeps the filter out of the event path.

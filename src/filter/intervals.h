@@ -7,6 +7,8 @@
 #ifndef QUILLON_FILTER_INTERVALS_H
 #define QUILLON_FILTER_INTERVALS_H
 
+#include <cstring>
+
 #include "arith/int32.h"
 #include "filter/filter_state.h"
 #include "filter/filter_window.h"
@@ -45,52 +47,56 @@ uint32_t interval_speed(int32_t input_step, int32_t interval_ms) {
     return udiv_or_zero(static_cast<uint32_t>(per_density), static_cast<uint32_t>(interval_ms));
 }
 
-// The sample `incoming` with the measures of its interval from `previous`.
-EVENT_PATH_INLINE filter_sample measured_sample(const filter_sample& previous,
-                                                const input_event& incoming) {
-    filter_sample s;
-    s.tv_sec = incoming.tv_sec;
-    s.tv_usec = incoming.tv_usec;
-    s.output = incoming.value;
-    s.input = incoming.value;
-    s.interval_ms = whole_ms_between(previous.tv_sec, previous.tv_usec, incoming);
-    s.input_step = wrap_sub(incoming.value, previous.input);
-    s.speed = interval_speed(s.input_step, s.interval_ms);
-    const bool rate_mode = allows_rate_mode(s.interval_ms);
-    s.marks = (rate_mode ? FILTER_INTERVAL_RATE_MODE : 0u) |
-              (s.input_step > 0 ? FILTER_INTERVAL_RISES : 0u) |
-              (s.input_step < 0 ? FILTER_INTERVAL_FALLS : 0u);
+// Measures interval i of `h`, from its newest sample to `incoming`.
+EVENT_PATH_INLINE void measure_interval(filter_axis_history& h, int i, const input_event& incoming) {
+    filter_measures& m = h.measures;
+    const int32_t length = whole_ms_between(h.tv_sec, h.tv_usec, incoming);
+    const int32_t input_step = wrap_sub(incoming.value, h.input);
+    const bool rate_mode = allows_rate_mode(length);
+    m.interval_ms[i] = length;
+    m.input_step[i] = input_step;
+    m.output_step[i] = wrap_sub(incoming.value, h.output);
+    m.speed[i] = interval_speed(input_step, length);
+    m.marks[i] = (rate_mode ? FILTER_INTERVAL_RATE_MODE : 0u) |
+                 (input_step > 0 ? FILTER_INTERVAL_RISES : 0u) |
+                 (input_step < 0 ? FILTER_INTERVAL_FALLS : 0u);
     // Only read in rate mode, where no interval is zero.
-    s.input_rate = rate_mode ? static_cast<double>(s.input_step) /
-                                   static_cast<double>(static_cast<uint32_t>(s.interval_ms))
-                             : 0.0;
-    return s;
+    m.input_rate[i] = rate_mode ? static_cast<double>(input_step) /
+                                      static_cast<double>(static_cast<uint32_t>(length))
+                                : 0.0;
+}
+
+// `event` becomes the newest sample of `h`.
+EVENT_PATH_INLINE void enter_newest(filter_axis_history& h, const input_event& event,
+                                    int32_t output) {
+    h.tv_sec = event.tv_sec;
+    h.tv_usec = event.tv_usec;
+    h.output = output;
+    h.input = event.value;
+}
+
+// The measures slide one interval down: interval 0 leaves, the current one
+// becomes interval 2.
+EVENT_PATH_INLINE void slide_measures(filter_measures& m) {
+    std::memmove(m.interval_ms, m.interval_ms + 1, sizeof m.interval_ms - sizeof m.interval_ms[0]);
+    std::memmove(m.output_step, m.output_step + 1, sizeof m.output_step - sizeof m.output_step[0]);
+    std::memmove(m.input_step, m.input_step + 1, sizeof m.input_step - sizeof m.input_step[0]);
+    std::memmove(m.speed, m.speed + 1, sizeof m.speed - sizeof m.speed[0]);
+    std::memmove(m.marks, m.marks + 1, sizeof m.marks - sizeof m.marks[0]);
+    std::memmove(m.input_rate, m.input_rate + 1, sizeof m.input_rate - sizeof m.input_rate[0]);
 }
 
 }  // namespace
 
-// Fills the window of a full history and the incoming event, whose measures
-// are in `current` (see measured_sample). The masks of the output
-// displacements serve the traces only.
+// Fills the window of a full history whose current interval (3) has been
+// measured. The masks of the output displacements serve the traces only.
 template <bool Traced>
-EVENT_PATH_INLINE void measure_intervals(const filter_axis_history& h,
-                                         const filter_sample& current, filter_window* w) {
-    const filter_sample* s[FILTER_INTERVALS + 1] = {
-        &history_slot_at(h, 0), &history_slot_at(h, 1), &history_slot_at(h, 2),
-        &history_slot_at(h, 3), &current};
-    uint32_t all_marks = FILTER_INTERVAL_RATE_MODE;
-    uint32_t any_marks = 0;
-    for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        const filter_sample& later = *s[i + 1];
-        w->interval_ms[i] = later.interval_ms;
-        w->input_step[i] = later.input_step;
-        w->input_rate[i] = later.input_rate;
-        w->speed[i] = later.speed;
-        w->output_step[i] = wrap_sub(later.output, s[i]->output);
-        all_marks &= later.marks;
-        any_marks |= later.marks;
-    }
-    w->rate_mode = all_marks != 0;
+EVENT_PATH_INLINE void measure_intervals(const filter_axis_history& h, filter_window* w) {
+    const filter_measures& m = h.measures;
+    w->m = &m;
+    const uint32_t all_marks = m.marks[0] & m.marks[1] & m.marks[2] & m.marks[3];
+    const uint32_t any_marks = m.marks[0] | m.marks[1] | m.marks[2] | m.marks[3];
+    w->rate_mode = (all_marks & FILTER_INTERVAL_RATE_MODE) != 0;
     w->input_turned = (any_marks & FILTER_INTERVAL_RISES) != 0 &&
                       (any_marks & FILTER_INTERVAL_FALLS) != 0;
     if (!Traced) {
@@ -102,19 +108,19 @@ EVENT_PATH_INLINE void measure_intervals(const filter_axis_history& h,
     w->input_falling = 0;
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
         const uint32_t bit = 1u << i;
-        if (w->output_step[i] >= 0) {
+        if (m.output_step[i] >= 0) {
             w->output_rising |= bit;
         }
-        if (w->output_step[i] <= 0) {
+        if (m.output_step[i] <= 0) {
             w->output_falling |= bit;
         }
-        if (w->input_step[i] > 0) {
+        if (m.input_step[i] > 0) {
             w->input_rising |= bit;
         }
-        if (w->input_step[i] < 0) {
+        if (m.input_step[i] < 0) {
             w->input_falling |= bit;
         }
-        if (!allows_rate_mode(w->interval_ms[i])) {
+        if (!allows_rate_mode(m.interval_ms[i])) {
             QTRACE_IF(Traced, "this time use d_d to jisuan new_d");
         }
     }

@@ -18,39 +18,40 @@ namespace {
 
 // Stores a sample of the filling phase in the slot its counter names; the
 // event passes unchanged. From the second slot on, the interval from the
-// slot before is measured: filling runs from slot 0 up, so that slot holds
-// the previous sample of this filling.
+// slot before is measured: filling runs from slot 0 up, so the newest
+// sample is that of the slot before. While filling, each sample is emitted
+// as it came in.
 void fill_slot(filter_axis_history& h, int32_t* counter, const input_event& event) {
     const int32_t c = *counter;
     // The counter is below 4 while a slot of the axis is still empty.
     if (c < 0 || c >= HISTORY_SLOTS) {
         return;
     }
-    filter_sample s{event.tv_sec, event.tv_usec, event.value, event.value, 0, 0, 0, 0, 0.0};
     if (c > 0) {
-        s = measured_sample(history_slot_at(h, static_cast<uint32_t>(c - 1)), event);
+        measure_interval(h, c - 1, event);
     }
-    history_fill(h, static_cast<uint32_t>(c), s);
+    enter_newest(h, event, event.value);
+    h.filled |= 1u << c;
     *counter = c + 1;
 }
 
 template <bool Traced>
 void trace_intervals(const filter_window& w) {
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        QTRACE_IF(Traced, ":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.input_step[i], i,
-                  w.output_step[i], i, w.interval_ms[i]);
+        QTRACE_IF(Traced, ":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, w.m->input_step[i], i,
+                  w.m->output_step[i], i, w.m->interval_ms[i]);
     }
 }
 
 template <bool Traced>
-EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* event, const input_event& input) {
-    const filter_sample& newest = history_slot_at(h, HISTORY_SLOTS - 1);
-    filter_sample current = measured_sample(newest, input);
+EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* event,
+                                        const input_event& input) {
+    measure_interval(h, FILTER_INTERVALS - 1, input);
     filter_window w;
     w.input_value = input.value;
-    w.last_output = newest.output;
-    w.last_input = newest.input;
-    measure_intervals<Traced>(h, current, &w);
+    w.last_output = h.output;
+    w.last_input = h.input;
+    measure_intervals<Traced>(h, &w);
 
     // One consistent view of the thresholds and weights for the whole sample.
     const filter_tables& tables = filter_tables_current();
@@ -59,10 +60,11 @@ EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* eve
     apply_corrections<Traced>(event, w);
 
     trace_intervals<Traced>(w);
-    // The oldest sample leaves; this one enters as the newest, with the
-    // value the filter emitted.
-    current.output = event->value;
-    history_push(h, current);
+    // The current interval moves on as interval 2, with the displacement of
+    // the value the filter emitted; the sample becomes the newest.
+    h.measures.output_step[FILTER_INTERVALS - 1] = wrap_sub(event->value, h.output);
+    slide_measures(h.measures);
+    enter_newest(h, input, event->value);
 }
 
 }  // namespace

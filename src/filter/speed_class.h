@@ -22,14 +22,14 @@ bool below(uint32_t speed, int32_t threshold) {
 template <bool Traced>
 EVENT_PATH_INLINE speed_class choose_speed_class(const filter_window& w, const filter_tables& tables) {
     const int32_t* v = tables.velocity;
-    const uint32_t current = w.speed[3];
-    if (below(current, v[0]) && below(w.speed[1], v[0])) {
+    const uint32_t current = w.m->speed[3];
+    if (below(current, v[0]) && below(w.m->speed[1], v[0])) {
         QTRACE_IF(Traced,
                   ": veloc:%d, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x", v[0],
                   w.output_rising, w.output_falling, w.input_rising, w.input_falling);
         return SPEED_CLASS_0;
     }
-    const uint32_t previous = w.speed[2];
+    const uint32_t previous = w.m->speed[2];
     if (below(current, v[1]) && below(previous, v[1])) {
         QTRACE_IF(Traced, ": veloc:%d, p_dir:0x%x, n_dir:0x%x", v[1], w.output_rising,
                   w.output_falling);
