@@ -15,7 +15,7 @@ namespace {
 // start-up on the very first call (it is never retried) and passes the event
 // on only when it succeeds; after a failed start-up it turns every event
 // away.
-__attribute__((noinline, cold)) bool gate_slow_path() {
+__attribute__((noinline)) bool gate_slow_path() {
     if (startup_attempted != 1) {
         if (load_device_params()) {
             return true;
