@@ -11,8 +11,8 @@
 #include "arith/int32.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
-#include "shared/inline.h"
 #include "shared/density.h"
+#include "shared/inline.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ double current_length(const filter_window& w) {
 }
 
 // Displacement mode: the weighted displacements, summed in single precision.
-EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_window& w, const float* weights) {
+EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_window& w,
+                                                        const float* weights) {
     float sum = 0.0f;
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
         const float product = static_cast<float>(w.m->output_step[j]) * weights[j];
@@ -72,20 +73,21 @@ float up_estimate(const filter_window& w) {
     return static_cast<float>(carried);
 }
 
-EVENT_PATH_INLINE float estimate(const filter_window& w, speed_class cls, const filter_tables& tables) {
+EVENT_PATH_INLINE float estimate(const filter_window& w, speed_class cls,
+                                 const filter_tables& tables) {
     if (cls == SPEED_CLASS_UP) {
         return up_estimate(w);
     }
     const float* weights = tables.w_velocity[cls];
     return !w.rate_mode ? row_estimate_from_displacements(w, weights)
-                     : row_estimate_from_rates(w, weights);
+                        : row_estimate_from_rates(w, weights);
 }
 
 }  // namespace
 
 template <bool Traced>
 EVENT_PATH_INLINE void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
-                    const filter_tables& tables) {
+                                      const filter_tables& tables) {
     float est = estimate(w, cls, tables);
 
     // Nearest integer, halves away from zero.
@@ -110,12 +112,12 @@ EVENT_PATH_INLINE void apply_estimate(input_event* event, const filter_window& w
     const int high_threshold = static_cast<int>(static_cast<uint32_t>(reach) / 2000u);
     if (cls == SPEED_CLASS_UP) {
         QTRACE_IF(Traced, ":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d up, err_gain:%f",
-               static_cast<double>(est), static_cast<double>(frac), static_cast<double>(new_value),
-               high_threshold, 0.0);
+                  static_cast<double>(est), static_cast<double>(frac),
+                  static_cast<double>(new_value), high_threshold, 0.0);
     } else {
         QTRACE_IF(Traced, ":new_d:%f, d_detail:%f, new_value:%f, high threshold:%d, err_gain:%f",
-               static_cast<double>(est), static_cast<double>(frac), static_cast<double>(new_value),
-               high_threshold, 0.0);
+                  static_cast<double>(est), static_cast<double>(frac),
+                  static_cast<double>(new_value), high_threshold, 0.0);
     }
 }
 

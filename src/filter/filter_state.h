@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "shared/event_codes.h"
 #include "filter/table_shape.h"
+#include "shared/event_codes.h"
 #include "shared/history_ring.h"
 
 // One weight of a row per interval: three between the four held samples,
@@ -40,8 +40,8 @@ struct filter_measures {
 // hold a sample. The filter reads nothing else of the older samples. All
 // bytes zero is the empty history.
 struct filter_axis_history {
-    int32_t tv_sec;  // time stamp of the newest sample
-    int32_t tv_usec;
+    int32_t sec;  // time stamp of the newest sample
+    int32_t usec;
     int32_t output;  // the newest sample's value as the filter emitted it
     int32_t input;   // and as the filter received it
     filter_measures measures;

@@ -13,8 +13,8 @@
 #include "filter/filter_state.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
-#include "shared/inline.h"
 #include "shared/density.h"
+#include "shared/inline.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ bool allows_rate_mode(int32_t interval_ms) {
 // Whole milliseconds from `earlier` to `later`; the sub-millisecond rest is
 // dropped.
 int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, const input_event& later) {
-    int32_t dsec = wrap_sub(later.tv_sec, earlier_sec);
-    int32_t dusec = wrap_sub(later.tv_usec, earlier_usec);
+    int32_t dsec = wrap_sub(quillon_event_sec(later), earlier_sec);
+    int32_t dusec = wrap_sub(quillon_event_usec(later), earlier_usec);
     if (dusec < 0) {
         dsec = wrap_sub(dsec, 1);
         dusec = wrap_add(dusec, 1000000);
@@ -48,9 +48,10 @@ uint32_t interval_speed(int32_t input_step, int32_t interval_ms) {
 }
 
 // Measures interval i of `h`, from its newest sample to `incoming`.
-EVENT_PATH_INLINE void measure_interval(filter_axis_history& h, int i, const input_event& incoming) {
+EVENT_PATH_INLINE void measure_interval(filter_axis_history& h, int i,
+                                        const input_event& incoming) {
     filter_measures& m = h.measures;
-    const int32_t length = whole_ms_between(h.tv_sec, h.tv_usec, incoming);
+    const int32_t length = whole_ms_between(h.sec, h.usec, incoming);
     const int32_t input_step = wrap_sub(incoming.value, h.input);
     const bool rate_mode = allows_rate_mode(length);
     m.interval_ms[i] = length;
@@ -69,8 +70,8 @@ EVENT_PATH_INLINE void measure_interval(filter_axis_history& h, int i, const inp
 // `event` becomes the newest sample of `h`.
 EVENT_PATH_INLINE void enter_newest(filter_axis_history& h, const input_event& event,
                                     int32_t output) {
-    h.tv_sec = event.tv_sec;
-    h.tv_usec = event.tv_usec;
+    h.sec = quillon_event_sec(event);
+    h.usec = quillon_event_usec(event);
     h.output = output;
     h.input = event.value;
 }
@@ -97,8 +98,8 @@ EVENT_PATH_INLINE void measure_intervals(const filter_axis_history& h, filter_wi
     const uint32_t all_marks = m.marks[0] & m.marks[1] & m.marks[2] & m.marks[3];
     const uint32_t any_marks = m.marks[0] | m.marks[1] | m.marks[2] | m.marks[3];
     w->rate_mode = (all_marks & FILTER_INTERVAL_RATE_MODE) != 0;
-    w->input_turned = (any_marks & FILTER_INTERVAL_RISES) != 0 &&
-                      (any_marks & FILTER_INTERVAL_FALLS) != 0;
+    w->input_turned =
+        (any_marks & FILTER_INTERVAL_RISES) != 0 && (any_marks & FILTER_INTERVAL_FALLS) != 0;
     if (!Traced) {
         return;
     }

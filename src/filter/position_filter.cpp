@@ -11,8 +11,8 @@
 #include "filter/intervals.h"
 #include "filter/speed_class.h"
 #include "log/log.h"
-#include "shared/inline.h"
 #include "shared/event_codes.h"
+#include "shared/inline.h"
 
 namespace {
 

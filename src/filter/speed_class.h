@@ -20,13 +20,13 @@ bool below(uint32_t speed, int32_t threshold) {
 // The class of the current movement, with its trace. Class 0 looks at
 // interval 1 besides the current one, classes 1 and 2 at interval 2.
 template <bool Traced>
-EVENT_PATH_INLINE speed_class choose_speed_class(const filter_window& w, const filter_tables& tables) {
+EVENT_PATH_INLINE speed_class choose_speed_class(const filter_window& w,
+                                                 const filter_tables& tables) {
     const int32_t* v = tables.velocity;
     const uint32_t current = w.m->speed[3];
     if (below(current, v[0]) && below(w.m->speed[1], v[0])) {
-        QTRACE_IF(Traced,
-                  ": veloc:%d, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x", v[0],
-                  w.output_rising, w.output_falling, w.input_rising, w.input_falling);
+        QTRACE_IF(Traced, ": veloc:%d, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x",
+                  v[0], w.output_rising, w.output_falling, w.input_rising, w.input_falling);
         return SPEED_CLASS_0;
     }
     const uint32_t previous = w.m->speed[2];
@@ -40,9 +40,8 @@ EVENT_PATH_INLINE speed_class choose_speed_class(const filter_window& w, const f
                   w.output_falling);
         return SPEED_CLASS_2;
     }
-    QTRACE_IF(Traced,
-              ": veloc:%d up, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x", v[2],
-              w.output_rising, w.output_falling, w.input_rising, w.input_falling);
+    QTRACE_IF(Traced, ": veloc:%d up, p_dir:0x%x, n_dir:0x%x, orgin_p_dir:0x%x, orgin_n_dir:0x%x",
+              v[2], w.output_rising, w.output_falling, w.input_rising, w.input_falling);
     return SPEED_CLASS_UP;
 }
 

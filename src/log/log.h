@@ -25,19 +25,19 @@ inline bool trace_on() {
 
 #define QERROR(...) __android_log_print(ANDROID_LOG_ERROR, QUILLON_LOG_TAG, __VA_ARGS__)
 
-#define QTRACE(...)                                                          \
-    do {                                                                     \
-        if (trace_on()) {                                                    \
+#define QTRACE(...)                                                               \
+    do {                                                                          \
+        if (trace_on()) {                                                         \
             __android_log_print(ANDROID_LOG_DEBUG, QUILLON_LOG_TAG, __VA_ARGS__); \
-        }                                                                    \
+        }                                                                         \
     } while (0)
 
 // A trace of the event path, in the copy of the path that writes them.
-#define QTRACE_IF(traced, ...)                                               \
-    do {                                                                     \
-        if (traced) {                                                        \
+#define QTRACE_IF(traced, ...)                                                    \
+    do {                                                                          \
+        if (traced) {                                                             \
             __android_log_print(ANDROID_LOG_DEBUG, QUILLON_LOG_TAG, __VA_ARGS__); \
-        }                                                                    \
+        }                                                                         \
     } while (0)
 
 // The letter of an axis in per-axis traces.
@@ -49,8 +49,9 @@ inline char axis_letter(int axis) {
 // "-X:<stage>:type:..., time:<sec>.<usec, six digits>".
 template <bool Traced>
 inline void trace_event_at(const char* stage, int axis, const input_event& e) {
-    QTRACE_IF(Traced, "-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage, e.type,
-           e.code, e.value, static_cast<long>(e.tv_sec), static_cast<long>(e.tv_usec));
+    QTRACE_IF(Traced, "-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage,
+              e.type, e.code, e.value, static_cast<long>(quillon_event_sec(e)),
+              static_cast<long>(quillon_event_usec(e)));
 }
 
 #endif

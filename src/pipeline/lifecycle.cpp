@@ -8,8 +8,9 @@ namespace {
 
 template <bool Traced>
 void trace_event(const input_event* event) {
-    QTRACE_IF(Traced, ":type:%d, code:%d, value:%d, time:%ld.%ld", event->type, event->code, event->value,
-           static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
+    QTRACE_IF(Traced, ":type:%d, code:%d, value:%d, time:%ld.%ld", event->type, event->code,
+              event->value, static_cast<long>(quillon_event_sec(*event)),
+              static_cast<long>(quillon_event_usec(*event)));
 }
 
 }  // namespace

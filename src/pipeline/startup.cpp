@@ -13,6 +13,7 @@
 #include "pipeline/device_params.h"
 #include "prediction/prediction_state.h"
 #include "shared/density.h"
+#include "shared/version.h"
 
 int32_t startup_attempted = 0;
 int32_t device_enabled = -1;
@@ -20,7 +21,7 @@ int32_t device_enabled = -1;
 namespace {
 
 const char touch_device[] = "/dev/touch";
-const char version[] = "Quillon-zephyr-v2";
+const char version[] = QUILLON_VERSION;
 const char zephyr_platform[] = "qh2284";
 
 // Opens the device and reads the record from the driver. Returns the open

@@ -12,10 +12,10 @@
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "log/log.h"
-#include "shared/inline.h"
 #include "prediction/prediction_state.h"
 #include "quillon.h"
 #include "shared/ema.h"
+#include "shared/inline.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ double smoothed_displacement(int axis, int32_t d) {
 // The output may not move against the raw coordinate, and a raw movement of
 // at most one pixel is passed on as it is, from the previous output.
 template <bool Traced>
-EVENT_PATH_INLINE int32_t corrected_value(int axis, int32_t v, int32_t raw_value, int32_t previous_raw) {
+EVENT_PATH_INLINE int32_t corrected_value(int axis, int32_t v, int32_t raw_value,
+                                          int32_t previous_raw) {
     const int32_t q = pre_event_value[axis];
     if ((v < q && raw_value >= previous_raw) || (v > q && raw_value <= previous_raw)) {
         QTRACE_IF(Traced, "zephyr yuce fanzhuan jiaozheng, before  event->value = %d", v);
@@ -61,26 +62,27 @@ EVENT_PATH_INLINE int32_t corrected_value(int axis, int32_t v, int32_t raw_value
 // raw_value is the event's value as it arrived, previous_raw the value of
 // the axis's previous raw sample.
 template <bool Traced>
-EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32_t raw_value, int32_t previous_raw,
-                        input_event* event) {
+EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32_t raw_value,
+                                          int32_t previous_raw, input_event* event) {
     const char letter = axis_letter(axis);
-    const long sec = static_cast<long>(event->tv_sec);
-    const long usec = static_cast<long>(event->tv_usec);
+    const long sec = static_cast<long>(quillon_event_sec(*event));
+    const long usec = static_cast<long>(quillon_event_usec(*event));
 
     const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
     QTRACE_IF(Traced, "-%c: predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
-    QTRACE_IF(Traced, "-%c: EMA predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
+    QTRACE_IF(Traced, "-%c: EMA predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec,
+              usec);
 
     const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
-    QTRACE_IF(Traced, "%c:case 3: averaged_speed:%f, current_coordinate:%d, predicted_distance:%f", letter, s,
-           raw_value, predicted_distance);
+    QTRACE_IF(Traced, "%c:case 3: averaged_speed:%f, current_coordinate:%d, predicted_distance:%f",
+              letter, s, raw_value, predicted_distance);
 
     const int32_t d = bounded_distance(axis, predicted_distance);
     const double e = smoothed_displacement(axis, d);
-    QTRACE_IF(Traced, 
-        "-%c: time:%ld.%06ld, predic distance:%d, predicted_displacement:%f, "
-        "pre_predicted_displacement:%f",
-        letter, sec, usec, d, e, static_cast<double>(aaaaa[axis]));
+    QTRACE_IF(Traced,
+              "-%c: time:%ld.%06ld, predic distance:%d, predicted_displacement:%f, "
+              "pre_predicted_displacement:%f",
+              letter, sec, usec, d, e, static_cast<double>(aaaaa[axis]));
     aaaaa[axis] = static_cast<float>(e);
 
     const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);

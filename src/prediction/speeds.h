@@ -34,8 +34,8 @@ double speed_limit() {
 // differences go to single precision first; their sum in microseconds is
 // rounded to single precision too.
 float interval_ms(const input_event* earlier, const input_event* later) {
-    const int32_t dsec = wrap_sub(later->tv_sec, earlier->tv_sec);
-    const int32_t dusec = wrap_sub(later->tv_usec, earlier->tv_usec);
+    const int32_t dsec = wrap_sub(quillon_event_sec(*later), quillon_event_sec(*earlier));
+    const int32_t dusec = wrap_sub(quillon_event_usec(*later), quillon_event_usec(*earlier));
     const float fsec = static_cast<float>(dsec);
     const float fusec = static_cast<float>(dusec);
     const float usec =
@@ -58,9 +58,10 @@ EVENT_PATH_INLINE float limited_interval_speed(int i, float speed) {
     if (std::fabs(static_cast<double>(speed)) < bound) {
         return speed;
     }
-    QTRACE_IF(Traced, "speed[%d] is to fast limmted speed @ %fcm/s, speed_bound=%f, touch_pixel_density=%d", i,
-           static_cast<double>(speed) * 1000.0 / static_cast<double>(touch_pixel_density), 50.0,
-           touch_pixel_density);
+    QTRACE_IF(Traced,
+              "speed[%d] is to fast limmted speed @ %fcm/s, speed_bound=%f, touch_pixel_density=%d",
+              i, static_cast<double>(speed) * 1000.0 / static_cast<double>(touch_pixel_density),
+              50.0, touch_pixel_density);
     const float limit = static_cast<float>(speed_limit());
     return speed < 0.0f ? -limit : limit;
 }
@@ -80,7 +81,8 @@ double traced_acceleration(float from, float to, float length_ms) {
 // Untraced, the first two are those carried over from the axis's previous
 // predicted sample when there are any.
 template <bool Traced>
-EVENT_PATH_INLINE void measure_interval_speeds(int axis, const input_event* const recent[HISTORY_SLOTS],
+EVENT_PATH_INLINE void measure_interval_speeds(int axis,
+                                               const input_event* const recent[HISTORY_SLOTS],
                                                const prediction_axis_history& h,
                                                const input_event* event,
                                                float speeds[HISTORY_INTERVALS]) {
@@ -88,7 +90,8 @@ EVENT_PATH_INLINE void measure_interval_speeds(int axis, const input_event* cons
         speeds[0] = h.carried_speed[0];
         speeds[1] = h.carried_speed[1];
         const float length_ms = interval_ms(recent[2], recent[3]);
-        speeds[2] = limited_interval_speed<false>(2, measured_speed(recent[2], recent[3], length_ms));
+        speeds[2] =
+            limited_interval_speed<false>(2, measured_speed(recent[2], recent[3], length_ms));
         return;
     }
     const char letter = axis_letter(axis);
@@ -102,19 +105,20 @@ EVENT_PATH_INLINE void measure_interval_speeds(int axis, const input_event* cons
         speeds[i] = limited_interval_speed<Traced>(i, measured[i]);
         QTRACE_IF(Traced, "-%c: predic ori speed[%d]:%f, t_t[%d]:%f", letter, i,
                   static_cast<double>(speeds[i]), i, static_cast<double>(length_ms[i]));
-        QTRACE_IF(Traced,
-                  "-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u",
-                  letter, i, static_cast<unsigned>(later->tv_sec), i,
-                  static_cast<unsigned>(later->tv_usec), i, static_cast<unsigned>(earlier->tv_sec),
-                  i, static_cast<unsigned>(earlier->tv_usec));
+        QTRACE_IF(Traced, "-%c: predic ori time2[%d]:%u, time2[%d]:%u, time1[%d]:%u, time1[%d]:%u",
+                  letter, i, static_cast<unsigned>(quillon_event_sec(*later)), i,
+                  static_cast<unsigned>(quillon_event_usec(*later)), i,
+                  static_cast<unsigned>(quillon_event_sec(*earlier)), i,
+                  static_cast<unsigned>(quillon_event_usec(*earlier)));
     }
-    QTRACE_IF(Traced, "-%c: predic ori speed0:%f, speed1:%f, speed2:%f, time:%ld.%06ld", letter,
-              static_cast<double>(measured[0] * 1000.0f),
-              static_cast<double>(measured[1] * 1000.0f),
-              static_cast<double>(measured[2] * 1000.0f), static_cast<long>(event->tv_sec),
-              static_cast<long>(event->tv_usec));
+    QTRACE_IF(
+        Traced, "-%c: predic ori speed0:%f, speed1:%f, speed2:%f, time:%ld.%06ld", letter,
+        static_cast<double>(measured[0] * 1000.0f), static_cast<double>(measured[1] * 1000.0f),
+        static_cast<double>(measured[2] * 1000.0f), static_cast<long>(quillon_event_sec(*event)),
+        static_cast<long>(quillon_event_usec(*event)));
     QTRACE_IF(Traced, "predic ori time now[4]:%u, time now[4]:%u",
-              static_cast<unsigned>(event->tv_sec), static_cast<unsigned>(event->tv_usec));
+              static_cast<unsigned>(quillon_event_sec(*event)),
+              static_cast<unsigned>(quillon_event_usec(*event)));
     for (int j = 0; j + 1 < HISTORY_INTERVALS; ++j) {
         QTRACE_IF(Traced, "predic ori accel[%d]:%f", j,
                   traced_acceleration(speeds[j], speeds[j + 1], length_ms[j + 1]));
@@ -124,9 +128,10 @@ EVENT_PATH_INLINE void measure_interval_speeds(int axis, const input_event* cons
 // Speed in px/ms from the previous raw sample to the incoming one, limited.
 // Its sign follows the time order of the two samples.
 template <bool Traced>
-EVENT_PATH_INLINE double measure_new_speed(const input_event* previous, const input_event* incoming) {
-    const int32_t dsec = wrap_sub(incoming->tv_sec, previous->tv_sec);
-    const int32_t dusec = wrap_sub(incoming->tv_usec, previous->tv_usec);
+EVENT_PATH_INLINE double measure_new_speed(const input_event* previous,
+                                           const input_event* incoming) {
+    const int32_t dsec = wrap_sub(quillon_event_sec(*incoming), quillon_event_sec(*previous));
+    const int32_t dusec = wrap_sub(quillon_event_usec(*incoming), quillon_event_usec(*previous));
     // Signed on purpose: a sample stamped before its predecessor moves the
     // other way.
     const double new_length_ms =
@@ -151,7 +156,8 @@ EVENT_PATH_INLINE double measure_new_speed(const input_event* previous, const in
 // this stroke, bounds MAX_PREDICTED_DISTANCE by how far the finger has
 // slowed down from it.
 template <bool Traced>
-EVENT_PATH_INLINE void update_distance_bound(int axis, double new_speed, float speed2, const input_event* event) {
+EVENT_PATH_INLINE void update_distance_bound(int axis, double new_speed, float speed2,
+                                             const input_event* event) {
     const double v = std::fabs(new_speed);
     if (v > static_cast<double>(max_speed_so_far[axis])) {
         max_speed_so_far[axis] = static_cast<float>(v);
@@ -170,9 +176,10 @@ EVENT_PATH_INLINE void update_distance_bound(int axis, double new_speed, float s
         }
         MAX_PREDICTED_DISTANCE[axis] = c;
     }
-    QTRACE_IF(Traced, "-%c: MAX_PREDICTED_DISTANCE=%d, time:%ld.%06ld, adj_max_d_flag:%d", axis_letter(axis),
-           MAX_PREDICTED_DISTANCE[axis], static_cast<long>(event->tv_sec),
-           static_cast<long>(event->tv_usec), adj_max_d_flag[axis]);
+    QTRACE_IF(Traced, "-%c: MAX_PREDICTED_DISTANCE=%d, time:%ld.%06ld, adj_max_d_flag:%d",
+              axis_letter(axis), MAX_PREDICTED_DISTANCE[axis],
+              static_cast<long>(quillon_event_sec(*event)),
+              static_cast<long>(quillon_event_usec(*event)), adj_max_d_flag[axis]);
 }
 
 #endif

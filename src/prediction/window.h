@@ -10,11 +10,11 @@
 
 #include "arith/int32.h"
 #include "log/log.h"
-#include "shared/inline.h"
 #include "prediction/prediction_state.h"
 #include "prediction/speeds.h"
 #include "quillon.h"
 #include "shared/ema.h"
+#include "shared/inline.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ EVENT_PATH_INLINE void tame_speed_diff(int axis, const float speeds[HISTORY_INTE
     const float previous = pspeed_diff[axis];
     if (std::fabs(wide(previous)) < 0.005) {
         speed_diff[axis] = smoothed_speed_diff(axis, speed_diff[axis]);
-        QTRACE_IF(Traced, 
+        QTRACE_IF(
+            Traced,
             "[touchwindow] 0 speed_diff=%f, pspeed_diff=%f approching zero p speed[0:2]=%f %f %f, "
             "now window real speed=%f, init_speed_window=%f",
             wide(speed_diff[axis]), wide(previous), wide(speeds[0]), wide(speeds[1]),
@@ -55,7 +56,8 @@ EVENT_PATH_INLINE void tame_speed_diff(int axis, const float speeds[HISTORY_INTE
         return;
     }
     const float m_diff = (speed_diff[axis] - previous) / previous;
-    QTRACE_IF(Traced, 
+    QTRACE_IF(
+        Traced,
         "[touchwindow] 0 pspeed_diff=%f speed_diff=%f in M_BOUND m_diff=%f speed[0:2]=%f %f %f, "
         "now window real speed=%f, init_speed_window=%f",
         wide(previous), wide(speed_diff[axis]), wide(m_diff), wide(speeds[0]), wide(speeds[1]),
@@ -63,7 +65,8 @@ EVENT_PATH_INLINE void tame_speed_diff(int axis, const float speeds[HISTORY_INTE
     if (std::fabs(wide(m_diff)) > wide(M_BOUND)) {
         const float factor = m_diff > 0.0f ? M_BOUND + 1.0f : 1.0f - M_BOUND;
         speed_diff[axis] = smoothed_speed_diff(axis, previous * factor);
-        QTRACE_IF(Traced, 
+        QTRACE_IF(
+            Traced,
             "[touchwindow] 0 speed_diff out of M_BOUND re-speed_diff=%f m_diff=%f speed[0:2]=%f "
             "%f %f, now window real speed=%f, init_speed_window=%f",
             wide(speed_diff[axis]), wide(m_diff), wide(speeds[0]), wide(speeds[1]), wide(speeds[2]),
@@ -76,8 +79,8 @@ float window_speed(int axis) {
 }
 
 template <bool Traced>
-EVENT_PATH_INLINE double open_window(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
-                   const input_event* event) {
+EVENT_PATH_INLINE double open_window(int axis, const float speeds[HISTORY_INTERVALS],
+                                     double new_speed, const input_event* event) {
     window[axis] = 1;
     now_window_rspeed[axis] = window_rspeed(speeds, new_speed);
     pre_window_rspeed[axis] = now_window_rspeed[axis];
@@ -87,21 +90,22 @@ EVENT_PATH_INLINE double open_window(int axis, const float speeds[HISTORY_INTERV
     }
     pspeed_diff[axis] = speed_diff[axis];
     speed_diff[axis] = now_window_rspeed[axis] - init_speed_window[axis];
-    QTRACE_IF(Traced, 
-        "-%c: speed0:%f, speed1:%f, speed2:%f, now_window_rspeed:%f, pre_window_rspeed:%f, "
-        "init_speed_window:%f, pspeed_diff:%f, speed_diff:%f, time:%ld.%06ld",
-        axis_letter(axis), per_second(speeds[0]), per_second(speeds[1]), per_second(speeds[2]),
-        per_second(now_window_rspeed[axis]), per_second(now_window_rspeed[axis]),
-        per_second(init_speed_window[axis]), per_second(pspeed_diff[axis]),
-        per_second(speed_diff[axis]), static_cast<long>(event->tv_sec),
-        static_cast<long>(event->tv_usec));
+    QTRACE_IF(Traced,
+              "-%c: speed0:%f, speed1:%f, speed2:%f, now_window_rspeed:%f, pre_window_rspeed:%f, "
+              "init_speed_window:%f, pspeed_diff:%f, speed_diff:%f, time:%ld.%06ld",
+              axis_letter(axis), per_second(speeds[0]), per_second(speeds[1]),
+              per_second(speeds[2]), per_second(now_window_rspeed[axis]),
+              per_second(now_window_rspeed[axis]), per_second(init_speed_window[axis]),
+              per_second(pspeed_diff[axis]), per_second(speed_diff[axis]),
+              static_cast<long>(quillon_event_sec(*event)),
+              static_cast<long>(quillon_event_usec(*event)));
     tame_speed_diff<Traced>(axis, speeds);
     QTRACE_IF(Traced, "-%c: EMA speed_diff:%f, time:%ld.%06ld", axis_letter(axis),
-           per_second(speed_diff[axis]), static_cast<long>(event->tv_sec),
-           static_cast<long>(event->tv_usec));
+              per_second(speed_diff[axis]), static_cast<long>(quillon_event_sec(*event)),
+              static_cast<long>(quillon_event_usec(*event)));
     const double averaged = wide(window_speed(axis));
     QTRACE_IF(Traced, "[touchwindow] 0 speed_diff=%f, init_speed=%f, averaged_speed=%f",
-           wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
+              wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
     return averaged;
 }
 
@@ -110,7 +114,7 @@ double middle_of_window(int axis) {
     window[axis] = 2;
     const double averaged = wide(window_speed(axis));
     QTRACE_IF(Traced, "[touchwindow] 1 speed_diff=%f, init_speed=%f, averaged_speed=%f",
-           wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
+              wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
     return averaged;
 }
 
@@ -139,7 +143,7 @@ double close_window(int axis) {
     const double averaged = wide(window_speed(axis));
     init_speed_window[axis] = init_speed_window[axis] + speed_diff[axis];
     QTRACE_IF(Traced, "[touchwindow] 2 speed_diff=%f, new init_speed=%f, averaged_speed=%f",
-           wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
+              wide(speed_diff[axis]), wide(init_speed_window[axis]), averaged);
     choose_window_size(axis);
     return averaged;
 }
@@ -150,13 +154,14 @@ double close_window(int axis) {
 // interval speeds and new speed of the first stage. 0 once a window was too
 // fast for the window size of 3.
 template <bool Traced>
-EVENT_PATH_INLINE double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS], double new_speed,
-                             const input_event* event) {
+EVENT_PATH_INLINE double window_averaged_speed(int axis, const float speeds[HISTORY_INTERVALS],
+                                               double new_speed, const input_event* event) {
     if (window_size[axis] != FULL_WINDOW_SIZE) {
         return 0.0;
     }
     QTRACE_IF(Traced, "-%c: window_size=3, time:%ld.%06ld", axis_letter(axis),
-           static_cast<long>(event->tv_sec), static_cast<long>(event->tv_usec));
+              static_cast<long>(quillon_event_sec(*event)),
+              static_cast<long>(quillon_event_usec(*event)));
     switch (window[axis]) {
         case 0:
             return open_window<Traced>(axis, speeds, new_speed, event);

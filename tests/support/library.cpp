@@ -6,8 +6,7 @@ namespace qt {
 
 input_event event(int32_t sec, int32_t usec, uint16_t type, uint16_t code, int32_t value) {
     input_event e;
-    e.tv_sec = sec;
-    e.tv_usec = usec;
+    quillon_set_event_time(e, sec, usec);
     e.type = type;
     e.code = code;
     e.value = value;

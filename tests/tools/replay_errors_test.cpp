@@ -68,8 +68,8 @@ TEST(ReplayErrors, StandardInputIsNamedToo) {
 }
 
 struct bad_params {
-    const char* text;
-    const char* message;  // after "PATH:"
+    std::string text;
+    std::string message;  // after "PATH:"
 };
 
 TEST(ReplayErrors, BadParamsFileIsRefusedBeforeAnyEvent) {
@@ -84,6 +84,11 @@ TEST(ReplayErrors, BadParamsFileIsRefusedBeforeAnyEvent) {
         {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30\n2147483648",
          "2: '2147483648' is out of the 32-bit range"},
         {"", "1: 0 numbers; the device record has 17"},
+        // Nothing is cut: a long token is refused, not read as its start.
+        {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30\n" + std::string(70, '0') + "40",
+         "2: a token longer than 64 characters: '" + std::string(40, '0') + "...'"},
+        {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n\n" + std::string(70000, ' '),
+         "3: longer than 65536 bytes; a params file holds 17 numbers"},
     };
     tt::scratch dir;
     for (const bad_params& c : cases) {
@@ -94,6 +99,13 @@ TEST(ReplayErrors, BadParamsFileIsRefusedBeforeAnyEvent) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "quillon-replay: " + path + ":" + c.message + "\n");
     }
+
+    // A device that never ends is refused at once.
+    const tt::tool_run zero = tt::run_replay({"--params", "/dev/zero"}, good_line);
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.err.rfind("quillon-replay: /dev/zero:1: a token longer than 64 characters", 0),
+              0u)
+        << zero.err;
 }
 
 TEST(ReplayErrors, UnreadableFiles) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/evemu.h"
+#include "forms/getevent.h"
 #include "forms/recording_form.h"
 #include "run_tool.h"
 
@@ -175,6 +177,35 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A time's fraction is a decimal fraction of a second in both line forms:
+// "1.5" is 1.5 s, as getevent's "[ 1.5]" is.
+TEST(EvemuTime, FractionIsReadAsGeteventReadsIt) {
+    const struct {
+        const char* time;
+        int32_t sec, usec;
+    } cases[] = {
+        {"1.5", 1, 500000}, {"1.05", 1, 50000}, {"7.00042", 7, 420},
+        {"1.000005", 1, 5}, {"52032.679748", 52032, 679748}, {"3.0", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        replay::event_line evemu;
+        replay::event_line getevent;
+        std::string error;
+        ASSERT_TRUE(replay::parse_evemu_event_line(std::string("E: ") + c.time + " 0003 0035 0420",
+                                                   evemu, error))
+            << error;
+        ASSERT_TRUE(replay::parse_event_line(std::string("[ ") + c.time + "] 0003 0035 000001a4",
+                                             getevent, error))
+            << error;
+        EXPECT_EQ(evemu.sec, c.sec);
+        EXPECT_EQ(evemu.usec, c.usec);
+        EXPECT_EQ(getevent.sec, c.sec);
+        EXPECT_EQ(getevent.usec, c.usec);
+        EXPECT_EQ(evemu.value, 420);
+    }
+}
+
 // Where the library stands aside, evemu and YAML come out byte for byte,
 // from a file and from standard input.
 TEST(RecordingForms, UnchangedRecordingsComeOutByteForByte) {
@@ -205,6 +236,29 @@ TEST(RecordingForms, UnchangedRecordingsComeOutByteForByte) {
         const tt::tool_run from_file =
             tt::run_replay({"--no-device", "--log", "/dev/null", dir.file("rec", *recording)});
         EXPECT_EQ(from_file.out, *recording);
+    }
+}
+
+// A UTF-8 byte-order mark before the first line is no part of it: each
+// form reads as without it, and the mark comes out first.
+TEST(RecordingForms, ALeadingByteOrderMarkIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<tt::ev> events = tt::swipe(20, 9, -4);
+    const std::string evemu =
+        "# EVEMU 1.3\nN: Panel\nE: 0.000001 0003 0035 0361\nE: 0.000001 0000 0000 0000\n";
+    const std::string recordings[] = {tt::labelled_lines(events), tt::numeric_lines(events),
+                                      evemu, tt::read_file(sample_yaml())};
+    for (const std::string& recording : recordings) {
+        SCOPED_TRACE(recording.substr(0, 40));
+        const tt::tool_run plain = tt::run_replay({"--log", "/dev/null"}, recording);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        for (const tt::tool_run& run :
+             {tt::run_replay({"--log", "/dev/null"}, bom + recording),
+              tt::run_replay_piped({"--log", "/dev/null"}, bom + recording),
+              tt::run_replay({"--log", "/dev/null", "--stats"}, bom + recording)}) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, bom + plain.out);
+        }
     }
 }
 

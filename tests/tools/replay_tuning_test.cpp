@@ -161,20 +161,20 @@ TEST(ReplayTuning, LinesThatCannotBeCalledAreRefused) {
         {"#! setquillonlogenable 1", "unknown tuning call 'setquillonlogenable'"},
         {"#!", "'#!' without a tuning call"},
     };
-    tt::scratch dir;
     for (const refused_line& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::string log = dir.path("log.txt");
+        // The library's messages go to standard error, before the error:
+        // a failed run replaces no log file.
         const tt::tool_run run =
-            tt::run_replay({"--log", log}, std::string(x_line) + c.line + "\n" + y_line);
+            tt::run_replay({}, std::string(x_line) + c.line + "\n" + y_line);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, x_line);
         const std::vector<std::string> err = tt::split_lines(run.err);
-        ASSERT_EQ(err.size(), 1u) << run.err;
-        EXPECT_EQ(err[0].rfind("quillon-replay: <stdin>:2: ", 0), 0u) << err[0];
-        EXPECT_NE(err[0].find(c.message), std::string::npos) << err[0];
-        // The call was not made: the log ends with the start-up.
-        EXPECT_EQ(tt::split_lines(tt::read_file(log)).back(),
+        ASSERT_GE(err.size(), 2u) << run.err;
+        EXPECT_EQ(err.back().rfind("quillon-replay: <stdin>:2: ", 0), 0u) << err.back();
+        EXPECT_NE(err.back().find(c.message), std::string::npos) << err.back();
+        // The call was not made: the messages end with the start-up.
+        EXPECT_EQ(err[err.size() - 2],
                   "E/Quillon: :init success version:Quillon-zephyr-v2, latency_custom: "
                   "30.000000, zephyr_enable:0");
     }

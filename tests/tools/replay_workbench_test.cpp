@@ -219,3 +219,50 @@ TEST(Progress, OnlyWhenAskedAndThenItsLastCountStays) {
     EXPECT_EQ(yaml.err, "\rquillon-replay: replayed 155 events (100 %)\n");
     EXPECT_EQ(tt::run_replay({"--no-progress", "--log", "/dev/null", path}).err, "");
 }
+
+namespace {
+
+// An input that is not a regular file is copied for the runs: into TMPDIR,
+// and no further than the copy limit.
+TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
+    const std::string recording = tt::labelled_lines(tt::swipe(40, 9, -4));
+    tt::scratch dir;
+    const std::string missing = dir.path("no-such-folder");
+    const tt::tool_run no_folder =
+        tt::run_replay_piped({"--stats"}, recording, {"TMPDIR=" + missing});
+    EXPECT_EQ(no_folder.status, 1);
+    EXPECT_EQ(no_folder.err, "quillon-replay: cannot create a temporary file in " + missing +
+                                 ": No such file or directory\n");
+
+    const tt::tool_run in_folder =
+        tt::run_replay_piped({"--stats"}, recording, {"TMPDIR=" + dir.path("")});
+    EXPECT_EQ(in_folder.status, 0) << in_folder.err;
+
+    const std::string limit = std::to_string(recording.size() - 1);
+    const tt::tool_run over = tt::run_replay_piped({"--stats", "--copy-limit", limit}, recording);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    EXPECT_EQ(over.err, "quillon-replay: <stdin>: longer than " + limit +
+                            " bytes, the most the workbench copies of an input that is not a "
+                            "regular file (--copy-limit)\n");
+    const tt::tool_run at = tt::run_replay_piped(
+        {"--stats", "--copy-limit=" + std::to_string(recording.size())}, recording);
+    EXPECT_EQ(at.status, 0) << at.err;
+
+    // A device that never ends stops at the limit.
+    const tt::tool_run zero = tt::run_replay({"--report", dir.path("r.html"), "--copy-limit",
+                                              "1M", "/dev/zero"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("/dev/zero: longer than 1048576 bytes"), std::string::npos)
+        << zero.err;
+    EXPECT_FALSE(tt::file_exists(dir.path("r.html")));
+
+    for (const char* bad : {"0", "", "1T", "-5", "12x", "9999999999999"}) {
+        SCOPED_TRACE(bad);
+        const tt::tool_run refused = tt::run_replay({"--stats", "--copy-limit", bad}, recording);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("--copy-limit needs a size"), std::string::npos);
+    }
+}
+
+}  // namespace

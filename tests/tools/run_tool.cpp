@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,25 @@ namespace tt {
 
 namespace {
 
-tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped) {
+int open_sink(sink where, const std::string& path) {
+    switch (where) {
+        case sink::file: return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        case sink::full: return open("/dev/full", O_WRONLY);
+        case sink::closed_pipe: {
+            int ends[2];
+            if (pipe(ends) != 0) {
+                return -1;
+            }
+            close(ends[0]);
+            return ends[1];
+        }
+    }
+    return -1;
+}
+
+tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped,
+                  sink out_sink = sink::file, sink err_sink = sink::file,
+                  const std::vector<std::string>& environment = {}) {
     scratch io;
     const std::string in_path = io.file("stdin", input);
     const std::string out_path = io.path("stdout");
@@ -69,8 +88,14 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
             close(in);
             in = ends[0];
         }
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (const std::string& setting : environment) {
+            const size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+        // The tool starts with SIGPIPE's default action, as from a shell.
+        signal(SIGPIPE, SIG_DFL);
+        const int out = open_sink(out_sink, out_path);
+        const int err = open_sink(err_sink, err_path);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0) {
             _exit(126);
@@ -93,8 +118,18 @@ tool_run run_replay(const std::vector<std::string>& args, const std::string& inp
     return run_tool(args, input, false);
 }
 
+tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
+                         sink out, sink err) {
+    return run_tool(args, input, false, out, err);
+}
+
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input) {
     return run_tool(args, input, true);
+}
+
+tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
+                          const std::vector<std::string>& environment) {
+    return run_tool(args, input, true, sink::file, sink::file, environment);
 }
 
 scratch::scratch() {

@@ -21,6 +21,16 @@ struct tool_run {
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input = "");
 // The same with `input` arriving through a pipe rather than from a file.
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input);
+// The same with environment variables set for the tool ("NAME=VALUE").
+tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
+                          const std::vector<std::string>& environment);
+
+// Where the tool's standard output or standard error goes in
+// run_replay_into: a file the run reads back, /dev/full (every write fails
+// with ENOSPC), or a pipe whose reading end is closed (EPIPE, SIGPIPE).
+enum class sink { file, full, closed_pipe };
+tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
+                         sink out, sink err);
 
 // A folder of its own for one test, removed with its files at the end.
 class scratch {

@@ -12,7 +12,8 @@ const char usage_synopsis[] =
     "                      [--zephyr-level N] [--trace] [--log FILE]\n"
     "                      [--stats] [--report FILE.html]\n"
     "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
-    "                      [--progress | --no-progress] [INPUT]\n";
+    "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
+    "       quillon-replay --help | --version\n";
 
 const char usage_details[] =
     "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
@@ -32,9 +33,13 @@ const char usage_details[] =
     "  --compare-levels N M  the same with prediction levels N and M (setZephyrLevel)\n"
     "  --progress        show the progress line on standard error (--no-progress: never;\n"
     "                    default: when standard error is a terminal, after a second)\n"
+    "  --copy-limit SIZE the most bytes the workbench copies of an input that is not a\n"
+    "                    regular file (a pipe), in bytes or with K, M or G (default 1G)\n"
     "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
     "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
-    "those entry points at their place in the stream (see tools/replay/README.md).\n";
+    "those entry points at their place in the stream (see tools/replay/README.md).\n"
+    "  --help            this text\n"
+    "  --version         print the library's version string and exit\n";
 
 namespace {
 
@@ -58,6 +63,27 @@ bool option_value(int argc, const char* const argv[], int& i, std::string_view n
         value = std::string(arg.substr(name.size() + 1));
     }
     return true;
+}
+
+// Bytes, or a number of KiB, MiB or GiB with K, M or G; at least 1.
+bool parse_size(std::string_view text, unsigned long long& size) {
+    unsigned long long scale = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'M' || text.back() == 'G')) {
+        scale = text.back() == 'K' ? 1ull << 10 : text.back() == 'M' ? 1ull << 20 : 1ull << 30;
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 12) {
+        return false;
+    }
+    unsigned long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + static_cast<unsigned long long>(c - '0');
+    }
+    size = number * scale;
+    return size > 0;
 }
 
 bool choose_device(options& parsed, device_choice choice, std::string& error) {
@@ -92,6 +118,10 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
         }
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            parsed.version = true;
             continue;
         }
         if (arg == "--no-device" || arg == "--ioctl-error") {
@@ -207,6 +237,17 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
                 return false;
             }
             parsed.report_path = value;
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--copy-limit", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (!parse_size(value, parsed.copy_limit)) {
+                error = "--copy-limit needs a size in bytes (or with K, M or G), got " +
+                        quoted(value);
+                return false;
+            }
             continue;
         }
         error = "unknown option " + quoted(arg);

@@ -24,6 +24,8 @@ enum class compare_choice {
 
 enum class progress_choice { automatic, always, never };
 
+constexpr unsigned long long default_copy_limit = 1ull << 30;  // 1 GiB
+
 struct options {
     device_choice device = device_choice::default_record;
     std::string params_path;
@@ -34,6 +36,7 @@ struct options {
     std::string log_path;  // empty: messages to standard error
     std::string input_path;  // empty or "-": standard input
     bool help = false;
+    bool version = false;  // --version
 
     // The workbench.
     bool stats = false;       // --stats: the figures on standard error after the replay
@@ -42,6 +45,9 @@ struct options {
     std::string compare_params[2];
     int32_t compare_levels[2] = {0, 0};
     progress_choice progress = progress_choice::automatic;
+    // --copy-limit: the most bytes copied of an input that is not a
+    // regular file, for the workbench's several runs.
+    unsigned long long copy_limit = default_copy_limit;
 };
 
 // The two lines of usage, and what each option does.

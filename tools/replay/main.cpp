@@ -7,15 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "args.h"
+#include "output_file.h"
 #include "params_file.h"
 #include "progress.h"
+#include "temporary_file.h"
 #include "run_setup.h"
+#include "shared/version.h"
 #include "workbench_mode.h"
 
 namespace {
@@ -85,27 +89,37 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
     return true;
 }
 
-// Standard input from a pipe is copied into a temporary file, so that
-// every run can read it from the start; memory does not grow with it.
-int spool(int input, std::string& error) {
-    std::FILE* copy = std::tmpfile();
+// An input that cannot be read twice (a pipe, a device) is copied into a
+// temporary file, so that every run can read it from the start; memory
+// does not grow with it, and the copy stops at `limit` bytes.
+int spool(int input, const std::string& input_name, unsigned long long limit,
+          std::string& error) {
+    std::FILE* copy = replay::open_temporary_file(error);
     if (copy == nullptr) {
-        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return -1;
     }
     char buffer[64 * 1024];
+    unsigned long long copied = 0;
     for (;;) {
         const ssize_t got = read(input, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            error = std::string("<stdin>: cannot read: ") + std::strerror(errno);
+            error = input_name + ": cannot read: " + std::strerror(errno);
             std::fclose(copy);
             return -1;
         }
         if (got == 0) {
             break;
+        }
+        copied += static_cast<unsigned long long>(got);
+        if (copied > limit) {
+            error = input_name + ": longer than " + std::to_string(limit) +
+                    " bytes, the most the workbench copies of an input that is not a regular "
+                    "file (--copy-limit)";
+            std::fclose(copy);
+            return -1;
         }
         if (std::fwrite(buffer, 1, static_cast<size_t>(got), copy) != static_cast<size_t>(got)) {
             error = std::string("cannot copy the input: ") + std::strerror(errno);
@@ -146,6 +160,9 @@ unsigned long long size_from_here(int input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a write error like any other: the run ends with a
+    // message and status 1 rather than by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     replay::options options;
     std::string error;
     if (!replay::parse_args(argc, argv, options, error)) {
@@ -155,6 +172,10 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(replay::usage_synopsis, stdout);
         std::fputs(replay::usage_details, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs("quillon-replay " QUILLON_VERSION "\n", stdout);
         return 0;
     }
 
@@ -174,20 +195,50 @@ int main(int argc, char** argv) {
             return fail(input_name + ": cannot open: " + std::strerror(errno));
         }
     }
-    std::FILE* report = nullptr;
-    if (!options.report_path.empty()) {
-        report = std::fopen(options.report_path.c_str(), "w");
-        if (report == nullptr) {
-            return fail(options.report_path + ": cannot open the report file: " +
-                        std::strerror(errno));
+    // The outputs may be none of the inputs: each is refused before
+    // anything is opened for writing.
+    std::vector<replay::file_identity> inputs;
+    replay::file_identity identity;
+    struct stat input_info;
+    if (fstat(input, &input_info) == 0 && S_ISREG(input_info.st_mode) &&
+        replay::identity_of_descriptor(input, input_name, identity)) {
+        inputs.push_back(identity);
+    }
+    const std::string params_paths[] = {
+        options.device == replay::device_choice::params_file ? options.params_path : "",
+        options.compare == replay::compare_choice::params ? options.compare_params[0] : "",
+        options.compare == replay::compare_choice::params ? options.compare_params[1] : ""};
+    for (const std::string& path : params_paths) {
+        if (!path.empty() && replay::identity_of_path(path, identity)) {
+            inputs.push_back(identity);
         }
     }
+    for (const std::string* output : {&options.log_path, &options.report_path}) {
+        if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
+            return fail(error);
+        }
+    }
+    if (!options.log_path.empty() && !options.report_path.empty() &&
+        replay::identity_of_path(options.log_path, identity) &&
+        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+        return fail(error);
+    }
+
+    replay::output_file report_file;
+    std::FILE* report = nullptr;
+    if (!options.report_path.empty()) {
+        if (!report_file.open(options.report_path, "the report file", error)) {
+            return fail(error);
+        }
+        report = report_file.stream();
+    }
+    replay::output_file log_file;
     std::FILE* log = nullptr;
     if (!options.log_path.empty()) {
-        log = std::fopen(options.log_path.c_str(), "w");
-        if (log == nullptr) {
-            return fail(options.log_path + ": cannot open the log file: " + std::strerror(errno));
+        if (!log_file.open(options.log_path, "the log file", error)) {
+            return fail(error);
         }
+        log = log_file.stream();
     }
     std::FILE* user_log = log != nullptr ? log : stderr;
 
@@ -204,7 +255,7 @@ int main(int argc, char** argv) {
         long long start = lseek(input, 0, SEEK_CUR);
         struct stat info;
         if (start < 0 || fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
-            input = spool(input, error);
+            input = spool(input, input_name, options.copy_limit, error);
             start = 0;
             if (input < 0) {
                 return fail(error);
@@ -214,12 +265,16 @@ int main(int argc, char** argv) {
                                        user_log, report);
     }
 
-    if (log != nullptr && std::fclose(log) != 0) {
-        status = fail(options.log_path + ": cannot write the log file: " + std::strerror(errno));
+    // The messages or the figures could not all be written.
+    if (status == 0 && (std::fflush(stderr) != 0 || std::ferror(stderr))) {
+        status = fail(std::string("cannot write to standard error: ") + std::strerror(errno));
     }
-    if (report != nullptr && std::fclose(report) != 0) {
-        status = fail(options.report_path + ": cannot write the report: " +
-                      std::strerror(errno));
+    // A failed run leaves the files it would have replaced as they were.
+    if (status == 0 && !log_file.commit(error)) {
+        status = fail(error);
+    }
+    if (status == 0 && !report_file.commit(error)) {
+        status = fail(error);
     }
     if (!from_stdin) {
         close(input);

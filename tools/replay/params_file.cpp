@@ -32,14 +32,19 @@ bool read_params_file(const std::string& path, int32_t fields[record_fields],
         error = path + ": cannot open the params file: " + std::strerror(errno);
         return false;
     }
-    // A number is never longer than this; a longer token is reported cut.
-    constexpr size_t token_limit = 64;
     std::string token;
     long line = 1;
     long token_line = 1;
     int count = 0;
+    unsigned long size = 0;
     for (;;) {
         const int c = std::fgetc(in.file);
+        if (c != EOF && ++size > params_file_max_bytes) {
+            error = path + ":" + std::to_string(line) + ": longer than " +
+                    std::to_string(params_file_max_bytes) + " bytes; a params file holds " +
+                    std::to_string(record_fields) + " numbers";
+            return false;
+        }
         if (c == EOF || is_space(c)) {
             if (!token.empty()) {
                 const std::string where = path + ":" + std::to_string(token_line) + ": ";
@@ -72,9 +77,13 @@ bool read_params_file(const std::string& path, int32_t fields[record_fields],
         if (token.empty()) {
             token_line = line;
         }
-        if (token.size() < token_limit) {
-            token += static_cast<char>(c);
+        if (token.size() == params_token_max_chars) {
+            error = path + ":" + std::to_string(token_line) + ": a token longer than " +
+                    std::to_string(params_token_max_chars) + " characters: " +
+                    quoted(token);
+            return false;
         }
+        token += static_cast<char>(c);
     }
     if (std::ferror(in.file)) {
         error = path + ": cannot read the params file: " + std::strerror(errno);

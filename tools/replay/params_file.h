@@ -4,6 +4,7 @@
 #ifndef QUILLON_REPLAY_PARAMS_FILE_H
 #define QUILLON_REPLAY_PARAMS_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,11 @@ namespace replay {
 // the record follows the library's table shape.
 constexpr int record_fields = 2 + TABLE_WEIGHTS + SPEED_CLASSES;
 static_assert(record_fields == 17, "the record's text form has 17 numbers");
+
+// What the reader takes at most: a longer file or token is refused
+// (a device such as /dev/zero would otherwise be read for ever).
+constexpr unsigned long params_file_max_bytes = 64 * 1024;
+constexpr size_t params_token_max_chars = 64;
 
 // False with a one-line message ("FILE:LINE: what is wrong", or
 // "FILE: what is wrong" when the file cannot be read at all).

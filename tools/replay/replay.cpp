@@ -59,6 +59,17 @@ bool write_out(std::FILE* output, const std::string& text) {
 int replay_stream(int input, const char* input_name, std::FILE* output, run_context& context,
                   recording_form* found) {
     line_reader reader(input);
+    // A UTF-8 byte-order mark is no part of the first line: it comes out
+    // first, and the form is told and read from what follows it.
+    static const char bom[] = "\xEF\xBB\xBF";
+    while (reader.pending().size() < 3 && !reader.at_end_of_stream() && reader.fill()) {
+    }
+    if (reader.pending().substr(0, 3) == bom) {
+        reader.drop(3);
+        if (!write_out(output, bom)) {
+            return 1;
+        }
+    }
     // Enough of the stream to see its first line that is not a comment.
     recording_form form = detect_form(reader.pending(), false);
     while (form == recording_form::undecided) {

@@ -79,8 +79,7 @@ void set_zephyr_level(run_context& context, int32_t level) {
 int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type,
                      uint16_t code, int32_t value, unsigned long long done) {
     input_event event;
-    event.tv_sec = sec;
-    event.tv_usec = usec;
+    quillon_set_event_time(event, sec, usec);
     event.type = type;
     event.code = code;
     event.value = value;

@@ -12,6 +12,7 @@
 #include "run_builder.h"
 #include "run_codec.h"
 #include "stats_table.h"
+#include "temporary_file.h"
 
 namespace replay {
 namespace {
@@ -40,9 +41,10 @@ struct child_run {
 int replay_in_child(const child_run& what, const options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
                     workbench::run& result) {
-    std::FILE* data = std::tmpfile();
+    std::string error;
+    std::FILE* data = open_temporary_file(error);
     if (data == nullptr) {
-        return fail(std::string("cannot create a temporary file: ") + std::strerror(errno));
+        return fail(error);
     }
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -66,6 +68,12 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
         }
         if (what.primary && status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             status = fail(std::string("cannot write the output: ") + std::strerror(errno));
+        }
+        if (what.primary && status == 0 && user_log != nullptr &&
+            (std::fflush(user_log) != 0 || std::ferror(user_log))) {
+            status = fail((options.log_path.empty() ? std::string("standard error")
+                                                    : options.log_path) +
+                          ": cannot write the messages: " + std::strerror(errno));
         }
         std::fflush(nullptr);
         _exit(status);
@@ -190,8 +198,11 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (user_log != nullptr) {
             std::fflush(user_log);
         }
-        std::fputs(workbench::format_stats_text(table).c_str(), stderr);
-        std::fflush(stderr);
+        const std::string text = workbench::format_stats_text(table);
+        if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
+            std::fflush(stderr) != 0) {
+            return fail(std::string("cannot write the figures: ") + std::strerror(errno));
+        }
     }
     if (report != nullptr) {
         workbench::report_input page;

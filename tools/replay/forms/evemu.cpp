@@ -130,7 +130,14 @@ bool parse_evemu_event_line(std::string_view line, event_line& event, std::strin
         return false;
     }
     event.sec = static_cast<int32_t>(ev.input_event_sec);
-    event.usec = static_cast<int32_t>(ev.input_event_usec);
+    // libevemu takes the digits after the point as a count of
+    // microseconds ("1.5" as 1.000005 s); evemu writes six digits, and a
+    // shorter fraction is read as the decimal fraction getevent's is.
+    int32_t micros = 0;
+    for (size_t d = 0; d < 6; ++d) {
+        micros = micros * 10 + (d < f.usec.size() ? f.usec[d] - '0' : 0);
+    }
+    event.usec = micros;
     event.type = ev.type;
     event.code = ev.code;
     event.value = ev.value;

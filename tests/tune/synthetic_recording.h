@@ -1,0 +1,49 @@
+// Small getevent -t recordings for the tuning tests, and a scratch folder
+// to hold them.
+#ifndef QUILLON_TESTS_TUNE_SYNTHETIC_RECORDING_H
+#define QUILLON_TESTS_TUNE_SYNTHETIC_RECORDING_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tune_test {
+
+struct frame {
+    int32_t x;
+    int32_t y;
+};
+
+// One stroke: tracking id 0, the first position, BTN_TOUCH 1, then one
+// frame every `frame_ms` with X and Y and SYN_REPORT, then the lift.
+// `after_first_event` is written after the first event line (a tuning line,
+// which takes effect only once the start-up has run on the first event).
+std::string stroke_recording(const std::vector<frame>& frames, int frame_ms,
+                             const std::string& after_first_event = "");
+
+// A finger at rest on (x0, y0) for `still` frames, then swinging in x
+// between x0 and x0 + amplitude, frame by frame, for `frames` frames.
+std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames,
+                                 int32_t amplitude);
+
+// A straight drag from (x0, y0) by (dx, dy) per frame.
+std::vector<frame> drag(int32_t x0, int32_t y0, int frames, int32_t dx, int32_t dy);
+
+class scratch {
+public:
+    scratch();
+    ~scratch();
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+    std::string file(const std::string& name, const std::string& content);
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+std::string read_file(const std::string& path);
+
+}  // namespace tune_test
+
+#endif

@@ -1,0 +1,63 @@
+// The files the tool writes (--log, --report): each is written to a
+// temporary file beside its place and renamed into place only when the run
+// succeeds, so that a failed run leaves the old file (or none) rather than
+// a truncated one. An output that is not a regular file (/dev/null, a
+// terminal, a pipe) is written directly.
+//
+// Before any output is opened, the outputs are held against the inputs by
+// device and inode (links followed): an output that is an input is refused.
+#ifndef QUILLON_REPLAY_OUTPUT_FILE_H
+#define QUILLON_REPLAY_OUTPUT_FILE_H
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+// Which file a path or a descriptor is.
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+    std::string name;  // as the user gave it, for messages
+};
+
+// The identity of an existing file (links followed); false when there is none.
+bool identity_of_path(const std::string& path, file_identity& identity);
+bool identity_of_descriptor(int descriptor, const std::string& name, file_identity& identity);
+
+// False with "OUTPUT: is also the input NAME ..." when the output at
+// `path` is one of `inputs`.
+bool check_not_an_input(const std::string& path, const std::vector<file_identity>& inputs,
+                        std::string& error);
+
+class output_file {
+public:
+    output_file() = default;
+    ~output_file();
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    // Creates the temporary file (or opens a non-regular file); `what`
+    // names the output in messages ("the log file").
+    bool open(const std::string& path, const char* what, std::string& error);
+    std::FILE* stream() const { return stream_; }
+    // Closes the stream and renames the temporary file into place; false
+    // with a message on a write error (the temporary file is removed).
+    bool commit(std::string& error);
+    // Closes the stream and removes the temporary file.
+    void discard();
+
+private:
+    std::FILE* stream_ = nullptr;
+    std::string path_;
+    std::string what_;
+    std::string target_;     // where the file goes
+    std::string temporary_;  // empty: written directly
+};
+
+}  // namespace replay
+
+#endif

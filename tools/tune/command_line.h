@@ -1,0 +1,43 @@
+// The command line of quillon-tune.
+#ifndef QUILLON_TUNE_COMMAND_LINE_H
+#define QUILLON_TUNE_COMMAND_LINE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objective.h"
+
+namespace tune {
+
+enum class progress_choice { automatic, always, never };
+
+struct tune_options {
+    std::vector<std::string> recordings;
+    std::vector<std::string> holdout;
+    std::string output_path;  // --output: the best record as a params file
+    std::string report_path;  // --report FILE.html
+    std::string params_path;  // --params: the starting record (default: the default record)
+    double budget_s = 60;     // 0: no time limit
+    long max_runs = 0;        // records measured; 0: no limit
+    objective goal;
+    int32_t level = 0;                        // the prediction level of the search
+    std::vector<int32_t> levels{0, 1, 2, 3};  // the levels reported for start and best
+    uint64_t seed = 1;
+    bool search_density = false;
+    unsigned jobs = 0;  // processes at a time; 0: one per processor
+    progress_choice progress = progress_choice::automatic;
+    bool help = false;
+    bool version = false;
+};
+
+extern const char usage_synopsis[];
+extern const char usage_details[];
+
+// False with a one-line message on a command line that cannot be used.
+bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
+                        std::string& error);
+
+}  // namespace tune
+
+#endif

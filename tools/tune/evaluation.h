@@ -1,0 +1,47 @@
+// One candidate record measured: each recording replayed through the
+// library with the record and a prediction level (in a child process, see
+// pool.h), the runs pooled into one, and the workbench's figures of the
+// pooled run, the search's view of them.
+#ifndef QUILLON_TUNE_EVALUATION_H
+#define QUILLON_TUNE_EVALUATION_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "model.h"
+#include "record.h"
+#include "settings.h"
+
+namespace tune {
+
+// Replays the recording at `path` once, in this process, with `record`
+// behind the touch driver and setZephyrLevel(level) before the first event,
+// and hands back the workbench's run. The library's start-up runs once per
+// process: call it in a fresh process. Returns the exit status (1 after a
+// message on standard error about a line that cannot be read).
+int replay_recording(const std::string& path, const device_record& record, int32_t level,
+                     workbench::run& out);
+
+// The runs of one record, one per recording, as one run: their strokes one
+// after the other, their counts added. Every figure of the workbench is a
+// pooled one, so the figures of this run are those of all recordings taken
+// together. `pixel_density` is the panel's: the figures of every candidate
+// are measured on the same still and steady stretches, whatever density the
+// candidate gives the library.
+workbench::run pool_runs(const std::vector<workbench::run>& runs, const std::string& label,
+                         double pixel_density);
+
+struct candidate_figures {
+    workbench::jitter_figures jitter;
+    workbench::lag_figures lag;
+    workbench::prediction_figures error;  // of the output; empty with the prediction off
+};
+
+candidate_figures figures_of(const workbench::run& pooled,
+                             const workbench::figure_settings& settings = {});
+
+}  // namespace tune
+
+#endif

@@ -1,0 +1,246 @@
+#include "pool.h"
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <type_traits>
+
+#include "run_codec.h"
+#include "temporary_file.h"
+
+namespace tune {
+namespace {
+
+static_assert(std::is_trivially_copyable<candidate_figures>::value,
+              "the figures pass from a child as bytes");
+
+std::string read_all(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+// A child's message names the replay code's tool, or this one; the message
+// handed up is the bare text, which this tool prints under its own name.
+std::string bare_message(std::string text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    for (const std::string prefix : {"quillon-replay: ", "quillon-tune: "}) {
+        for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
+            if (at == 0 || text[at - 1] == '\n') {
+                text.erase(at, prefix.size());
+            } else {
+                at += prefix.size();
+            }
+        }
+    }
+    return text;
+}
+
+// Runs `count` jobs, each in a child process, at most `parallel` at a time,
+// none started after the deadline. A child runs `body(index, data)`, which
+// writes its result to `data` and returns the exit status; its standard
+// error goes to a file of its own. The parent reads each result back with
+// `collect(index, data)`. False with the first failure's message.
+template <typename Body, typename Collect>
+bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body body,
+                  Collect collect, const std::function<void()>& on_done,
+                  const std::function<std::string(size_t)>& name_of, std::string& error) {
+    struct child {
+        size_t index;
+        std::FILE* data;
+        std::FILE* messages;
+    };
+    std::map<pid_t, child> running;
+    size_t next = 0;
+    bool failed = false;
+
+    auto start_one = [&](size_t index) -> bool {
+        child c{index, replay::open_temporary_file(error), nullptr};
+        if (c.data != nullptr) {
+            c.messages = replay::open_temporary_file(error);
+        }
+        if (c.data == nullptr || c.messages == nullptr) {
+            if (c.data != nullptr) std::fclose(c.data);
+            return false;
+        }
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid < 0) {
+            error = std::string("cannot start a run: ") + std::strerror(errno);
+            std::fclose(c.data);
+            std::fclose(c.messages);
+            return false;
+        }
+        if (pid == 0) {
+            dup2(fileno(c.messages), STDERR_FILENO);
+            int status = body(index, c.data);
+            if (status == 0 && std::fflush(c.data) != 0) {
+                std::fprintf(stderr, "quillon-tune: cannot hand the result over: %s\n",
+                             std::strerror(errno));
+                status = 1;
+            }
+            std::fflush(nullptr);
+            _exit(status);
+        }
+        running.emplace(pid, c);
+        return true;
+    };
+
+    for (;;) {
+        while (!failed && next < count && running.size() < parallel &&
+               (deadline_ns == 0 || now_ns() < deadline_ns)) {
+            if (!start_one(next)) {
+                failed = true;
+                break;
+            }
+            ++next;
+        }
+        if (running.empty()) {
+            break;
+        }
+        int wait_status = 0;
+        const pid_t pid = waitpid(-1, &wait_status, 0);
+        if (pid < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = std::string("cannot wait for a run: ") + std::strerror(errno);
+            return false;
+        }
+        const auto found = running.find(pid);
+        if (found == running.end()) {
+            continue;  // not one of these
+        }
+        const child c = found->second;
+        running.erase(found);
+        if (!failed) {
+            if (WIFSIGNALED(wait_status)) {
+                error = "a run of " + name_of(c.index) + " ended with signal " +
+                        std::to_string(WTERMSIG(wait_status));
+                failed = true;
+            } else if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
+                const std::string said = bare_message(read_all(c.messages));
+                error = said.empty() ? "a run of " + name_of(c.index) + " failed" : said;
+                failed = true;
+            } else {
+                std::rewind(c.data);
+                if (!collect(c.index, c.data)) {
+                    error = "a run of " + name_of(c.index) + " handed over nothing readable";
+                    failed = true;
+                }
+            }
+        }
+        std::fclose(c.data);
+        std::fclose(c.messages);
+        if (on_done) {
+            on_done();
+        }
+    }
+    return !failed;
+}
+
+}  // namespace
+
+int64_t now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+unsigned processors_online() {
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<unsigned>(n) : 1u;
+}
+
+run_pool::run_pool(std::vector<std::string> recordings, unsigned processes)
+    : recordings_(std::move(recordings)), processes_(processes > 0 ? processes : 1) {}
+
+bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run_result>& results,
+                       int64_t deadline_ns, std::string& error,
+                       const std::function<void()>& on_done) {
+    results.assign(requests.size(), run_result{});
+    auto body = [&](size_t index, std::FILE* data) {
+        const run_request& r = requests[index];
+        workbench::run run;
+        const int status = replay_recording(recordings_[r.recording], r.record, r.level, run);
+        if (status != 0) {
+            return status;
+        }
+        if (!workbench::write_run(data, run)) {
+            std::fprintf(stderr, "quillon-tune: cannot hand the run over: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    };
+    auto collect = [&](size_t index, std::FILE* data) {
+        results[index].done = workbench::read_run(data, results[index].run);
+        return results[index].done;
+    };
+    auto name_of = [&](size_t index) { return recordings_[requests[index].recording]; };
+    return run_children(requests.size(), processes_, deadline_ns, body, collect, on_done,
+                        name_of, error);
+}
+
+bool run_pool::measure_all(const std::vector<device_record>& records, int32_t level,
+                           double pixel_density,
+                           std::vector<std::optional<candidate_figures>>& figures,
+                           int64_t deadline_ns, std::string& error,
+                           const std::function<void()>& on_done) {
+    figures.assign(records.size(), std::nullopt);
+    auto body = [&](size_t index, std::FILE* data) {
+        run_pool one_at_a_time(recordings_, 1);
+        std::vector<run_request> requests;
+        for (size_t k = 0; k < recordings_.size(); ++k) {
+            requests.push_back({records[index], level, k});
+        }
+        std::vector<run_result> results;
+        std::string why;
+        if (!one_at_a_time.run_all(requests, results, 0, why)) {
+            std::fprintf(stderr, "quillon-tune: %s\n", why.c_str());
+            return 1;
+        }
+        std::vector<workbench::run> runs;
+        for (run_result& r : results) {
+            runs.push_back(std::move(r.run));
+        }
+        const candidate_figures f = figures_of(pool_runs(runs, "candidate", pixel_density));
+        if (std::fwrite(&f, sizeof f, 1, data) != 1) {
+            std::fprintf(stderr, "quillon-tune: cannot hand the figures over: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    };
+    auto collect = [&](size_t index, std::FILE* data) {
+        candidate_figures f;
+        if (std::fread(&f, sizeof f, 1, data) != 1) {
+            return false;
+        }
+        figures[index] = f;
+        return true;
+    };
+    auto name_of = [&](size_t) {
+        std::string names;
+        for (const std::string& r : recordings_) {
+            names += (names.empty() ? "" : ", ") + r;
+        }
+        return names;
+    };
+    return run_children(records.size(), processes_, deadline_ns, body, collect, on_done,
+                        name_of, error);
+}
+
+}  // namespace tune

@@ -1,0 +1,71 @@
+// Runs of recordings through the library, each in a child process of its
+// own (the library's state and its start-up are once per process), up to a
+// number of them at a time. Each child replays one recording with one
+// record and level and hands its run back through a temporary file.
+#ifndef QUILLON_TUNE_POOL_H
+#define QUILLON_TUNE_POOL_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "evaluation.h"
+#include "model.h"
+#include "record.h"
+
+namespace tune {
+
+struct run_request {
+    device_record record;
+    int32_t level = 0;
+    size_t recording = 0;  // index into the pool's recordings
+};
+
+struct run_result {
+    bool done = false;  // false: not started before the deadline
+    workbench::run run;
+};
+
+class run_pool {
+public:
+    run_pool(std::vector<std::string> recordings, unsigned processes);
+
+    // Runs every request; results in the order of the requests. No run is
+    // started once the monotonic clock passes `deadline_ns` (0: no deadline);
+    // runs in flight are waited for. `on_done` is called after each run ends.
+    // False with a message when a run failed (a recording that cannot be
+    // read, a child that died): the message of the first failure, with the
+    // child's own message when it wrote one.
+    bool run_all(const std::vector<run_request>& requests, std::vector<run_result>& results,
+                 int64_t deadline_ns, std::string& error,
+                 const std::function<void()>& on_done = {});
+
+    // The figures of each record at `level`, pooled over the recordings
+    // (figures_of of pool_runs, the panel's `pixel_density`). Each record
+    // is measured in a child of its own, which replays the recordings one
+    // after the other, each in a child of its own, and hands back only the
+    // figures. A record not started before the deadline has none.
+    bool measure_all(const std::vector<device_record>& records, int32_t level,
+                     double pixel_density, std::vector<std::optional<candidate_figures>>& figures,
+                     int64_t deadline_ns, std::string& error,
+                     const std::function<void()>& on_done = {});
+
+    const std::vector<std::string>& recordings() const { return recordings_; }
+    unsigned processes() const { return processes_; }
+
+private:
+    std::vector<std::string> recordings_;
+    unsigned processes_;
+};
+
+// The monotonic clock, in nanoseconds.
+int64_t now_ns();
+
+// The processors online, at least 1.
+unsigned processors_online();
+
+}  // namespace tune
+
+#endif

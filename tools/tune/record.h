@@ -1,0 +1,63 @@
+// A device record as the search handles it: the 17 integers of the record
+// the touch driver returns (enable, pixel density in px/cm, three weight
+// rows of four weights in whole percent, three speed thresholds in cm/s),
+// the test the library's start-up applies to it, and its written forms.
+#ifndef QUILLON_TUNE_RECORD_H
+#define QUILLON_TUNE_RECORD_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tune {
+
+constexpr int record_fields = 17;
+constexpr int weight_rows = 3;
+constexpr int row_weights = 4;
+constexpr int thresholds = 3;
+
+struct device_record {
+    std::array<int32_t, record_fields> field{};
+
+    int32_t& enable() { return field[0]; }
+    int32_t enable() const { return field[0]; }
+    int32_t& density() { return field[1]; }
+    int32_t density() const { return field[1]; }
+    // Weight j of row r, in percent.
+    int32_t& weight(int r, int j) { return field[2 + row_weights * r + j]; }
+    int32_t weight(int r, int j) const { return field[2 + row_weights * r + j]; }
+    // Threshold k, in cm/s; the start-up compares them as unsigned numbers.
+    int32_t& threshold(int k) { return field[14 + k]; }
+    int32_t threshold(int k) const { return field[14 + k]; }
+
+    bool operator==(const device_record& other) const { return field == other.field; }
+    bool operator<(const device_record& other) const { return field < other.field; }
+};
+
+// The record quillon-replay uses when none is given.
+device_record default_record();
+
+// What the start-up takes from a record: each weight row only when its four
+// percentages sum to 100 (as a wrapping 32-bit sum), the thresholds only
+// when strictly ascending as unsigned numbers, and nothing at all unless
+// enable is 1.
+bool row_accepted(const device_record& r, int row);
+bool thresholds_accepted(const device_record& r);
+// Everything is taken: enable 1, every row and the thresholds.
+bool fully_accepted(const device_record& r);
+
+// The 17 numbers on one line, as a params file holds them.
+std::string params_text(const device_record& r);
+
+// The same tables as a tuning line of a recording: thresholds and weight
+// rows for setQuillonPara(3, 4), each weight written as the exact decimal of
+// percent / 100, which reads back as the single-precision weight the
+// start-up computes from the percentage.
+std::string para_line(const device_record& r);
+
+// "0.25" for 25, "1" for 100, "-0.5" for -50.
+std::string percent_as_fraction(int32_t percent);
+
+}  // namespace tune
+
+#endif

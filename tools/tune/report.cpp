@@ -1,0 +1,182 @@
+#include "report.h"
+
+#include <cmath>
+
+#include "frames.h"
+#include "page_text.h"
+#include "pareto.h"
+#include "report_assets.h"
+#include "report_page.h"
+#include "tune_assets.h"
+
+namespace tune {
+namespace {
+
+using workbench::json_number;
+using workbench::json_string;
+
+template <typename Pick>
+void json_array(std::string& out, const char* name, const workbench::stroke_frames& frames,
+                Pick pick, int decimals) {
+    out += '"';
+    out += name;
+    out += "\":[";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0) out += ',';
+        out += json_number(pick(frames[i]), decimals);
+    }
+    out += ']';
+}
+
+std::string figures_html(const workbench::stats_table& table) {
+    std::string out = "<table class=\"figures\">\n<thead><tr><th class=\"label\">figure</th>";
+    for (const std::string& column : table.columns) {
+        out += "<th>" + workbench::html_escape(column) + "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
+    const std::string span = std::to_string(table.columns.size() + 1);
+    for (const workbench::stats_row& row : table.rows) {
+        if (row.section) {
+            out += "<tr class=\"section\"><td colspan=\"" + span + "\">" +
+                   workbench::html_escape(row.label) + "</td></tr>\n";
+            continue;
+        }
+        out += "<tr><td class=\"label\">" + workbench::html_escape(row.label) + "</td>";
+        for (const std::string& cell : row.cells) {
+            out += "<td class=\"value\">" + workbench::html_escape(cell) + "</td>";
+        }
+        out += "</tr>\n";
+    }
+    return out + "</tbody>\n</table>\n";
+}
+
+// Every record with a jitter figure is a point: [jitter, |lag|, feasible].
+std::string points_json(const report_input& input, std::vector<long>& point_of_trial) {
+    const std::vector<trial>& trials = input.outcome->trials;
+    std::vector<tradeoff_point> points;
+    std::vector<size_t> trial_of_point;
+    point_of_trial.assign(trials.size(), -1);
+    for (size_t i = 0; i < trials.size(); ++i) {
+        const candidate_figures& f = trials[i].figures;
+        if (!f.jitter.ratio_defined) continue;
+        point_of_trial[i] = static_cast<long>(points.size());
+        points.push_back({f.jitter.ratio, lag_size_ms(f)});
+        trial_of_point.push_back(i);
+    }
+    std::string out = "\"points\":[";
+    for (size_t p = 0; p < points.size(); ++p) {
+        out += p > 0 ? ",[" : "[";
+        out += json_number(points[p].jitter, 4) + "," + json_number(points[p].lag, 3) + "," +
+               (trials[trial_of_point[p]].rating.feasible ? "1" : "0") + "]";
+    }
+    out += "],\"front\":[";
+    const std::vector<size_t> front = pareto_front(points);
+    for (size_t k = 0; k < front.size(); ++k) {
+        out += (k > 0 ? "," : "") + std::to_string(front[k]);
+    }
+    out += "]";
+    return out;
+}
+
+std::string strokes_json(const report_input& input) {
+    const std::vector<workbench::stroke_frames> start = workbench::frames_of(*input.start_run);
+    const std::vector<workbench::stroke_frames> best = workbench::frames_of(*input.best_run);
+    const double density = input.start_run->pixel_density;
+    std::string out = "\"strokes\":[";
+    for (size_t s = 0; s < start.size(); ++s) {
+        const workbench::stroke_frames& a = start[s];
+        out += s > 0 ? ",{" : "{";
+        const std::string source =
+            s < input.stroke_sources.size() ? input.stroke_sources[s] : std::string();
+        out += "\"source\":" + json_string(source) + ",";
+        out += "\"start\":" + json_string(workbench::stroke_summary(a, input.settings, density)) +
+               ",";
+        json_array(out, "t", a, [](const workbench::frame_point& p) { return p.t_ms; }, 3);
+        out += ',';
+        json_array(out, "rx", a, [](const workbench::frame_point& p) { return p.raw.x; }, 2);
+        out += ',';
+        json_array(out, "ry", a, [](const workbench::frame_point& p) { return p.raw.y; }, 2);
+        out += ',';
+        json_array(out, "sx", a, [](const workbench::frame_point& p) { return p.output.x; }, 2);
+        out += ',';
+        json_array(out, "sy", a, [](const workbench::frame_point& p) { return p.output.y; }, 2);
+        // The raw coordinates are the same in both runs; the best's output
+        // is drawn over the start's frame by frame.
+        if (s < best.size() && best[s].size() == a.size()) {
+            const workbench::stroke_frames& b = best[s];
+            out += ",\"best\":" +
+                   json_string(workbench::stroke_summary(b, input.settings, density)) + ",";
+            json_array(out, "bx", b, [](const workbench::frame_point& p) { return p.output.x; }, 2);
+            out += ',';
+            json_array(out, "by", b, [](const workbench::frame_point& p) { return p.output.y; }, 2);
+        }
+        out += '}';
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::string report_page(const report_input& input) {
+    const search_outcome& outcome = *input.outcome;
+    std::vector<long> point_of_trial;
+    std::string data = "{\"title\":" + json_string(input.title) + ",";
+    data += points_json(input, point_of_trial) + ",";
+    data += "\"start\":" + std::to_string(point_of_trial[input.start]) + ",";
+    data += "\"best\":" + std::to_string(point_of_trial[outcome.best]) + ",";
+    data += "\"target\":" + (input.has_target ? json_number(input.jitter_target, 4) : "null") + ",";
+    data += "\"records\":[" + json_string(params_text(outcome.trials[input.start].record)) + "," +
+            json_string(params_text(outcome.trials[outcome.best].record)) + "],";
+    data += strokes_json(input) + "}";
+
+    std::string page;
+    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    page += "<title>" + workbench::html_escape(input.title) + "</title>\n";
+    page += "<style>\n" + std::string(workbench::assets::uplot_css) + "\n</style>\n";
+    page += "<style>\n" + std::string(workbench::assets::report_css) + "\n</style>\n";
+    page += "<style>\n" + std::string(workbench::assets::tune_css) + "\n</style>\n";
+    page += "</head>\n<body>\n";
+    page += "<h1>" + workbench::html_escape(input.title) + "</h1>\n";
+    page += "<p class=\"subtitle\">" + workbench::html_escape(input.subtitle) + "</p>\n";
+    page += "<p class=\"subtitle\">" + workbench::html_escape(input.objective) + "</p>\n";
+    page += "<h2>Trade-off of the records tried</h2>\n";
+    page += "<p class=\"hint\">each dot a record: jitter on still stretches (output / raw) "
+            "against |lag| in steady movement; drag to zoom, double-click to zoom out</p>\n";
+    page += "<div id=\"tradeoff\" class=\"chart tradeoff\"></div>\n";
+    const trial& best = outcome.trials[outcome.best];
+    if (input.has_target && !best.rating.feasible && best.figures.jitter.ratio_defined) {
+        page += "<p class=\"verdict\">No record tried keeps the jitter within " +
+                workbench::fixed(input.jitter_target, 2) + " of raw: the least jitter found is " +
+                workbench::fixed(best.figures.jitter.ratio, 3) + ", the best's.</p>\n";
+    }
+    page += "<table class=\"records\"><tr><th>start</th><td>" +
+            workbench::html_escape(params_text(outcome.trials[input.start].record)) +
+            "</td></tr><tr><th>best</th><td>" +
+            workbench::html_escape(params_text(outcome.trials[outcome.best].record)) +
+            "</td></tr><tr><th>tuning line</th><td>" +
+            workbench::html_escape(para_line(outcome.trials[outcome.best].record)) +
+            "</td></tr></table>\n";
+    page += "<details><summary>the records of the front</summary><pre class=\"levels\">" +
+            workbench::html_escape(input.front_text) + "</pre></details>\n";
+    page += "<h2>Level by level</h2>\n<pre class=\"levels\">" +
+            workbench::html_escape(input.level_text) + "</pre>\n";
+    page += "<h2>Strokes: start and best</h2>\n";
+    page +=
+        "<div id=\"controls\"><button id=\"previous\" type=\"button\">&larr;</button>"
+        "<select id=\"stroke\" aria-label=\"stroke\"></select>"
+        "<button id=\"next\" type=\"button\">&rarr;</button>"
+        "<span class=\"hint\">drag to zoom, double-click to zoom out; "
+        "&larr; and &rarr; switch strokes</span></div>\n";
+    page += "<div id=\"stroke-view\"></div>\n";
+    page += "<h2>Figures</h2>\n" + figures_html(input.figures);
+    page += "<script id=\"tune-data\" type=\"application/json\">" + data + "</script>\n";
+    page += "<script type=\"text/plain\" id=\"chart-library-license\">\n" +
+            std::string(workbench::assets::uplot_license) + "</script>\n";
+    page += "<script>\n" + std::string(workbench::assets::uplot_js) + "\n</script>\n";
+    page += "<script>\n" + std::string(workbench::assets::tune_js) + "\n</script>\n";
+    page += "</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace tune

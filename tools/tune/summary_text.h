@@ -1,0 +1,46 @@
+// What quillon-tune prints: the best record's figures against the start's,
+// level by level, and the best record in the forms the device and the
+// replay tool take.
+#ifndef QUILLON_TUNE_SUMMARY_TEXT_H
+#define QUILLON_TUNE_SUMMARY_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "objective.h"
+#include "record.h"
+#include "search.h"
+
+namespace tune {
+
+// The workbench's figures of start and best at one prediction level, over
+// one set of recordings.
+struct level_comparison {
+    int32_t level = 0;
+    workbench::run_figures start;
+    workbench::run_figures best;
+};
+
+// One figure per column, start and best side by side, one line per level:
+// jitter output/raw, lag (ms), and with the prediction on the output's
+// error and the error without prediction (mean px).
+std::string level_table(const std::vector<level_comparison>& levels);
+
+// The head of the result: the two records, their jitter and |lag| and
+// whether each meets the objective.
+std::string head_table(const device_record& start, const device_record& best,
+                       const workbench::run_figures& start_figures,
+                       const workbench::run_figures& best_figures, const objective& goal);
+
+// The records of the trade-off front, by ascending jitter: jitter
+// output/raw, |lag| and the record, the start and the best marked.
+std::string front_table(const search_outcome& outcome);
+
+// "30 ms", "off".
+std::string level_latency(int32_t level);
+
+}  // namespace tune
+
+#endif

@@ -1,0 +1,244 @@
+// The tuning report: the trade-off of the records tried and, per stroke,
+// the raw path with the outputs of the start and the best record, drawn
+// with the bundled charting library (uPlot) from the data in the page.
+(function () {
+  'use strict';
+
+  const data = JSON.parse(document.getElementById('tune-data').textContent);
+  const colours = {
+    tried: '#9aa7b8', feasible: '#5b8fd6', front: '#222222', start: '#d13b1f', best: '#18a33a',
+    target: '#aa55cc', raw: '#8c8c8c', startOut: '#e07b00', bestOut: '#1f6fd1',
+  };
+  const startDash = [5, 3];
+  let strokeCharts = [];
+
+  // Dots of a faceted series, each a filled circle.
+  function dots(radius) {
+    return function (u, seriesIdx, idx0, idx1) {
+      const xs = u.data[seriesIdx][0];
+      const ys = u.data[seriesIdx][1];
+      const path = new Path2D();
+      const r = radius * devicePixelRatio;
+      for (let i = idx0; i <= idx1; i++) {
+        if (xs[i] == null || ys[i] == null) continue;
+        const x = u.valToPos(xs[i], 'x', true);
+        const y = u.valToPos(ys[i], 'y', true);
+        path.moveTo(x + r, y);
+        path.arc(x, y, r, 0, 2 * Math.PI);
+      }
+      return { stroke: path, fill: path, clip: null, band: null, gaps: null, flags: 0 };
+    };
+  }
+
+  // A line through the points in their own order.
+  function inOrder(u, seriesIdx, idx0, idx1) {
+    const xs = u.data[seriesIdx][0];
+    const ys = u.data[seriesIdx][1];
+    const path = new Path2D();
+    for (let i = idx0; i <= idx1; i++) {
+      const x = u.valToPos(xs[i], 'x', true);
+      const y = u.valToPos(ys[i], 'y', true);
+      if (i === idx0) path.moveTo(x, y); else path.lineTo(x, y);
+    }
+    return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
+  }
+
+  function faceted(label, colour, paths, extra) {
+    const s = {
+      label: label,
+      stroke: colour,
+      paths: paths,
+      points: { show: false },
+      facets: [{ scale: 'x', auto: true }, { scale: 'y', auto: true }],
+    };
+    return Object.assign(s, extra || {});
+  }
+
+  function tradeoffChart() {
+    const pts = data.points;
+    const pick = function (keep) {
+      const x = [];
+      const y = [];
+      pts.forEach(function (p, i) { if (keep(p, i)) { x.push(p[0]); y.push(p[1]); } });
+      return [x, y];
+    };
+    const infeasible = pick(function (p) { return p[2] === 0; });
+    const feasible = pick(function (p) { return p[2] === 1; });
+    const front = [data.front.map(function (i) { return pts[i][0]; }),
+                   data.front.map(function (i) { return pts[i][1]; })];
+    const one = function (i) { return i >= 0 ? [[pts[i][0]], [pts[i][1]]] : [[], []]; };
+    const lags = pts.map(function (p) { return p[1]; });
+    const lagHi = Math.max.apply(null, lags.concat([1]));
+    const series = [{},
+      faceted('records outside the target', colours.tried, dots(2.5), { fill: colours.tried, width: 0 }),
+      faceted('records within the target', colours.feasible, dots(2.5), { fill: colours.feasible, width: 0 }),
+      faceted('trade-off front', colours.front, inOrder, { width: 1.5 }),
+      faceted('start', colours.start, dots(7), { fill: colours.start, width: 0 }),
+      faceted('best', colours.best, dots(7), { fill: colours.best, width: 0 }),
+    ];
+    const values = [null, infeasible, feasible, front, one(data.start), one(data.best)];
+    if (data.target !== null) {
+      series.push(faceted('jitter target', colours.target, inOrder, { width: 1.5, dash: [6, 4] }));
+      values.push([[data.target, data.target], [0, lagHi * 1.05]]);
+    }
+    const opts = {
+      mode: 2,
+      width: 900,
+      height: 420,
+      scales: { x: { time: false }, y: {} },
+      axes: [{ label: 'jitter, output / raw on still stretches' }, { label: '|lag| in steady movement (ms)' }],
+      cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
+      legend: { live: false },
+      series: series,
+    };
+    return new uPlot(opts, values, document.getElementById('tradeoff'));
+  }
+
+  function extent(arrays) {
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const a of arrays) {
+      for (const v of a) {
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+    }
+    return [lo, hi];
+  }
+
+  function equalSpan(range) {
+    return function (u, min, max) {
+      if (min === range.data[0] && max === range.data[1]) return range.shown.slice();
+      return [min, max];
+    };
+  }
+
+  function planeChart(el, stroke) {
+    const xs = [stroke.rx, stroke.sx].concat(stroke.bx ? [stroke.bx] : []);
+    const ys = [stroke.ry, stroke.sy].concat(stroke.by ? [stroke.by] : []);
+    const x = extent(xs);
+    const y = extent(ys);
+    const half = Math.max(x[1] - x[0], y[1] - y[0], 10) * 0.55;
+    const cx = (x[0] + x[1]) / 2;
+    const cy = (y[0] + y[1]) / 2;
+    const rx = { data: x, shown: [cx - half, cx + half] };
+    const ry = { data: y, shown: [cy - half, cy + half] };
+    // The start's output, thin and dashed, over the best's.
+    const series = [{}, faceted('raw', colours.raw, inOrder, { width: 3 })];
+    const values = [null, [stroke.rx, stroke.ry]];
+    if (stroke.bx) {
+      series.push(faceted('best', colours.bestOut, inOrder, { width: 2.5 }));
+      values.push([stroke.bx, stroke.by]);
+    }
+    series.push(faceted('start', colours.startOut, inOrder, { width: 1.5, dash: startDash }));
+    values.push([stroke.sx, stroke.sy]);
+    return new uPlot({
+      mode: 2,
+      width: 520,
+      height: 520,
+      scales: { x: { time: false, range: equalSpan(rx) }, y: { dir: -1, range: equalSpan(ry) } },
+      axes: [{ label: 'x (px)' }, { label: 'y (px)' }],
+      cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
+      legend: { live: false },
+      series: series,
+    }, values, el);
+  }
+
+  function timeChart(el, stroke, axis) {
+    const series = [{ label: 't (ms)' },
+      { label: 'raw ' + axis, stroke: colours.raw, width: 3, points: { show: false } }];
+    const values = [stroke.t, stroke['r' + axis]];
+    if (stroke['b' + axis]) {
+      series.push({ label: 'best ' + axis, stroke: colours.bestOut, width: 2.5, points: { show: false } });
+      values.push(stroke['b' + axis]);
+    }
+    series.push({ label: 'start ' + axis, stroke: colours.startOut, width: 1.5, dash: startDash, points: { show: false } });
+    values.push(stroke['s' + axis]);
+    return new uPlot({
+      width: 620,
+      height: 240,
+      scales: { x: { time: false } },
+      axes: [{ label: 'time in the stroke (ms)' }, { label: axis + ' (px)' }],
+      cursor: { sync: { key: 'time', scales: ['x', null] }, drag: { x: true, y: false } },
+      series: series,
+    }, values, el);
+  }
+
+  function element(tag, className, text) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  function summary(who, text) {
+    const p = element('p', 'stroke-summary');
+    p.appendChild(element('span', 'who', who + ': '));
+    p.appendChild(document.createTextNode(text));
+    return p;
+  }
+
+  function showStroke(index) {
+    for (const c of strokeCharts) c.destroy();
+    strokeCharts = [];
+    const host = document.getElementById('stroke-view');
+    host.textContent = '';
+    const stroke = data.strokes[index];
+    const left = element('div', 'run');
+    left.appendChild(summary('start', stroke.start));
+    if (stroke.best) left.appendChild(summary('best', stroke.best));
+    left.appendChild(element('div', 'chart-title', 'path in the plane'));
+    const plane = element('div', 'chart plane');
+    left.appendChild(plane);
+    const right = element('div', 'run');
+    right.appendChild(element('div', 'chart-title', 'x over time'));
+    const xt = element('div', 'chart time-x');
+    right.appendChild(xt);
+    right.appendChild(element('div', 'chart-title', 'y over time'));
+    const yt = element('div', 'chart time-y');
+    right.appendChild(yt);
+    host.appendChild(left);
+    host.appendChild(right);
+    strokeCharts.push(planeChart(plane, stroke));
+    strokeCharts.push(timeChart(xt, stroke, 'x'));
+    strokeCharts.push(timeChart(yt, stroke, 'y'));
+  }
+
+  function setup() {
+    const tradeoff = tradeoffChart();
+    const select = document.getElementById('stroke');
+    const count = data.strokes.length;
+    data.strokes.forEach(function (s, i) {
+      const seconds = s.t.length ? (s.t[s.t.length - 1] / 1000).toFixed(2) : '0.00';
+      select.appendChild(new Option('stroke ' + (i + 1) + ': ' + s.source + ', ' + seconds + ' s', String(i)));
+    });
+    const go = function (i) {
+      if (i < 0 || i >= count) return;
+      select.value = String(i);
+      showStroke(i);
+      window.tuneState.stroke = i;
+      window.tuneState.strokeCharts = strokeCharts.length;
+    };
+    window.tuneState = {
+      points: data.points.length, front: data.front.length, start: data.start, best: data.best,
+      stroke: -1, strokeCharts: 0,
+    };
+    window.tuneCharts = { tradeoff: tradeoff, strokes: function () { return strokeCharts; } };
+    select.addEventListener('change', function () { go(Number(select.value)); });
+    document.getElementById('previous').addEventListener('click', function () { go(Number(select.value) - 1); });
+    document.getElementById('next').addEventListener('click', function () { go(Number(select.value) + 1); });
+    document.addEventListener('keydown', function (e) {
+      if (e.target === select) return;
+      if (e.key === 'ArrowLeft') go(Number(select.value) - 1);
+      if (e.key === 'ArrowRight') go(Number(select.value) + 1);
+    });
+    if (count === 0) {
+      document.getElementById('stroke-view').appendChild(element('p', 'empty', 'The recordings hold no stroke.'));
+    } else {
+      go(0);
+    }
+    document.body.dataset.ready = 'yes';
+  }
+
+  setup();
+})();
