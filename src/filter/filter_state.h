@@ -30,7 +30,9 @@ struct filter_measures {
     int32_t interval_ms[FILTER_INTERVALS + 1];  // whole milliseconds, read as unsigned
     int32_t output_step[FILTER_INTERVALS + 1];  // displacement of the emitted values
     int32_t input_step[FILTER_INTERVALS + 1];   // displacement of the filter's inputs
-    uint32_t speed[FILTER_INTERVALS + 1];       // interval speed in cm/s
+    // |input_step| * 1000 / density: the interval speed in cm/s is this
+    // divided by the length (see speed_class.h).
+    uint32_t speed_dividend[FILTER_INTERVALS + 1];
     uint32_t marks[FILTER_INTERVALS + 1];       // FILTER_INTERVAL_* bits
     double input_rate[FILTER_INTERVALS + 1];    // input px/ms, set when rate mode allows
 };

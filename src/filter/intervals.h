@@ -39,12 +39,11 @@ int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, const input_
     return wrap_add(wrap_mul(dsec, 1000), dusec / 1000);
 }
 
-// (|input displacement| * 1000 / density) / length: pixels per millisecond
-// turned into cm/s. A zero density or length gives 0.
-uint32_t interval_speed(int32_t input_step, int32_t interval_ms) {
+// |input displacement| * 1000 / density, the dividend of the interval
+// speed in cm/s (see speed_class.h). A zero density gives 0.
+uint32_t speed_dividend(int32_t input_step) {
     const int32_t scaled = wrap_mul(wrap_abs(input_step), 1000);
-    const int32_t per_density = div_or_zero(scaled, touch_pixel_density);
-    return udiv_or_zero(static_cast<uint32_t>(per_density), static_cast<uint32_t>(interval_ms));
+    return static_cast<uint32_t>(div_or_zero(scaled, touch_pixel_density));
 }
 
 // Measures interval i of `h`, from its newest sample to `incoming`.
@@ -57,7 +56,7 @@ EVENT_PATH_INLINE void measure_interval(filter_axis_history& h, int i,
     m.interval_ms[i] = length;
     m.input_step[i] = input_step;
     m.output_step[i] = wrap_sub(incoming.value, h.output);
-    m.speed[i] = interval_speed(input_step, length);
+    m.speed_dividend[i] = speed_dividend(input_step);
     m.marks[i] = (rate_mode ? FILTER_INTERVAL_RATE_MODE : 0u) |
                  (input_step > 0 ? FILTER_INTERVAL_RISES : 0u) |
                  (input_step < 0 ? FILTER_INTERVAL_FALLS : 0u);
@@ -82,7 +81,8 @@ EVENT_PATH_INLINE void slide_measures(filter_measures& m) {
     std::memmove(m.interval_ms, m.interval_ms + 1, sizeof m.interval_ms - sizeof m.interval_ms[0]);
     std::memmove(m.output_step, m.output_step + 1, sizeof m.output_step - sizeof m.output_step[0]);
     std::memmove(m.input_step, m.input_step + 1, sizeof m.input_step - sizeof m.input_step[0]);
-    std::memmove(m.speed, m.speed + 1, sizeof m.speed - sizeof m.speed[0]);
+    std::memmove(m.speed_dividend, m.speed_dividend + 1,
+                 sizeof m.speed_dividend - sizeof m.speed_dividend[0]);
     std::memmove(m.marks, m.marks + 1, sizeof m.marks - sizeof m.marks[0]);
     std::memmove(m.input_rate, m.input_rate + 1, sizeof m.input_rate - sizeof m.input_rate[0]);
 }

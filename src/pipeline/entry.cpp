@@ -11,31 +11,34 @@
 
 namespace {
 
-// The gate for every event but those of a started library: runs the
-// start-up on the very first call (it is never retried) and passes the event
-// on only when it succeeds; after a failed start-up it turns every event
-// away.
-__attribute__((noinline)) bool gate_slow_path() {
-    if (startup_attempted != 1) {
-        if (load_device_params()) {
-            return true;
-        }
-        QTRACE(" not  touch filter");
-        return false;
-    }
-    if (device_enabled == 1) {
+// The first call: runs the start-up (it is never retried) and passes the
+// event on only when it succeeds.
+__attribute__((noinline)) bool first_call_starts_up() {
+    if (load_device_params()) {
         return true;
     }
-    QTRACE(":filter is disable or not support:%d", device_enabled);
     QTRACE(" not  touch filter");
     return false;
 }
 
-bool gate_passes() {
-    if (startup_attempted == 1 && device_enabled == 1) {
-        return true;
+// After a failed start-up every event is turned away with its two traces.
+void turn_away() {
+    if (trace_on()) {
+        QTRACE_IF(true, ":filter is disable or not support:%d", device_enabled);
+        QTRACE_IF(true, " not  touch filter");
     }
-    return gate_slow_path();
+}
+
+// Passes the event on once the start-up has succeeded.
+bool gate_passes() {
+    if (startup_attempted != 1) {
+        return first_call_starts_up();
+    }
+    if (device_enabled != 1) {
+        turn_away();
+        return false;
+    }
+    return true;
 }
 
 template <bool Traced>
