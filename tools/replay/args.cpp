@@ -13,6 +13,7 @@ const char usage_synopsis[] =
     "                      [--stats] [--report FILE.html]\n"
     "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
     "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
+    "       quillon-replay --check-log CAPTURE\n"
     "       quillon-replay --help | --version\n";
 
 const char usage_details[] =
@@ -35,6 +36,11 @@ const char usage_details[] =
     "                    default: when standard error is a terminal, after a second)\n"
     "  --copy-limit SIZE the most bytes the workbench copies of an input that is not a\n"
     "                    regular file (a pipe), in bytes or with K, M or G (default 1G)\n"
+    "  --check-log CAPTURE  rebuild the events from a device's adb logcat capture of the\n"
+    "                    library's traces, replay them and compare every message with the\n"
+    "                    device's: the first difference, or \"agrees: N events, M messages\"\n"
+    "INPUT may also be such a capture: its rebuilt events are replayed, and the figures take\n"
+    "the device's output from its output traces.\n"
     "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
     "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
     "those entry points at their place in the stream (see tools/replay/README.md).\n"
@@ -250,7 +256,28 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             }
             continue;
         }
+        if (!option_value(argc, argv, i, "--check-log", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (!parsed.check_log_path.empty() || value.empty()) {
+                error = value.empty() ? "--check-log needs a file name"
+                                      : "--check-log given twice";
+                return false;
+            }
+            parsed.check_log_path = value;
+            continue;
+        }
         error = "unknown option " + quoted(arg);
+        return false;
+    }
+    if (!parsed.check_log_path.empty() &&
+        (input_given || log_given || parsed.device != device_choice::default_record ||
+         !parsed.properties.empty() || parsed.zephyr_level_given || parsed.trace ||
+         parsed.stats || !parsed.report_path.empty() ||
+         parsed.compare != compare_choice::none)) {
+        error = "--check-log takes the device, the platform and the calls from the capture: "
+                "give it alone";
         return false;
     }
     if (parsed.compare == compare_choice::params &&

@@ -37,6 +37,7 @@ struct options {
     std::string input_path;  // empty or "-": standard input
     bool help = false;
     bool version = false;  // --version
+    std::string check_log_path;  // --check-log CAPTURE
 
     // The workbench.
     bool stats = false;       // --stats: the figures on standard error after the replay

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "args.h"
+#include "check_log.h"
 #include "output_file.h"
 #include "params_file.h"
 #include "progress.h"
@@ -177,6 +178,9 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::fputs("quillon-replay " QUILLON_VERSION "\n", stdout);
         return 0;
+    }
+    if (!options.check_log_path.empty()) {
+        return replay::check_log(options.check_log_path);
     }
 
     // Everything that can be refused is checked before the library runs.

@@ -183,8 +183,15 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
         context.progress->set_total(events.size());
     }
     for (const document_event& ev : events) {
-        const int32_t value =
-            replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value, ++done);
+        if (ev.is_call) {
+            tuning_call call;
+            call.kind = ev.call_kind;
+            call.number = ev.call_number;
+            run_tuning_call(context, call);
+            continue;
+        }
+        const int32_t value = replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value,
+                                           ++done, ev.has_output ? &ev.output : nullptr);
         if (value != ev.value) {
             changes.push_back({ev.value_pos, ev.value_length, value});
         }

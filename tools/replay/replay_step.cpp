@@ -77,7 +77,8 @@ void set_zephyr_level(run_context& context, int32_t level) {
 }
 
 int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type,
-                     uint16_t code, int32_t value, unsigned long long done) {
+                     uint16_t code, int32_t value, unsigned long long done,
+                     const int32_t* recorded_output) {
     input_event event;
     quillon_set_event_time(event, sec, usec);
     event.type = type;
@@ -85,8 +86,11 @@ int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t t
     event.value = value;
     touch_driver_event_filter(&event);
     if (context.builder != nullptr) {
+        // A run with the prediction forced off shows what the library does
+        // then, not what the device did.
+        const bool recorded = recorded_output != nullptr && !context.prediction_off;
         context.builder->on_event(static_cast<int64_t>(sec) * 1000000 + usec, type, code, value,
-                                  event.value);
+                                  recorded ? *recorded_output : event.value);
     }
     if (context.progress != nullptr) {
         context.progress->event(done);

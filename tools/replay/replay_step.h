@@ -46,8 +46,12 @@ void set_zephyr_level(run_context& context, int32_t level);
 
 // The event through the library's entry point; returns the value it left.
 // `done`: how far through the recording the replay is, for the progress line.
+// `recorded_output`, when not null, is what the device left in the value
+// (a capture of its log shows it): the figures take it instead, but in a
+// run with the prediction forced off.
 int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type,
-                     uint16_t code, int32_t value, unsigned long long done);
+                     uint16_t code, int32_t value, unsigned long long done,
+                     const int32_t* recorded_output = nullptr);
 
 void run_tuning_call(run_context& context, const tuning_call& call);
 

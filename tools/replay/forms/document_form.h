@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tuning_line.h"
+
 namespace replay {
 
 struct document_event {
@@ -20,6 +22,16 @@ struct document_event {
     int32_t value;
     size_t value_pos;     // where the value's text begins in the document
     size_t value_length;  // its length
+    // What the recording says the device left in the value, for the
+    // figures (a capture of the device's log shows it); without it the
+    // figures take the replay's value.
+    bool has_output = false;
+    int32_t output = 0;
+    // A call of setQuillonLogEnable or setZephyrLevel (call_kind) with
+    // call_number at this place instead of an event.
+    bool is_call = false;
+    tuning_kind call_kind = tuning_kind::log_enable;
+    int32_t call_number = 0;
 };
 
 // A value the library changed, at its event's place.

@@ -3,13 +3,16 @@
 #include "evemu.h"
 #include "getevent.h"
 #include "libinput_yaml.h"
+#include "logcat.h"
 
 namespace replay {
 namespace {
 
 // In the order their first lines are tried; the last takes every line the
-// others do not claim.
+// others do not claim. logcat's "--------- beginning of main" comes before
+// YAML's "---".
 const form_entry forms[] = {
+    {recording_form::logcat, logcat_opens, nullptr, &logcat_form},
     {recording_form::evemu, evemu_opens, &evemu_form, nullptr},
     {recording_form::libinput_yaml, libinput_yaml_opens, nullptr, &libinput_yaml_form},
     {recording_form::getevent, nullptr, &getevent_form, nullptr},

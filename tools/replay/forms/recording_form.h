@@ -17,6 +17,7 @@ enum class recording_form {
     getevent,       // getevent -t / -lt lines
     evemu,          // evemu-record: "E: SEC.USEC TYPE CODE VALUE" lines and the device header
     libinput_yaml,  // libinput record: a YAML document with the events of each device
+    logcat,         // adb logcat capture of the library's messages
 };
 
 struct form_entry {

@@ -1,0 +1,21 @@
+// quillon-replay --check-log FILE: the raw events and host calls rebuilt
+// from a device's logcat capture (forms/logcat.h) replayed through the host
+// build of the library, with the device record and platform the capture's
+// start-up shows, and every message of the replay compared with the
+// device's, in order.
+#ifndef QUILLON_REPLAY_CHECK_LOG_H
+#define QUILLON_REPLAY_CHECK_LOG_H
+
+#include <string>
+
+namespace replay {
+
+// Prints "agrees: N events, M messages" and returns 0, or prints the first
+// difference with its line in the capture and returns 1; a capture that
+// cannot be read or rebuilt is reported as "quillon-replay: FILE:LINE:
+// what" on standard error, with status 1.
+int check_log(const std::string& path);
+
+}  // namespace replay
+
+#endif
