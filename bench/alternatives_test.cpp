@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kalman_cv.h"
-#include "one_euro.h"
+#include "alternatives.h"
 #include "strokes.h"
 
 namespace quillon_bench {

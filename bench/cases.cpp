@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "kalman_cv.h"
-#include "one_euro.h"
+#include "alternatives.h"
 #include "quillon_host/log_sink.h"
 #include "quillon_host/touch_driver.h"
 #include "strokes.h"

@@ -73,8 +73,10 @@ TEST(Workbench, OutputAndLogAreThoseOfAPlainReplay) {
             std::vector<std::string> plain = common;
             plain.insert(plain.begin(), {"--log", dir.path("plain.log")});
             std::vector<std::string> bench = common;
-            bench.insert(bench.begin(), {"--stats", "--report", dir.path("r.html"), "--log",
-                                         dir.path("bench.log")});
+            bench.insert(bench.begin(),
+                         {"--stats", "--report", dir.path("r.html"), "--log", dir.path("bench.log"),
+                          "--export", dir.path("e.csv"), "--stats-json", dir.path("s.json"),
+                          "--reference", "kalman", "--reference", "one-euro"});
             const tt::tool_run a = tt::run_replay(plain);
             const tt::tool_run b = tt::run_replay(bench);
             ASSERT_EQ(a.status, 0) << a.err;
@@ -161,6 +163,145 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     const std::string page = tt::read_file(dir.path("c.html"));
     EXPECT_NE(page.find("off.params"), std::string::npos);
     EXPECT_NE(page.find("on.params"), std::string::npos);
+}
+
+// A swipe whose finger comes with tracking id 3, as some panels number
+// their contacts: the further-contact reset disables the filter right after
+// the touch-down. The tool says so in one warning line, the table and the
+// report, and gives no figure for the library.
+TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
+    tt::scratch dir;
+    std::vector<tt::ev> events = tt::swipe(30, 9, -4);
+    for (tt::ev& e : events) {
+        if (e.type == 3 && e.code == 57 && e.value == 0) {
+            e.value = 3;
+        }
+    }
+    const std::string path = dir.file("id3.txt", tt::labelled_lines(events));
+    const tt::tool_run run = tt::run_replay(
+        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--report", dir.path("r.html"), path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = tt::split_lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "quillon-replay: warning: the library filtered none of the 1 stroke: 1 stroke not "
+              "filtered: a further contact (tracking id above 0) disabled the filter");
+    EXPECT_EQ(words(row(run.err, "strokes filtered")), std::vector<std::string>({"0", "of", "1"}));
+    EXPECT_EQ(words(row(run.err, "not filtered: further contact")), std::vector<std::string>({"1"}));
+    EXPECT_EQ(row(run.err, "samples").find("- (further contact)") != std::string::npos, true)
+        << run.err;
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_NE(page.find("The library left most of this recording alone"), std::string::npos);
+    EXPECT_NE(page.find("disabled the filter at frame 0"), std::string::npos);
+
+    // The same swipe with tracking id 0 is followed: no warning.
+    const tt::tool_run followed = tt::run_replay(
+        {"--stats", "--log", "/dev/null", dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
+    EXPECT_EQ(followed.err.find("warning"), std::string::npos) << followed.err;
+    EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
+}
+
+// Any number of runs: the params files run up to the next option, the last
+// name at the end of the command line being the recording; the levels up
+// to the first word that is no integer.
+TEST(Workbench, ComparesAnyNumberOfRuns) {
+    tt::scratch dir;
+    const std::string swipe = tt::labelled_lines(tt::swipe(40, 9, -4));
+    const std::string path = dir.file("swipe.txt", swipe);
+    const tt::tool_run levels = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--compare-levels", "0", "1", "2", "3", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
+              std::vector<std::string>({"level", "0", "level", "1", "level", "2", "level", "3"}));
+
+    const std::string record = " 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n";
+    const std::string a = dir.file("a.params", "1" + record);
+    const std::string b = dir.file("b.params", "0" + record);
+    const std::string c = dir.file("c.params", "1" + record);
+    const tt::tool_run records = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--report", dir.path("r.html"), "--compare", a, b, c, path});
+    ASSERT_EQ(records.status, 0) << records.err;
+    EXPECT_EQ(words(tt::split_lines(records.err)[1]),
+              std::vector<std::string>({"a.params", "b.params", "c.params"}))
+        << records.err;
+    EXPECT_EQ(records.out, tt::run_replay({"--log", "/dev/null", "--params", a, path}).out);
+    // The legend gives each params file with its 17 values.
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_NE(page.find("params file " + b + ": 0" + record.substr(0, record.size() - 1)),
+              std::string::npos);
+    // Standard input after the files: "-" ends them.
+    const tt::tool_run piped =
+        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--compare", a, b, c, "-"}, swipe);
+    EXPECT_EQ(piped.err, records.err);
+    EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
+}
+
+// The data for a notebook: a CSV row per frame of each run, the figures of
+// each run as JSON; the reference filters as runs of their own.
+TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(30, 9, -4)));
+    const tt::tool_run run = tt::run_replay(
+        {"--log", "/dev/null", "--zephyr-level", "2", "--reference", "one-euro:1,0.01,1",
+         "--export", dir.path("frames.csv"), "--stats-json", dir.path("figures.json"),
+         "--stats", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(words(tt::split_lines(run.err)[0]),
+              std::vector<std::string>({"level", "2", "one-euro", "1,0.01,1"}));
+    const std::vector<std::string> rows = tt::split_lines(tt::read_file(dir.path("frames.csv")));
+    ASSERT_EQ(rows.size(), 1u + 2 * 31);  // header, then 31 frames of each run
+    EXPECT_EQ(rows[0],
+              "run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,predicted_y,"
+              "target_x,target_y,latency_ms,filtered,predicting");
+    EXPECT_EQ(rows[1].compare(0, 26, "level 2,1,0,0,300,900,300,"), 0) << rows[1];
+    // A label with commas is quoted.
+    EXPECT_EQ(rows[32].compare(0, 26, "\"one-euro 1,0.01,1\",1,0,0,"), 0) << rows[32];
+    // The last frames' targets lie past the stroke's end: empty.
+    EXPECT_NE(rows[31].find(",,,20,1,1"), std::string::npos) << rows[31];
+    const std::string json = tt::read_file(dir.path("figures.json"));
+    EXPECT_EQ(json.compare(0, 14, "{\"recording\":\""), 0) << json.substr(0, 40);
+    EXPECT_NE(json.find("\"settings\":\"default device record: 1 146 10 20 30 40"), std::string::npos);
+    EXPECT_NE(json.find("\"settings\":\"1-euro filter on the raw strokes: min cutoff 1 Hz"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"error_without_prediction\":{\"samples\":"), std::string::npos);
+
+    // Errors: the command line, and an export that cannot be written
+    // leaves nothing behind.
+    EXPECT_EQ(tt::run_replay({"--reference", "median", path}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--reference", "kalman:1,2", path}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--export", "", path}).status, 2);
+    const tt::tool_run unwritable =
+        tt::run_replay({"--log", "/dev/null", "--export", dir.path("no/frames.csv"), path});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("no/frames.csv: cannot open the export"), std::string::npos)
+        << unwritable.err;
+}
+
+// The shared tablet recording: its finger's tracking id is above 0, so the
+// library leaves it alone, and its device description gives a resolution
+// the default device record's density is far from.
+TEST(Workbench, TabletRecordingIsLeftAloneAndItsResolutionDisagrees) {
+    const std::string tablet =
+        std::string(QUILLON_TRACES) + "/aosp/google_pixel_tablet_touchscreen.evemu";
+    if (!tt::file_exists(tablet)) {
+        GTEST_SKIP() << "no shared recordings";
+    }
+    tt::scratch dir;
+    const tt::tool_run run = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--report", dir.path("t.html"), tablet});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = tt::split_lines(run.err);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "quillon-replay: warning: the recording gives the panel's resolution as "
+                        "11 units/mm (110 px/cm); the device record's density of 146 px/cm "
+                        "differs from it by 33 %");
+    EXPECT_NE(lines[1].find("the library filtered none of the 1 stroke"), std::string::npos);
+    EXPECT_EQ(words(row(run.err, "density, record / recording (px/cm)")),
+              std::vector<std::string>({"146", "/", "110", "(33", "%)"}));
+    const std::string page = tt::read_file(dir.path("t.html"));
+    EXPECT_NE(page.find("The library left most of this recording alone"), std::string::npos);
+    EXPECT_NE(page.find("resolution as 11 units/mm (110 px/cm)"), std::string::npos);
 }
 
 TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {

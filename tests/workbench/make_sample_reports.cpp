@@ -77,7 +77,8 @@ bool write(const std::string& path, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::string page(const std::vector<const workbench::run*>& runs) {
+// `without`: the run with the prediction off, for the runs that predict.
+std::string page(const std::vector<const workbench::run*>& runs, const workbench::run* without) {
     std::vector<workbench::run_figures> figures;
     figures.reserve(runs.size());
     std::vector<workbench::labelled_figures> labelled;
@@ -89,6 +90,10 @@ std::string page(const std::vector<const workbench::run*>& runs) {
     in.title = "synthetic strokes";
     in.subtitle = "an arc and a drag, made up for the page test";
     in.runs = runs;
+    for (const workbench::run* r : runs) {
+        in.run_settings.push_back("made-up settings of " + r->label);
+        in.without_prediction.push_back(r->has_prediction_output ? without : nullptr);
+    }
     in.figures = workbench::make_stats_table(labelled);
     return workbench::report_page(in);
 }
@@ -102,9 +107,9 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const workbench::run predicted = sample_run("prediction 20 ms", 0.5, 20);
-    const workbench::run plain = sample_run("prediction off", 0.5, 0);
-    if (!write(folder + "/report.html", page({&predicted})) ||
-        !write(folder + "/compare.html", page({&plain, &predicted}))) {
+    const workbench::run plain = sample_run("prediction off", 0.3, 0);
+    if (!write(folder + "/report.html", page({&predicted}, &plain)) ||
+        !write(folder + "/compare.html", page({&plain, &predicted}, &plain))) {
         std::perror("cannot write the pages");
         return 1;
     }

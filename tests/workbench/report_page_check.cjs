@@ -1,12 +1,14 @@
 'use strict';
 // Opens the sample report pages in headless Chromium: each must load
-// without console errors or outside requests, draw every run's charts, show
-// the strokes' paths in the plane, switch strokes and zoom. Saves a
-// screenshot of each page into FOLDER and prints its path.
+// without console errors or outside requests, overlay every run in each
+// view (one colour per run, the legend naming each with its settings),
+// zoom all charts over time together, switch strokes from the buttons and
+// from the table of strokes, and sort that table. Saves a screenshot of
+// each page into FOLDER and prints its path.
 //   node report_page_check.cjs NODE_MODULES FOLDER
 // Exits with 77 (skipped) when no chromium is on PATH.
 const path = require('path');
-const { chromiumOrSkip, openReport, runChecks } = require('./browser.cjs');
+const { chromiumOrSkip, openReport, runChecks, ink, runColours, dragAcross, timeSpans } = require('./browser.cjs');
 
 const [modules, folder] = process.argv.slice(2);
 if (!modules || !folder) {
@@ -15,28 +17,7 @@ if (!modules || !folder) {
 }
 
 const executablePath = chromiumOrSkip('the report page was');
-
-const colours = { raw: [0x8c, 0x8c, 0x8c], output: [0x1f, 0x6f, 0xd1], predicted: [0xe0, 0x7b, 0x00] };
-
-// Pixels of each plane chart near each series' colour.
-async function planeInk(page) {
-  return page.evaluate((wanted) => {
-    return Array.from(document.querySelectorAll('.chart.plane canvas')).map((canvas) => {
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      const counts = {};
-      for (const name of Object.keys(wanted)) counts[name] = 0;
-      for (let i = 0; i < data.length; i += 4) {
-        for (const [name, [r, g, b]] of Object.entries(wanted)) {
-          if (Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) < 60 &&
-              data[i + 3] > 200) {
-            counts[name] += 1;
-          }
-        }
-      }
-      return counts;
-    });
-  }, colours);
-}
+const views = ['plane', 'time-x', 'time-y', 'correction', 'speed', 'error', 'hist-error'];
 
 async function checkPage(browser, check, file, runs) {
   const name = path.basename(file);
@@ -44,56 +25,83 @@ async function checkPage(browser, check, file, runs) {
 
   const state = await page.evaluate(() => window.reportState);
   check(state.runsDrawn === runs, `${name}: ${state.runsDrawn} runs drawn, ${runs} expected`);
-  check(state.charts === 3 * runs, `${name}: ${state.charts} charts, ${3 * runs} expected`);
+  for (const v of views) check(state.views.includes(v), `${name}: the ${v} view is drawn (${state.views})`);
   check((await page.locator('#stroke option').count()) === 2, `${name}: two strokes to choose from`);
   check((await page.locator('table.figures tr').count()) > 20, `${name}: the figures table`);
+  check((await page.locator('#legend .legend-run').count()) === runs, `${name}: the legend names each run`);
+  check((await page.locator('#legend .legend-settings').first().textContent()).startsWith('made-up settings'),
+        `${name}: the legend gives the run's settings`);
 
-  const ink = await planeInk(page);
-  check(ink.length === runs, `${name}: ${ink.length} plane charts`);
-  ink.forEach((c, r) => {
-    check(c.raw > 100, `${name}: run ${r} draws the raw path (${c.raw} pixels)`);
-    check(c.output > 100, `${name}: run ${r} draws the output (${c.output} pixels)`);
-  });
-  check(ink.some((c) => c.predicted > 100), `${name}: the predicted path is drawn`);
+  // Overlay: one plane chart holding the raw path and each run's output in
+  // its colour; with one run, the prediction stage in its own colour.
+  const plane = await ink(page, '.view-plane canvas', Object.assign({ raw: [0x8c, 0x8c, 0x8c], predicted: [0xe0, 0x7b, 0x00] }, runColours(runs)));
+  check(plane.length === 1, `${name}: one plane chart for all runs (${plane.length})`);
+  check(plane[0].raw > 100, `${name}: the raw path is drawn (${plane[0].raw} pixels)`);
+  for (let r = 0; r < runs; r++) check(plane[0]['run' + r] > 30, `${name}: run ${r}'s output is drawn (${plane[0]['run' + r]} pixels)`);
+  if (runs === 1) check(plane[0].predicted > 100, `${name}: the prediction stage is drawn`);
+  const drawsRuns = async (v, which) => {
+    const counts = await ink(page, `.view-${v} canvas`, runColours(runs));
+    check(counts.length === 1 && which.every((r) => counts[0]['run' + r] > 30),
+          `${name}: the ${v} view draws runs ${which} (${JSON.stringify(counts)})`);
+  };
+  const all = Array.from({ length: runs }, (_, r) => r);
+  for (const v of ['correction', 'speed']) await drawsRuns(v, all);
+  // Only the run with the prediction on has a prediction error.
+  for (const v of ['error', 'hist-error']) await drawsRuns(v, [runs - 1]);
+  if (runs > 1) {
+    check((await page.locator('table.figures th.difference').count()) === runs - 1, `${name}: a difference column`);
+    check((await page.locator('table.figures td.better').count()) > 0, `${name}: better values are marked`);
+  }
 
   const screenshot = path.join(folder, name.replace(/\.html$/, '.png'));
   await page.screenshot({ path: screenshot, fullPage: true });
   console.log('screenshot: ' + screenshot);
 
-  // Zoom: a drag narrows the chart's scales; a double-click restores them.
-  const scales = (chart) => page.evaluate((c) => {
-    const s = window.reportCharts[c].scales;
+  // Linked zoom: a drag over x in time narrows every chart over time alike.
+  const before = await timeSpans(page);
+  await dragAcross(page, '.view-time-x');
+  const after = await timeSpans(page);
+  check(after['time-x'].span < before['time-x'].span * 0.5, `${name}: dragging zooms the time axis`);
+  for (const v of ['time-y', 'correction', 'speed', 'error']) {
+    check(Math.abs(after[v].min - after['time-x'].min) < 1e-6 && Math.abs(after[v].max - after['time-x'].max) < 1e-6,
+          `${name}: ${v} zooms with x over time (${JSON.stringify(after[v])} against ${JSON.stringify(after['time-x'])})`);
+  }
+
+  // The plane: equal spans, a drag zooms both axes, a double-click zooms out.
+  const scales = () => page.evaluate(() => {
+    const s = window.reportCharts.plane.scales;
     return { x: s.x.max - s.x.min, y: s.y.max - s.y.min };
-  }, chart);
-  const drag = async (selector) => {
-    const over = await page.locator(selector + ' .u-over').first().boundingBox();
-    await page.mouse.move(over.x + over.width * 0.3, over.y + over.height * 0.3);
-    await page.mouse.down();
-    await page.mouse.move(over.x + over.width * 0.6, over.y + over.height * 0.6, { steps: 5 });
-    await page.mouse.up();
-    return over;
-  };
-  const timeBefore = await scales(1);
-  await drag('.chart.time-x');
-  const timeAfter = await scales(1);
-  check(timeAfter.x < timeBefore.x * 0.5, `${name}: dragging zooms the time axis (${timeBefore.x} to ${timeAfter.x} ms)`);
-  const planeBefore = await scales(0);
+  });
+  const planeBefore = await scales();
   check(Math.abs(planeBefore.x - planeBefore.y) < 1e-6, `${name}: the plane shows equal spans in x and y`);
-  const over = await drag('.chart.plane');
-  const planeAfter = await scales(0);
-  check(planeAfter.x < planeBefore.x * 0.5 && planeAfter.y < planeBefore.y * 0.5,
-        `${name}: dragging zooms the plane in x and y`);
+  const over = await dragAcross(page, '.view-plane');
+  const planeAfter = await scales();
+  check(planeAfter.x < planeBefore.x * 0.5 && planeAfter.y < planeBefore.y * 0.5, `${name}: dragging zooms the plane in x and y`);
   await page.mouse.dblclick(over.x + over.width / 2, over.y + over.height / 2);
-  const planeReset = await scales(0);
+  const planeReset = await scales();
   check(Math.abs(planeReset.x - planeBefore.x) < 1e-6 && Math.abs(planeReset.y - planeBefore.y) < 1e-6,
         `${name}: a double-click zooms the plane out to equal spans again`);
 
   // The next stroke replaces the charts.
   await page.click('#next');
   const next = await page.evaluate(() => window.reportState);
-  check(next.stroke === 1 && next.charts === 3 * runs, `${name}: the next stroke is drawn`);
-  const nextInk = await planeInk(page);
-  check(nextInk.every((c) => c.raw > 100), `${name}: the second stroke's raw path is drawn`);
+  check(next.stroke === 1, `${name}: the next stroke is drawn`);
+  // The second stroke begins with a rest: the jitter spread's histogram.
+  check(next.views.includes('hist-jitter'), `${name}: the jitter spread histogram is drawn (${next.views})`);
+  // (Both runs rest alike: the later one's line covers the first.)
+  await drawsRuns('hist-jitter', [runs - 1]);
+
+  // The table of strokes: a click on a row shows that stroke, and sorting
+  // by frames puts the shorter stroke first.
+  const rows = page.locator('#stroke-table tbody tr');
+  check((await rows.count()) === 2, `${name}: a row per stroke`);
+  await rows.nth(0).click();
+  const picked = await page.evaluate(() => window.reportState.stroke);
+  check(picked === 0 && (await page.locator('#stroke').inputValue()) === '0', `${name}: a click on a row selects its stroke`);
+  check((await page.locator('#stroke-table tr.selected').getAttribute('data-stroke')) === '0', `${name}: the selected row is marked`);
+  await page.locator('#stroke-table th', { hasText: 'frames' }).click();
+  const firstAfterSort = await rows.nth(0).getAttribute('data-stroke');
+  check(firstAfterSort === '1', `${name}: sorting by frames puts the 80-frame stroke first (${firstAfterSort})`);
 
   for (const p of problems) check(false, `${name}: ${p}`);
   await page.close();

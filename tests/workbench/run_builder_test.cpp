@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
 #include "frames.h"
 #include "log_lines.h"
 
@@ -195,6 +196,116 @@ TEST(RunBuilder, TakesThePredictionLevelAndOutputFromTheLibrarysMessages) {
     EXPECT_EQ(s[2].predicted.y, 20);  // no trace for this Y: its raw value
     EXPECT_FALSE(s[3].prediction_on);
     EXPECT_EQ(s[3].predicted.x, 30);
+}
+
+// Whether the library followed the stroke, told from its own messages
+// (each given before the event that causes it, as the library writes it).
+TEST(RunBuilder, EngagementComesFromTheLibrarysLifecycleMessages) {
+    const auto log = [](feeder& f, const char* text) { f.builder.on_log(text); };
+    const auto header = [](feeder& f, int type, int code, int value) {
+        f.builder.on_log(":type:" + std::to_string(type) + ", code:" + std::to_string(code) +
+                         ", value:" + std::to_string(value) + ", time:0.0");
+    };
+    {  // Filtered until a second finger lands on frame 2 of the stroke.
+        feeder f;
+        f(ABS, TRACKING_ID, 0);
+        f(ABS, X, 100);
+        f(ABS, Y, 100);
+        log(f, " Down");  // the positions before it in the frame belong to the gesture
+        f(KEY, BTN_TOUCH, 1);
+        f(SYN, REPORT, 0);
+        f.frame(110, 100);
+        f(ABS, SLOT, 1);
+        header(f, ABS, TRACKING_ID, 1);
+        log(f, " multi-touch disable filter");
+        f(ABS, TRACKING_ID, 1);
+        f(ABS, SLOT, 0);
+        f.frame(120, 100);
+        f.frame(130, 100);
+        const workbench::run r = f.builder.finish();
+        ASSERT_EQ(r.strokes.size(), 1u);
+        const workbench::stroke_engagement& e = r.strokes[0].engagement;
+        EXPECT_EQ(e.filtered, 3u);  // frame 0 (X and Y make one sample) and frame 1
+        EXPECT_EQ(e.cause, workbench::idle_cause::further_contact);
+        EXPECT_EQ(e.cause_frame, 2u);
+        EXPECT_TRUE(r.strokes[0].samples[0].engaged);
+        EXPECT_FALSE(r.strokes[0].samples.back().engaged);
+    }
+    {  // A tracking id above 0 right after the touch-down: never filtered.
+        feeder f;
+        log(f, " Down");
+        f(KEY, BTN_TOUCH, 1);
+        header(f, ABS, TRACKING_ID, 3);
+        log(f, " multi-touch disable filter");
+        f(ABS, TRACKING_ID, 3);
+        f.frame(10, 10);
+        f.frame(12, 10);
+        header(f, KEY, BTN_TOUCH, 0);
+        log(f, " Up");
+        f(KEY, BTN_TOUCH, 0);
+        const workbench::run r = f.builder.finish();
+        ASSERT_EQ(r.strokes.size(), 1u);
+        EXPECT_EQ(r.strokes[0].engagement.filtered, 0u);
+        EXPECT_EQ(r.strokes[0].engagement.cause, workbench::idle_cause::further_contact);
+        EXPECT_EQ(r.strokes[0].engagement.cause_frame, 0u);
+        EXPECT_EQ(workbench::engagement(r).left_alone.at(workbench::idle_cause::further_contact),
+                  1u);
+    }
+    {  // Key code 57 ends the gesture; the next stroke has no touch-down.
+        feeder f;
+        log(f, " Down");
+        f(KEY, BTN_TOUCH, 1);
+        f.frame(10, 10);
+        header(f, KEY, TRACKING_ID, 1);
+        log(f, " Up");
+        f(KEY, TRACKING_ID, 1);
+        f.frame(12, 10);
+        const workbench::run r = f.builder.finish();
+        ASSERT_EQ(r.strokes.size(), 1u);
+        EXPECT_EQ(r.strokes[0].engagement.filtered, 1u);
+        EXPECT_EQ(r.strokes[0].engagement.cause, workbench::idle_cause::key_57);
+    }
+    {  // No BTN_TOUCH anywhere: the library stays idle.
+        feeder f;
+        log(f, "-X: output:type:3, code:53, value:10, time:0.000000");
+        f.frame(10, 10);
+        const workbench::run r = f.builder.finish();
+        ASSERT_EQ(r.strokes.size(), 1u);
+        EXPECT_EQ(r.strokes[0].engagement.cause, workbench::idle_cause::no_touch_key);
+        EXPECT_NE(workbench::not_engaged_warning(workbench::engagement(r)).find("no BTN_TOUCH"),
+                  std::string::npos);
+    }
+    {  // A failed start-up: its message is kept.
+        feeder f;
+        log(f, "Couldn't open '/dev/touch' (No such file or directory)");
+        log(f, " not  touch filter");
+        f(KEY, BTN_TOUCH, 1);
+        f.frame(10, 10);
+        const workbench::run r = f.builder.finish();
+        EXPECT_EQ(r.strokes[0].engagement.cause, workbench::idle_cause::startup_failed);
+        EXPECT_EQ(r.startup_failure, "Couldn't open '/dev/touch' (No such file or directory)");
+    }
+    {  // The older protocol lists a second contact while the library follows.
+        feeder f;
+        log(f, " Down");
+        f(KEY, BTN_TOUCH, 1);
+        for (int i = 0; i < 3; ++i) {
+            f(ABS, X, 10 + i);
+            f(ABS, Y, 10);
+            f(SYN, MT_REPORT, 0);
+            if (i > 0) {
+                f(ABS, X, 500);
+                f(ABS, Y, 500);
+                f(SYN, MT_REPORT, 0);
+            }
+            f(SYN, REPORT, 0);
+        }
+        const workbench::run r = f.builder.finish();
+        ASSERT_EQ(r.strokes.size(), 1u);
+        EXPECT_EQ(r.strokes[0].engagement.mixed_contact_frames, 2u);
+        EXPECT_NE(workbench::stroke_engagement_text(r.strokes[0]).find("SYN_MT_REPORT"),
+                  std::string::npos);
+    }
 }
 
 TEST(LogLines, ReadsOnlyTheirOwnMessages) {

@@ -10,6 +10,8 @@ namespace {
 workbench::run_figures sample_figures() {
     workbench::run_figures f;
     f.counts = {1303, 512, 240, 3, 480};
+    f.engagement.strokes = 3;
+    f.engagement.filtered = f.engagement.filtered_whole = f.engagement.predicted = 3;
     f.jitter = {2, 30, 1234.5, 0.41, 0.823, 0.4982, true};
     f.lag = {4, 60, 620, 12.46, 8.3};
     f.prediction_on = true;
@@ -21,6 +23,8 @@ workbench::run_figures sample_figures() {
     f.error_output.steps = 160;
     f.error_output.against = 4;
     f.error_raw = f.error_output;
+    f.prediction_jitter = {399, 0.5, 1.25, 2};
+    f.overshoot = {2, {2, 1.5, 2, 2}};
     f.error_raw.distance = {400, 9, 20, 31};
     return f;
 }
@@ -37,6 +41,10 @@ TEST(StatsTable, OneRunReadsAsAStableTable) {
         "  events changed                                240 (18.4 %)\n"
         "  strokes                                                  3\n"
         "\n"
+        "engagement\n"
+        "  strokes filtered                                    3 of 3\n"
+        "  strokes predicted                                   3 of 3\n"
+        "\n"
         "jitter, finger still\n"
         "  still stretches                                  2, 1.23 s\n"
         "  output RMS spread (px)                                0.41\n"
@@ -48,9 +56,14 @@ TEST(StatsTable, OneRunReadsAsAStableTable) {
         "  best-aligning shift (ms)                              12.5\n"
         "  trailing distance (px)                                8.30\n"
         "\n"
+        "lift-off\n"
+        "  strokes measured                                         2\n"
+        "  overshoot (px): mean / p95 / max        1.50 / 2.00 / 2.00\n"
+        "\n"
         "prediction\n"
         "  latency (ms)                                          10.0\n"
         "  samples                                                400\n"
+        "  jitter (px): mean / p95 / max           0.50 / 1.25 / 2.00\n"
         "\n"
         "error of the output\n"
         "  distance (px): mean / p95 / max        3.10 / 7.90 / 15.00\n"
@@ -100,6 +113,70 @@ TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
     EXPECT_EQ(row_of("latency (ms)").cells[1], "off");
     EXPECT_EQ(row_of("steps against the real one").cells[1], "-");
     EXPECT_EQ(row_of("events changed").cells[1], "0 (-)");
+}
+
+// A run the library followed on no stroke says why, in every figure it
+// has none of, and counts its strokes per cause.
+TEST(StatsTable, RunLeftAloneGivesTheReasonInsteadOfFigures) {
+    const workbench::run_figures a = sample_figures();
+    workbench::run_figures b = sample_figures();
+    b.engagement = {};
+    b.engagement.strokes = 3;
+    b.engagement.left_alone[workbench::idle_cause::further_contact] = 2;
+    b.engagement.left_alone[workbench::idle_cause::no_touch_down] = 1;
+    b.jitter = {};
+    b.lag = {};
+    b.prediction_on = false;
+    b.error_output = b.error_raw = {};
+    const workbench::stats_table table = workbench::make_stats_table({{"A", &a}, {"B", &b}});
+    const auto cells = [&](const std::string& label) {
+        for (const workbench::stats_row& row : table.rows) {
+            if (row.label == label) {
+                return row.cells;
+            }
+        }
+        return std::vector<std::string>{"(no row " + label + ")"};
+    };
+    using cells_t = std::vector<std::string>;
+    EXPECT_EQ(cells("strokes filtered"), (cells_t{"3 of 3", "0 of 3"}));
+    EXPECT_EQ(cells("not filtered: further contact"), (cells_t{"0", "2"}));
+    EXPECT_EQ(cells("not filtered: no touch-down"), (cells_t{"0", "1"}));
+    EXPECT_EQ(cells("output / raw"), (cells_t{"0.50", "- (further contact)"}));
+    EXPECT_EQ(cells("latency (ms)"), (cells_t{"10.0", "- (further contact)"}));
+    EXPECT_EQ(cells("samples"), (cells_t{"400", "- (further contact)"}));
+    // Counts of the stream stay.
+    EXPECT_EQ(cells("X/Y events"), (cells_t{"512", "512"}));
+}
+
+// In a comparison the better value of a compared row is the smaller one,
+// or the smaller size for signed figures; ties and lone values mark none.
+TEST(StatsTable, ComparedRowsMarkTheBetterRunAndTheDifference) {
+    const workbench::run_figures a = sample_figures();
+    workbench::run_figures b = sample_figures();
+    b.jitter.ratio = 0.3;
+    b.lag.shift_ms = -5;
+    workbench::run_figures c = sample_figures();
+    c.jitter.ratio = 0.3;
+    c.jitter.ratio_defined = true;
+    c.lag = {};
+    const workbench::stats_table table =
+        workbench::make_stats_table({{"A", &a}, {"B", &b}, {"C", &c}});
+    const auto row_of = [&](const std::string& label) {
+        for (const workbench::stats_row& row : table.rows) {
+            if (row.label == label) {
+                return row;
+            }
+        }
+        return workbench::stats_row{};
+    };
+    const workbench::stats_row ratio = row_of("output / raw");
+    EXPECT_EQ(ratio.best, -1);  // B and C tie
+    EXPECT_EQ(ratio.differences, (std::vector<std::string>{"-0.20", "-0.20"}));
+    const workbench::stats_row shift = row_of("best-aligning shift (ms)");
+    EXPECT_EQ(shift.best, 1);  // |-5| beats 12.46; C has none
+    EXPECT_EQ(shift.differences, (std::vector<std::string>{"-17.46", ""}));
+    EXPECT_EQ(row_of("distance (px): mean / p95 / max").best, -1);  // all equal
+    EXPECT_EQ(row_of("events").better, workbench::better_when::not_compared);
 }
 
 TEST(StatsTable, FixedNeverWritesMinusZero) {

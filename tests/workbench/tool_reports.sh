@@ -1,21 +1,37 @@
 #!/bin/sh
 # Report pages of real recordings, written by quillon-replay and opened in
-# headless Chromium: an evemu recording with the prediction on, the
-# libinput record sample, and two prediction levels of a bundled swipe side
-# by side.
+# headless Chromium: the tablet recording the library leaves alone, the
+# recording whose strokes it filters only in part, an evemu recording with
+# the prediction on, the libinput record sample, and two and three
+# prediction levels of the bundled swipes overlaid.
 #   tool_reports.sh REPLAY NODE NODE_MODULES CHECK_SCRIPT FOLDER TRACES TEST_DATA RECORDINGS
 set -eu
 replay=$1 node=$2 modules=$3 check=$4 folder=$5 traces=$6 data=$7 recordings=$8
 mkdir -p "$folder"
 pages=""
-evemu="$traces/aosp/google_pixel_tablet_touchscreen.evemu"
-if [ -f "$evemu" ]; then
-  "$replay" --log /dev/null --zephyr-level 2 --report "$folder/evemu.html" "$evemu" > /dev/null
-  pages="1 $folder/evemu.html"
+tablet="$traces/aosp/google_pixel_tablet_touchscreen.evemu"
+if [ -f "$tablet" ]; then
+  "$replay" --log /dev/null --zephyr-level 2 --report "$folder/tablet.html" "$tablet" > /dev/null 2>&1
+  pages="$pages 1 $folder/tablet.html banner"
+fi
+dth="$traces/evemu-devices/Wacom DTH2242 Finger.events"
+if [ -f "$dth" ]; then
+  "$replay" --log /dev/null --report "$folder/dth2242.html" "$dth" > /dev/null
+  pages="$pages 1 $folder/dth2242.html filtered"
+fi
+atmel="$traces/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events"
+if [ -f "$atmel" ]; then
+  "$replay" --log /dev/null --compare-levels 1 3 --report "$folder/atmel.html" "$atmel" > /dev/null
+  pages="$pages 2 $folder/atmel.html predicted"
 fi
 "$replay" --log /dev/null --zephyr-level 3 --report "$folder/libinput.html" \
   "$data/touchscreen-swipe.yml" > /dev/null
-"$replay" --log /dev/null --compare-levels 0 2 --report "$folder/compare.html" \
-  "$recordings/slow-swipe.txt" > /dev/null
+# From the source tree, so that the page's title is the relative path the
+# README's screenshot (docs/report.png, this page's compare.png) shows.
+(cd "$recordings/.." && "$replay" --log /dev/null --compare-levels 0 2 \
+  --report "$folder/compare.html" recordings/slow-swipe.txt > /dev/null)
+"$replay" --log /dev/null --compare-levels 0 2 3 --report "$folder/compare3.html" \
+  "$recordings/fast-swipe.txt" > /dev/null
 # shellcheck disable=SC2086
-exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" 2 "$folder/compare.html"
+exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
+  3 "$folder/compare3.html" predicted

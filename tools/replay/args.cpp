@@ -9,9 +9,10 @@ namespace replay {
 
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
-    "                      [--zephyr-level N] [--trace] [--log FILE]\n"
-    "                      [--stats] [--report FILE.html]\n"
-    "                      [--compare PARAMS_A PARAMS_B | --compare-levels N M]\n"
+    "                      [--zephyr-level N] [--trace] [--log FILE] [--device PATH|NAME|N]\n"
+    "                      [--stats] [--report FILE.html] [--export FILE.csv]\n"
+    "                      [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
+    "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
     "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
     "       quillon-replay --check-log CAPTURE\n"
     "       quillon-replay --help | --version\n";
@@ -27,11 +28,21 @@ const char usage_details[] =
     "  --zephyr-level N  call setZephyrLevel(N) before the first event\n"
     "  --trace           call setQuillonLogEnable(1) before the first event\n"
     "  --log FILE        write the library's messages to FILE (default: standard error)\n"
+    "  --device D        in a getevent recording of several devices, replay device D (its\n"
+    "                    path, name or number) through the library; default: the one with\n"
+    "                    ABS_MT_POSITION_X; the other devices' events pass unchanged\n"
     "  --stats           print the quality figures on standard error after the replay\n"
     "  --report FILE     write a self-contained HTML page with the strokes and the figures\n"
-    "  --compare A B     replay twice, with the device records of params files A and B,\n"
-    "                    and set the two runs side by side in the figures and the report\n"
-    "  --compare-levels N M  the same with prediction levels N and M (setZephyrLevel)\n"
+    "  --export FILE     write every frame of every run as CSV (docs/workbench.md)\n"
+    "  --stats-json FILE write every figure of every run, with its settings, as JSON\n"
+    "  --reference one-euro[:MINCUTOFF,BETA,DCUTOFF] | kalman[:ACCEL,MEASURE,SPEED0,LATENCY]\n"
+    "                    run a textbook filter on the recording's raw strokes as one more\n"
+    "                    run (defaults: one-euro:1,0.007,1 and kalman:0.02,1,5,20)\n"
+    "  --compare A B...  replay once per params file (two or more), with its device\n"
+    "                    record, and set the runs side by side in the figures and the\n"
+    "                    report; a last name at the end of the command line is INPUT\n"
+    "                    (give '-' or another option after the files to read stdin)\n"
+    "  --compare-levels N M...  the same with prediction levels (setZephyrLevel)\n"
     "  --progress        show the progress line on standard error (--no-progress: never;\n"
     "                    default: when standard error is a terminal, after a second)\n"
     "  --copy-limit SIZE the most bytes the workbench copies of an input that is not a\n"
@@ -107,6 +118,7 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
     bool input_given = false;
     bool log_given = false;
     bool options_end = false;
+    bool compare_at_end = false;  // the params files of --compare ran to the end
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -156,27 +168,27 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
                 error = "give one --compare or --compare-levels";
                 return false;
             }
-            if (i + 2 >= argc) {
-                error = std::string(arg) + " needs two values";
-                return false;
-            }
-            const std::string_view a = argv[i + 1];
-            const std::string_view b = argv[i + 2];
-            i += 2;
+            // The values run up to the next option (params files) or the
+            // next word that is no integer (levels).
             if (arg == "--compare") {
-                if (a.empty() || b.empty()) {
-                    error = "--compare needs two params files";
-                    return false;
-                }
                 parsed.compare = compare_choice::params;
-                parsed.compare_params[0] = std::string(a);
-                parsed.compare_params[1] = std::string(b);
+                while (i + 1 < argc && argv[i + 1][0] != '-') {
+                    if (argv[i + 1][0] == '\0') {
+                        error = "--compare needs params files, got an empty name";
+                        return false;
+                    }
+                    parsed.compare_params.emplace_back(argv[++i]);
+                }
+                compare_at_end = i + 1 == argc;
             } else {
                 parsed.compare = compare_choice::levels;
-                if (parse_int32(a, parsed.compare_levels[0]) != number_status::ok ||
-                    parse_int32(b, parsed.compare_levels[1]) != number_status::ok) {
-                    error = "--compare-levels needs two 32-bit decimal integers, got " +
-                            quoted(a) + " " + quoted(b);
+                int32_t level = 0;
+                while (i + 1 < argc && parse_int32(argv[i + 1], level) == number_status::ok) {
+                    parsed.compare_levels.push_back(level);
+                    ++i;
+                }
+                if (parsed.compare_levels.size() < 2) {
+                    error = "--compare-levels needs at least two 32-bit decimal integers";
                     return false;
                 }
             }
@@ -245,6 +257,49 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             parsed.report_path = value;
             continue;
         }
+        bool file_option = false;
+        for (const auto& [name, target] :
+             {std::pair<const char*, std::string*>{"--export", &parsed.export_path},
+              std::pair<const char*, std::string*>{"--stats-json", &parsed.stats_json_path}}) {
+            if (!option_value(argc, argv, i, name, value, matched, error)) {
+                return false;
+            }
+            if (matched) {
+                if (!target->empty() || value.empty()) {
+                    error = std::string(name) + (value.empty() ? " needs a file name" : " given twice");
+                    return false;
+                }
+                *target = value;
+                file_option = true;
+                break;
+            }
+        }
+        if (file_option) {
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--device", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            if (!parsed.input_device.empty() || value.empty()) {
+                error = value.empty() ? "--device needs a path, name or number" : "--device given twice";
+                return false;
+            }
+            parsed.input_device = value;
+            continue;
+        }
+        if (!option_value(argc, argv, i, "--reference", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            // Its filter and numbers are checked with the workbench's runs.
+            if (value.empty()) {
+                error = "--reference needs a filter";
+                return false;
+            }
+            parsed.references.push_back(value);
+            continue;
+        }
         if (!option_value(argc, argv, i, "--copy-limit", value, matched, error)) {
             return false;
         }
@@ -271,11 +326,22 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
         error = "unknown option " + quoted(arg);
         return false;
     }
+    if (parsed.compare == compare_choice::params && !input_given && compare_at_end &&
+        parsed.compare_params.size() > 2) {
+        // "--compare A B INPUT": the last name is the recording.
+        parsed.input_path = parsed.compare_params.back();
+        parsed.compare_params.pop_back();
+    }
+    if (parsed.compare == compare_choice::params && parsed.compare_params.size() < 2) {
+        error = "--compare needs at least two params files";
+        return false;
+    }
     if (!parsed.check_log_path.empty() &&
         (input_given || log_given || parsed.device != device_choice::default_record ||
          !parsed.properties.empty() || parsed.zephyr_level_given || parsed.trace ||
-         parsed.stats || !parsed.report_path.empty() ||
-         parsed.compare != compare_choice::none)) {
+         parsed.stats || !parsed.report_path.empty() || !parsed.export_path.empty() ||
+         !parsed.stats_json_path.empty() || !parsed.references.empty() ||
+         !parsed.input_device.empty() || parsed.compare != compare_choice::none)) {
         error = "--check-log takes the device, the platform and the calls from the capture: "
                 "give it alone";
         return false;

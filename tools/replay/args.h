@@ -18,8 +18,8 @@ enum class device_choice {
 
 enum class compare_choice {
     none,
-    params,  // --compare PARAMS_A PARAMS_B: two device records
-    levels,  // --compare-levels N M: two prediction levels
+    params,  // --compare PARAMS_A PARAMS_B...: device records
+    levels,  // --compare-levels N M...: prediction levels
 };
 
 enum class progress_choice { automatic, always, never };
@@ -35,6 +35,11 @@ struct options {
     bool trace = false;
     std::string log_path;  // empty: messages to standard error
     std::string input_path;  // empty or "-": standard input
+    // --device PATH|NAME|NUMBER: the device of a recording of several whose
+    // events reach the library; empty: the touch device.
+    std::string input_device;
+    // The device picked (by main, from the recording): empty for all.
+    std::string picked_device_path;
     bool help = false;
     bool version = false;  // --version
     std::string check_log_path;  // --check-log CAPTURE
@@ -42,9 +47,12 @@ struct options {
     // The workbench.
     bool stats = false;       // --stats: the figures on standard error after the replay
     std::string report_path;  // --report FILE.html
+    std::string export_path;  // --export FILE.csv: every frame of every run
+    std::string stats_json_path;  // --stats-json FILE: every figure of every run
+    std::vector<std::string> references;  // --reference FILTER[:PARAMS], in command-line order
     compare_choice compare = compare_choice::none;
-    std::string compare_params[2];
-    int32_t compare_levels[2] = {0, 0};
+    std::vector<std::string> compare_params;  // two or more
+    std::vector<int32_t> compare_levels;      // two or more
     progress_choice progress = progress_choice::automatic;
     // --copy-limit: the most bytes copied of an input that is not a
     // regular file, for the workbench's several runs.

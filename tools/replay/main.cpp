@@ -15,9 +15,11 @@
 
 #include "args.h"
 #include "check_log.h"
+#include "devices.h"
 #include "output_file.h"
 #include "params_file.h"
 #include "progress.h"
+#include "reference_runs.h"
 #include "temporary_file.h"
 #include "run_setup.h"
 #include "shared/version.h"
@@ -35,7 +37,7 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The runs the command line asks for: one, or the two of a comparison.
+// The runs the command line asks for: one, or those of a comparison.
 bool make_plans(const replay::options& options, std::vector<replay::run_plan>& plans,
                 std::string& error) {
     replay::run_plan plan;
@@ -46,6 +48,7 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
         !replay::read_params_file(options.params_path, plan.record, error)) {
         return false;
     }
+    plan.params_path = options.params_path;
     switch (options.compare) {
         case replay::compare_choice::none:
             plan.label = options.device == replay::device_choice::params_file
@@ -55,38 +58,28 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
             plans.push_back(plan);
             break;
         case replay::compare_choice::params:
-            for (int i = 0; i < 2; ++i) {
+            for (const std::string& path : options.compare_params) {
                 replay::run_plan run = plan;
                 run.device = replay::device_choice::params_file;
-                if (!replay::read_params_file(options.compare_params[i], run.record, error)) {
+                if (!replay::read_params_file(path, run.record, error)) {
                     return false;
                 }
-                run.label = base_name(options.compare_params[i]);
+                run.label = base_name(path);
+                run.params_path = path;
                 plans.push_back(run);
-            }
-            if (plans[0].label == plans[1].label) {
-                plans[0].label = options.compare_params[0];
-                plans[1].label = options.compare_params[1];
-            }
-            if (plans[0].label == plans[1].label) {
-                plans[0].label += " (A)";
-                plans[1].label += " (B)";
             }
             break;
         case replay::compare_choice::levels:
-            for (int i = 0; i < 2; ++i) {
+            for (const int32_t level : options.compare_levels) {
                 replay::run_plan run = plan;
                 run.level_given = true;
-                run.level = options.compare_levels[i];
+                run.level = level;
                 run.label = "level " + std::to_string(run.level);
                 plans.push_back(run);
             }
-            if (plans[0].label == plans[1].label) {
-                plans[0].label += " (A)";
-                plans[1].label += " (B)";
-            }
             break;
     }
+    replay::distinct_labels(plans);
     return true;
 }
 
@@ -158,6 +151,31 @@ unsigned long long size_from_here(int input) {
                                             : 0;
 }
 
+// Sets options.picked_device_path from the recording's devices; 0, or the
+// exit status after a message when the devices leave the choice open.
+int pick_input_device(int input, replay::options& options) {
+    std::vector<replay::recorded_device> devices;
+    if (!replay::scan_getevent_devices(input, devices)) {
+        return fail(std::string("cannot read the input: ") + std::strerror(errno));
+    }
+    if (devices.empty()) {
+        return 0;  // no getevent device paths: a form read whole picks its own
+    }
+    std::string message;
+    switch (replay::pick_device(devices, options.input_device, options.picked_device_path,
+                                message)) {
+        case replay::device_pick::all:
+            options.picked_device_path.clear();
+            break;
+        case replay::device_pick::chosen:
+            break;
+        case replay::device_pick::refused:
+            std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
+            return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +206,17 @@ int main(int argc, char** argv) {
     if (!make_plans(options, plans, error)) {
         return fail(error);
     }
+    for (const std::string& choice : options.references) {
+        workbench::reference_filter filter;
+        if (!workbench::parse_reference(choice, filter, error)) {
+            std::fprintf(stderr, "quillon-replay: --reference: %s\n%s", error.c_str(),
+                         replay::usage_synopsis);
+            return 2;
+        }
+    }
     const bool workbench = options.stats || !options.report_path.empty() ||
+                           !options.export_path.empty() || !options.stats_json_path.empty() ||
+                           !options.references.empty() ||
                            options.compare != replay::compare_choice::none;
     const bool from_stdin = options.input_path.empty() || options.input_path == "-";
     const std::string input_name = from_stdin ? "<stdin>" : options.input_path;
@@ -208,16 +236,17 @@ int main(int argc, char** argv) {
         replay::identity_of_descriptor(input, input_name, identity)) {
         inputs.push_back(identity);
     }
-    const std::string params_paths[] = {
-        options.device == replay::device_choice::params_file ? options.params_path : "",
-        options.compare == replay::compare_choice::params ? options.compare_params[0] : "",
-        options.compare == replay::compare_choice::params ? options.compare_params[1] : ""};
+    std::vector<std::string> params_paths = options.compare_params;
+    if (options.device == replay::device_choice::params_file) {
+        params_paths.push_back(options.params_path);
+    }
     for (const std::string& path : params_paths) {
         if (!path.empty() && replay::identity_of_path(path, identity)) {
             inputs.push_back(identity);
         }
     }
-    for (const std::string* output : {&options.log_path, &options.report_path}) {
+    for (const std::string* output : {&options.log_path, &options.report_path,
+                                      &options.export_path, &options.stats_json_path}) {
         if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
             return fail(error);
         }
@@ -247,6 +276,14 @@ int main(int argc, char** argv) {
     std::FILE* user_log = log != nullptr ? log : stderr;
 
     int status = 0;
+    // The device to replay, in a recording of several. Standard input from
+    // a pipe is only scanned when the workbench has copied it.
+    if (!workbench && fstat(input, &input_info) == 0 && S_ISREG(input_info.st_mode)) {
+        const int picked = pick_input_device(input, options);
+        if (picked != 0) {
+            return picked;
+        }
+    }
     if (!workbench) {
         replay::progress_meter progress(progress_mode_of(options.progress), "",
                                         size_from_here(input));
@@ -264,6 +301,10 @@ int main(int argc, char** argv) {
             if (input < 0) {
                 return fail(error);
             }
+        }
+        const int picked = pick_input_device(input, options);
+        if (picked != 0) {
+            return picked;
         }
         status = replay::run_workbench(options, plans, input, start, input_name.c_str(),
                                        user_log, report);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices.h"
 #include "line_reader.h"
 #include "numbers.h"
 #include "tuning_line.h"
@@ -134,6 +135,13 @@ int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
                 if (!form.read_event(line, event, error)) {
                     return report_line_error(input_name, reader.line_number(), error);
                 }
+                if (!context.device_path.empty() && event.device_length > 0 &&
+                    line.substr(event.device_offset, event.device_length) != context.device_path) {
+                    // Another device's event: the platform does not hand it to the library.
+                    note_other_device_event(context);
+                    form.write_event(line, event, event.value, out_line);
+                    break;
+                }
                 const int32_t value =
                     replay_event(context, event.sec, event.usec, event.type, event.code,
                                  event.value, reader.bytes_consumed());
@@ -171,10 +179,46 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
     }
 
     std::vector<document_event> events;
+    std::vector<document_device> described;
     long error_line = 1;
     std::string error;
-    if (!form.read_events(text, events, error_line, error)) {
+    if (!form.read_events(text, events, described, error_line, error)) {
         return report_line_error(input_name, error_line, error);
+    }
+    // A record of several devices: only the touch device reaches the library.
+    std::vector<recorded_device> devices;
+    for (size_t i = 0; i < described.size(); ++i) {
+        recorded_device d;
+        d.number = static_cast<int>(i) + 1;
+        d.path = described[i].node.empty() ? "device " + std::to_string(i + 1) : described[i].node;
+        for (const recorded_device& earlier : devices) {
+            if (earlier.path == d.path) {
+                d.path += " #" + std::to_string(d.number);  // the same node twice
+                break;
+            }
+        }
+        d.name = described[i].name;
+        devices.push_back(d);
+    }
+    for (const document_event& ev : events) {
+        if (!ev.is_call && ev.device < devices.size()) {
+            devices[ev.device].events += 1;
+            devices[ev.device].touch =
+                devices[ev.device].touch || (ev.type == 3 && ev.code == 0x35);
+        }
+    }
+    std::string chosen;
+    std::string message;
+    switch (pick_device(devices, context.wanted_device, chosen, message)) {
+        case device_pick::refused:
+            std::fflush(stdout);
+            std::fprintf(stderr, "quillon-replay: %s: %s\n", input_name, message.c_str());
+            return 2;
+        case device_pick::all:
+            chosen.clear();
+            break;
+        case device_pick::chosen:
+            break;
     }
 
     std::vector<value_change> changes;
@@ -188,6 +232,11 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
             call.kind = ev.call_kind;
             call.number = ev.call_number;
             run_tuning_call(context, call);
+            continue;
+        }
+        if (!chosen.empty() && ev.device < devices.size() && devices[ev.device].path != chosen) {
+            note_other_device_event(context);
+            ++done;
             continue;
         }
         const int32_t value = replay_event(context, ev.sec, ev.usec, ev.type, ev.code, ev.value,

@@ -98,6 +98,13 @@ int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t t
     return event.value;
 }
 
+void note_other_device_event(run_context& context) {
+    ++context.other_device_events;
+    if (context.builder != nullptr) {
+        context.builder->on_other_device_event();
+    }
+}
+
 void run_tuning_call(run_context& context, const tuning_call& call) {
     switch (call.kind) {
         case tuning_kind::log_enable:

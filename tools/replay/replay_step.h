@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "progress.h"
 #include "tuning_line.h"
@@ -28,6 +29,14 @@ struct run_context {
     std::FILE* user_log = nullptr;  // the user's messages; null: none are written
     bool keep_tracing = false;      // traces stay on for the builder
     bool prediction_off = false;    // every prediction level chosen becomes 0
+    // The device whose events reach the library, in a recording of several;
+    // empty: every event does. Events of the other devices are written
+    // through unchanged and counted here.
+    std::string device_path;
+    // --device, for the forms that are read whole and pick their device
+    // themselves (libinput records).
+    std::string wanted_device;
+    unsigned long long other_device_events = 0;
 
     // The state of the messages; set by the calls below.
     bool user_traces = false;  // the user's tracing is on
@@ -54,6 +63,9 @@ int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t t
                      const int32_t* recorded_output = nullptr);
 
 void run_tuning_call(run_context& context, const tuning_call& call);
+
+// An event of a device other than context.device_path, written through.
+void note_other_device_event(run_context& context);
 
 }  // namespace replay
 

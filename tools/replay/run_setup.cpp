@@ -54,6 +54,8 @@ int execute_run(const run_plan& plan, const options& options, int input, const c
     context.user_log = user_log;
     context.keep_tracing = builder != nullptr;
     context.prediction_off = plan.prediction_off;
+    context.device_path = options.picked_device_path;
+    context.wanted_device = options.input_device;
     begin_run(context);
     if (options.trace) {
         set_log_enable(context, 1);

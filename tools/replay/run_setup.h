@@ -20,6 +20,7 @@ namespace replay {
 
 struct run_plan {
     std::string label;  // in the figures and the report
+    std::string params_path;  // the params file of the device record, when one was given
     device_choice device = device_choice::default_record;
     int32_t record[record_fields] = {};  // for device_choice::params_file
     bool level_given = false;            // setZephyrLevel(level) before the first event

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "frames.h"
@@ -70,17 +72,87 @@ prediction_figures prediction_error(const std::vector<stroke_frames>& strokes, e
                                     const figure_settings& settings,
                                     const std::vector<stroke_frames>* other = nullptr);
 
+// The error of one frame against the raw point latency_custom later, as
+// prediction_error takes it: defined on frames with the prediction on
+// whose target lies within the stroke; along and across where the finger
+// moved at least direction_min_px toward the target.
+struct frame_error {
+    bool defined = false;
+    vec error;  // px, value minus target
+    bool has_direction = false;
+    double along = 0;   // signed, positive ahead of the target
+    double across = 0;  // signed, positive to the left of the movement
+};
+std::vector<frame_error> frame_errors(const stroke_frames& frames, error_series series,
+                                      const figure_settings& settings,
+                                      const stroke_frames* other = nullptr);
+
+// Prediction jitter: the size of the change of the output's error from one
+// frame to the next, |e(i) - e(i-1)|, over consecutive frames whose errors
+// are both defined.
+summary prediction_jitter(const std::vector<stroke_frames>& strokes,
+                          const figure_settings& settings);
+
+// Overshoot at lift-off, per stroke: how far the output of the stroke's
+// last frame lies past the lift point (the last raw point) along the last
+// movement (from the latest earlier raw point at least direction_min_px
+// away, within overshoot_window_ms before the lift), 0 when it stays short.
+// Strokes without such a movement are left out.
+struct overshoot_figures {
+    size_t strokes = 0;
+    summary distance;  // px
+};
+overshoot_figures overshoot(const std::vector<stroke_frames>& strokes,
+                            const figure_settings& settings);
+
 struct count_figures {
     uint64_t events = 0;
     uint64_t position_events = 0;
     uint64_t changed_events = 0;
     size_t strokes = 0;
     size_t samples = 0;  // position samples of the strokes' finger
+    uint64_t other_device_events = 0;  // written through without the library
+    double pixel_density = 0;      // px/cm of the device record the run used
+    double recorded_density = 0;   // px/cm the recording gives; 0: none
 };
 count_figures counts(const run& r);
 
+// Whether the library followed the strokes, and why not where it did not.
+struct engagement_figures {
+    size_t strokes = 0;
+    size_t filtered = 0;        // strokes with at least one filtered sample
+    size_t filtered_whole = 0;  // of them, those filtered from start to end
+    size_t predicted = 0;       // strokes with at least one predicted sample
+    size_t prediction_off = 0;  // filtered strokes the prediction never ran on
+    std::map<idle_cause, size_t> left_alone;  // strokes not filtered at all, by cause
+    std::map<idle_cause, size_t> cut_short;   // strokes filtered in part, by cause
+    size_t mixed_contacts = 0;  // strokes whose frames listed several contacts while filtered
+    size_t samples = 0;
+    size_t filtered_samples = 0;
+    std::string startup_failure;
+};
+engagement_figures engagement(const run& r);
+
+// "a further contact (tracking id above 0) disabled the filter", ...
+std::string idle_cause_text(idle_cause cause);
+// The same in a few words: "further contact", "no BTN_TOUCH", ...
+std::string idle_cause_label(idle_cause cause);
+// The label of the most frequent cause of the strokes left alone, for the
+// figures the library gave no sample to.
+std::string left_alone_reason(const engagement_figures& e);
+// "the library filtered none of the 3 strokes: ..." when it followed no
+// stroke at all, empty otherwise.
+std::string not_engaged_warning(const engagement_figures& e);
+// The banner of a report whose recording the library left mostly alone
+// (it filtered fewer than half of the samples), empty otherwise.
+std::string left_alone_banner(const engagement_figures& e);
+// One stroke: "filtered, predicted", "filtered until frame 12: ...",
+// "not filtered: ...", and the warning on several contacts.
+std::string stroke_engagement_text(const stroke& s);
+
 struct run_figures {
     count_figures counts;
+    engagement_figures engagement;
     jitter_figures jitter;
     lag_figures lag;
     bool prediction_on = false;  // the prediction was on for at least one frame
@@ -90,6 +162,8 @@ struct run_figures {
     prediction_figures error_prediction_stage;
     prediction_figures error_raw;
     prediction_figures error_without_prediction;
+    summary prediction_jitter;
+    overshoot_figures overshoot;
 };
 // `without_prediction`, when given, is a run of the same recording with the
 // prediction off: its output is the reference "no prediction" figure.

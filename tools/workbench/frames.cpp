@@ -27,6 +27,7 @@ stroke_frames frames_of(const stroke& s) {
         f.predicted = as_vec(last.predicted);
         f.prediction_on = last.prediction_on;
         f.latency_ms = last.latency_ms;
+        f.engaged = last.engaged;
         if (!frames.empty() && f.t_ms < frames.back().t_ms) {
             continue;
         }
@@ -42,6 +43,38 @@ std::vector<stroke_frames> frames_of(const run& r) {
         all.push_back(frames_of(s));
     }
     return all;
+}
+
+std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& by,
+                                         const std::vector<stroke_frames>& other) {
+    if (by.size() != other.size()) {
+        return other;
+    }
+    for (size_t s = 0; s < by.size(); ++s) {
+        if (by[s].size() != other[s].size()) {
+            return other;
+        }
+    }
+    std::vector<stroke_frames> parts;
+    for (size_t s = 0; s < by.size(); ++s) {
+        stroke_frames part;
+        for (size_t i = 0; i < by[s].size(); ++i) {
+            if (by[s][i].engaged) {
+                part.push_back(other[s][i]);
+            } else if (!part.empty()) {
+                parts.push_back(std::move(part));
+                part.clear();
+            }
+        }
+        if (!part.empty()) {
+            parts.push_back(std::move(part));
+        }
+    }
+    return parts;
+}
+
+std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& strokes) {
+    return engaged_parts(strokes, strokes);
 }
 
 vec raw_at(const stroke_frames& frames, double t_ms) {

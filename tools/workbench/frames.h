@@ -30,6 +30,7 @@ struct frame_point {
     vec predicted;
     bool prediction_on = false;
     double latency_ms = 0;
+    bool engaged = true;  // the library filtered the frame's last position
 };
 
 using stroke_frames = std::vector<frame_point>;
@@ -38,6 +39,15 @@ using stroke_frames = std::vector<frame_point>;
 // that times increase (or stay) along the result.
 stroke_frames frames_of(const stroke& s);
 std::vector<stroke_frames> frames_of(const run& r);
+
+// The parts of each stroke where the library filtered every frame, each as
+// a stroke of its own (times keep their origin). The figures look only at
+// these: where the library did not engage, the output is the raw path.
+std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& strokes);
+// The same cut of `other`, a run of the same recording whose strokes match
+// `by` frame for frame; `other` unchanged when they do not.
+std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& by,
+                                         const std::vector<stroke_frames>& other);
 
 // The raw position at time t, linear between frames; before the first
 // frame the first position, after the last the last.

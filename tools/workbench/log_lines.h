@@ -9,6 +9,29 @@
 
 namespace workbench {
 
+// The library's messages about the touch lifecycle and its start-up, which
+// tell whether it follows the finger.
+enum class lifecycle_message {
+    other,
+    touch_down,       // " Down"
+    touch_up,         // " Up": BTN_TOUCH 0, or a key event with code 57
+    further_contact,  // " multi-touch disable filter"
+    event_header,     // ":type:%d, code:%d, value:%d, time:..." before the two above
+    passing_through,  // " not  touch filter": the start-up failed, the event passes
+    startup_error,    // why the start-up failed: no device, no answer, or disabled
+    init_success,     // ":init success version:..., latency_custom: %f, zephyr_enable:%d"
+    output_trace,     // "-X: output:..." or "-Y: output:...", written for every X and Y
+};
+
+struct lifecycle_fields {
+    int type = 0;  // event_header
+    int code = 0;
+    double latency_ms = 0;  // init_success
+    bool enabled = false;
+};
+
+lifecycle_message parse_lifecycle_message(std::string_view text, lifecycle_fields& fields);
+
 // "setZephyrLevel latency_custom: 20.000000, zephyr_enable:1, level:2"
 bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool& enabled);
 

@@ -27,10 +27,33 @@ struct sample {
     point predicted;             // the prediction's output; the raw value where it did not run
     bool prediction_on = false;  // the prediction was switched on for this event
     double latency_ms = 30.0;    // prediction latency in force for this event
+    bool engaged = true;         // the library was following the finger: it filtered this event
+};
+
+// Why the library did not follow a stroke, or stopped following it, as its
+// own messages and the stream tell.
+enum class idle_cause : uint8_t {
+    none,             // it followed the whole stroke
+    startup_failed,   // the start-up failed: the library passes every event through
+    no_touch_key,     // the recording has no BTN_TOUCH, so no gesture ever begins
+    no_touch_down,    // the stroke began without a BTN_TOUCH 1 since the last end
+    further_contact,  // a tracking id above 0 disabled the filter until the next touch-down
+    key_57,           // a key event with code 57 ended the gesture like a touch-up
+};
+
+struct stroke_engagement {
+    uint32_t filtered = 0;     // samples the library filtered
+    uint32_t predicted = 0;    // of them, those with the prediction on
+    idle_cause cause = idle_cause::none;  // for the first sample it did not filter
+    uint32_t cause_frame = 0;  // frame of the stroke (from 0) at which that cause came
+    // Frames where the older protocol listed several contacts while the
+    // library was following: it took their X and Y as one finger's.
+    uint32_t mixed_contact_frames = 0;
 };
 
 struct stroke {
     std::vector<sample> samples;  // in the order the events came
+    stroke_engagement engagement;
 };
 
 struct run {
@@ -41,6 +64,9 @@ struct run {
     uint64_t position_events = 0;        // X and Y events, of any finger
     uint64_t changed_events = 0;         // events whose value the library changed
     bool has_prediction_output = false;  // the prediction's output was reported
+    std::string startup_failure;         // the library's message when its start-up failed
+    uint64_t other_device_events = 0;    // events of other devices, written through unchanged
+    double recorded_density = 0;  // px/cm from the recording's own device description; 0: none
 };
 
 }  // namespace workbench

@@ -1,6 +1,10 @@
 #include "report_page.h"
 
+#include <cmath>
+#include <limits>
+
 #include "figures.h"
+#include "stretches.h"
 #include "page_text.h"
 #include "report_assets.h"
 
@@ -27,13 +31,97 @@ std::string stroke_title(const stroke_frames& frames) {
     return fixed(ms / 1000.0, 2) + " s, " + std::to_string(frames.size()) + " frames";
 }
 
-void run_json(std::string& out, const run& r, const figure_settings& settings) {
-    out += "{\"label\":" + json_string(r.label) + ",\"strokes\":[";
+template <typename Values>
+void json_values(std::string& out, const char* name, const Values& values, int decimals) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += json_number(values[i], decimals);
+    }
+    out += ']';
+}
+
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+// Speed of each frame from the previous one, in cm/s; none for the first
+// frame and where no time passed.
+template <typename Pick>
+std::vector<double> speeds(const stroke_frames& f, double pixel_density, Pick pick) {
+    std::vector<double> v(f.size(), none);
+    for (size_t i = 1; i < f.size(); ++i) {
+        const double dt = f[i].t_ms - f[i - 1].t_ms;
+        if (dt > 0 && pixel_density > 0) {
+            v[i] = length(pick(f[i]) - pick(f[i - 1])) / dt * 1000.0 / pixel_density;
+        }
+    }
+    return v;
+}
+
+// Distances of the output and the raw point from their stretch's mean,
+// over the still stretches of the stroke's engaged parts.
+void still_spreads(const stroke_frames& frames, const figure_settings& settings,
+                   double pixel_density, std::vector<double>& output, std::vector<double>& raw) {
+    for (const stroke_frames& part : engaged_parts({frames})) {
+        for (const stretch& st : still_stretches(part, settings, pixel_density)) {
+            vec mean_out;
+            vec mean_raw;
+            const double n = static_cast<double>(st.last - st.first + 1);
+            for (size_t i = st.first; i <= st.last; ++i) {
+                mean_out = mean_out + part[i].output;
+                mean_raw = mean_raw + part[i].raw;
+            }
+            mean_out = (1.0 / n) * mean_out;
+            mean_raw = (1.0 / n) * mean_raw;
+            for (size_t i = st.first; i <= st.last; ++i) {
+                output.push_back(length(part[i].output - mean_out));
+                raw.push_back(length(part[i].raw - mean_raw));
+            }
+        }
+    }
+}
+
+// The stroke's own main figures, for the table of strokes.
+void stroke_figures(std::string& out, const stroke_frames& frames,
+                    const figure_settings& settings, double pixel_density) {
+    const std::vector<stroke_frames> parts = engaged_parts({frames});
+    const jitter_figures j = jitter(parts, settings, pixel_density);
+    const lag_figures l = lag(parts, settings, pixel_density);
+    const prediction_figures p = prediction_error(parts, error_series::output, settings);
+    std::vector<stroke_frames> whole;
+    if (!frames.empty() && frames.back().engaged) {
+        whole.push_back(frames);
+    }
+    const overshoot_figures o = overshoot(whole, settings);
+    out += ",\"figures\":{\"jitter\":" + json_number(j.ratio_defined ? j.ratio : none, 3);
+    out += ",\"lag\":" + json_number(l.frames > 0 ? l.shift_ms : none, 1);
+    out += ",\"error\":" + json_number(p.samples > 0 ? p.distance.mean : none, 2);
+    out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
+}
+
+void run_json(std::string& out, const run& r, const std::string& settings_text,
+              const run* without_prediction, const figure_settings& settings) {
+    out += "{\"label\":" + json_string(r.label);
+    out += ",\"settings\":" + json_string(settings_text);
+    out += ",\"strokes\":[";
     const std::vector<stroke_frames> strokes = frames_of(r);
+    std::vector<stroke_frames> others;
+    if (without_prediction != nullptr) {
+        others = frames_of(*without_prediction);
+        if (others.size() != strokes.size()) {
+            others.clear();
+        }
+    }
     for (size_t s = 0; s < strokes.size(); ++s) {
         const stroke_frames& f = strokes[s];
         out += s > 0 ? ",{" : "{";
         out += "\"title\":" + json_string(stroke_title(f)) + ",";
+        out += "\"engagement\":" + json_string(stroke_engagement_text(r.strokes[s])) + ",";
+        out += std::string("\"filtered\":") +
+               (r.strokes[s].engagement.filtered > 0 ? "true" : "false") + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
         json_array(
             out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3);
@@ -57,18 +145,70 @@ void run_json(std::string& out, const run& r, const figure_settings& settings) {
             json_array(
                 out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2);
         }
+        if (!others.empty() && others[s].size() == f.size()) {
+            out += ',';
+            json_array(
+                out, "wx", others[s], [](const frame_point& p) { return p.output.x; }, 2);
+            out += ',';
+            json_array(
+                out, "wy", others[s], [](const frame_point& p) { return p.output.y; }, 2);
+        }
+        json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2);
+        json_values(out, "vo",
+                    speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2);
+        // The error of the output against the raw point one latency later,
+        // where the library predicted.
+        stroke_frames engaged_only = f;
+        for (frame_point& p : engaged_only) {
+            p.prediction_on = p.prediction_on && p.engaged;
+        }
+        const std::vector<frame_error> errors =
+            frame_errors(engaged_only, error_series::output, settings);
+        std::vector<double> distance(f.size(), none);
+        std::vector<double> along(f.size(), none);
+        std::vector<double> across(f.size(), none);
+        bool any_error = false;
+        for (size_t i = 0; i < errors.size(); ++i) {
+            if (errors[i].defined) {
+                any_error = true;
+                distance[i] = length(errors[i].error);
+                if (errors[i].has_direction) {
+                    along[i] = errors[i].along;
+                    across[i] = errors[i].across;
+                }
+            }
+        }
+        if (any_error) {
+            json_values(out, "ed", distance, 2);
+            json_values(out, "ea", along, 2);
+            json_values(out, "ec", across, 2);
+        }
+        std::vector<double> spread_out;
+        std::vector<double> spread_raw;
+        still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
+        json_values(out, "so", spread_out, 2);
+        json_values(out, "sr", spread_raw, 2);
+        stroke_figures(out, f, settings, r.pixel_density);
         out += '}';
     }
     out += "]}";
 }
 
+// The figures with, for a comparison, a difference column per later run
+// (its value minus the first run's) and the better value of each compared
+// row marked.
 std::string figures_html(const stats_table& table) {
+    const size_t runs = table.columns.size();
     std::string out = "<table class=\"figures\">\n<thead><tr><th class=\"label\">figure</th>";
     for (const std::string& column : table.columns) {
         out += "<th>" + html_escape(column) + "</th>";
     }
+    for (size_t i = 1; i < runs; ++i) {
+        out += "<th class=\"difference\">" + html_escape(table.columns[i]) + " &minus; " +
+               html_escape(table.columns[0]) + "</th>";
+    }
     out += "</tr></thead>\n<tbody>\n";
-    const std::string span = std::to_string(table.columns.size() + 1);
+    const std::string span = std::to_string(runs + (runs > 1 ? runs - 1 : 0) + 1);
     for (const stats_row& row : table.rows) {
         if (row.section) {
             out += "<tr class=\"section\"><td colspan=\"" + span + "\">" + html_escape(row.label) +
@@ -76,8 +216,14 @@ std::string figures_html(const stats_table& table) {
             continue;
         }
         out += "<tr><td class=\"label\">" + html_escape(row.label) + "</td>";
-        for (const std::string& cell : row.cells) {
-            out += "<td class=\"value\">" + html_escape(cell) + "</td>";
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const bool best = row.best == static_cast<int>(c);
+            out += best ? "<td class=\"value better\" title=\"better\">" : "<td class=\"value\">";
+            out += html_escape(row.cells[c]) + (best ? " &#10003;" : "") + "</td>";
+        }
+        for (size_t i = 1; i < runs; ++i) {
+            const std::string d = i - 1 < row.differences.size() ? row.differences[i - 1] : "";
+            out += "<td class=\"value difference\">" + html_escape(d) + "</td>";
         }
         out += "</tr>\n";
     }
@@ -88,7 +234,9 @@ std::string figures_html(const stats_table& table) {
 
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density) {
-    const std::vector<stroke_frames> one{frames};
+    // The figures of the frames the library filtered (all of them where the
+    // run does not say).
+    const std::vector<stroke_frames> one = engaged_parts({frames});
     std::string text = stroke_title(frames);
     const jitter_figures j = jitter(one, settings, pixel_density);
     if (j.ratio_defined) {
@@ -111,7 +259,9 @@ std::string report_page(const report_input& input) {
         if (r > 0) {
             data += ',';
         }
-        run_json(data, *input.runs[r], input.settings);
+        run_json(data, *input.runs[r], r < input.run_settings.size() ? input.run_settings[r] : "",
+                 r < input.without_prediction.size() ? input.without_prediction[r] : nullptr,
+                 input.settings);
     }
     data += "]}";
 
@@ -124,14 +274,28 @@ std::string report_page(const report_input& input) {
     page += "</head>\n<body>\n";
     page += "<h1>" + html_escape(input.title) + "</h1>\n";
     page += "<p class=\"subtitle\">" + html_escape(input.subtitle) + "</p>\n";
+    for (const std::string& warning : input.warnings) {
+        page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
+    }
+    for (const run* r : input.runs) {
+        const std::string banner = left_alone_banner(engagement(*r));
+        if (!banner.empty()) {
+            page += "<p class=\"banner\">" +
+                    html_escape(input.runs.size() > 1 ? r->label + ": " + banner : banner) +
+                    "</p>\n";
+        }
+    }
     page +=
         "<div id=\"controls\"><button id=\"previous\" type=\"button\">&larr;</button>"
         "<select id=\"stroke\" aria-label=\"stroke\"></select>"
         "<button id=\"next\" type=\"button\">&rarr;</button>"
         "<span class=\"hint\">drag to zoom, double-click to zoom out; "
         "&larr; and &rarr; switch strokes</span></div>\n";
+    page += "<div id=\"legend\"></div>\n";
     page += "<div id=\"runs\"></div>\n";
     page += "<h2>Figures</h2>\n" + figures_html(input.figures);
+    page += "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
+            "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
     page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
     page += "<script type=\"text/plain\" id=\"chart-library-license\">\n" +
             std::string(assets::uplot_license) + "</script>\n";

@@ -17,7 +17,11 @@ namespace workbench {
 struct report_input {
     std::string title;             // the recording, typically
     std::string subtitle;          // how it was replayed
-    std::vector<const run*> runs;  // one, or two for a comparison
+    std::vector<std::string> warnings;  // shown above the charts
+    std::vector<const run*> runs;  // one, or those of a comparison
+    std::vector<std::string> run_settings;  // per run: what stands behind it, for the legend
+    // Per run: the same run with the prediction off, or null.
+    std::vector<const run*> without_prediction;
     stats_table figures;
     figure_settings settings;
 };
@@ -25,7 +29,8 @@ struct report_input {
 // The whole page; it loads nothing from elsewhere.
 std::string report_page(const report_input& input);
 
-// One line on a stroke: its length in time and frames and its own figures.
+// One line on a stroke: its length in time and frames and its own figures,
+// of the frames the library filtered.
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density);
 

@@ -21,7 +21,84 @@ run_builder::run_builder(std::string label, double pixel_density) {
     run_.pixel_density = pixel_density;
 }
 
+void run_builder::on_lifecycle(std::string_view text) {
+    lifecycle_fields fields;
+    switch (parse_lifecycle_message(text, fields)) {
+        case lifecycle_message::touch_down:
+            traced_ = true;
+            following_ = true;
+            // The positions of this frame before its BTN_TOUCH 1 pass unchanged
+            // as the first samples of the gesture would: they belong to it.
+            for (position& p : pending_) {
+                p.engaged = true;
+            }
+            if (open_ && !run_.strokes.empty()) {
+                stroke& s = run_.strokes.back();
+                bool all = true;
+                for (sample& x : s.samples) {
+                    if (!x.engaged && x.frame == frame_) {
+                        x.engaged = true;
+                        ++s.engagement.filtered;
+                        s.engagement.predicted += x.prediction_on ? 1 : 0;
+                    }
+                    all = all && x.engaged;
+                }
+                if (all) {
+                    s.engagement.cause = idle_cause::none;
+                }
+            }
+            break;
+        case lifecycle_message::touch_up:
+            traced_ = true;
+            if (!following_) {
+                break;  // already idle: the reset only clears what is clear
+            }
+            following_ = false;
+            // After BTN_TOUCH 0 the finger has lifted: a stroke after it without
+            // a touch-down is one the library never saw begin.
+            cause_ = header_type_ == ev_key && header_code_ == mt_tracking_id
+                         ? idle_cause::key_57
+                         : idle_cause::no_touch_down;
+            cause_frame_ = frame_;
+            break;
+        case lifecycle_message::further_contact:
+            traced_ = true;
+            if (!following_) {
+                break;
+            }
+            following_ = false;
+            cause_ = idle_cause::further_contact;
+            cause_frame_ = frame_;
+            break;
+        case lifecycle_message::event_header:
+            header_type_ = fields.type;
+            header_code_ = fields.code;
+            break;
+        case lifecycle_message::passing_through:
+            traced_ = true;
+            following_ = false;
+            if (cause_ != idle_cause::startup_failed) {
+                cause_ = idle_cause::startup_failed;
+                run_.startup_failure =
+                    startup_error_.empty() ? std::string("start-up failed") : startup_error_;
+            }
+            break;
+        case lifecycle_message::startup_error:
+            startup_error_ = std::string(text);
+            break;
+        case lifecycle_message::init_success:
+            set_prediction(fields.enabled, fields.latency_ms);
+            break;
+        case lifecycle_message::output_trace:
+            traced_ = true;
+            break;
+        case lifecycle_message::other:
+            break;
+    }
+}
+
 void run_builder::on_log(std::string_view text) {
+    on_lifecycle(text);
     double latency = 0;
     bool on = false;
     int axis = 0;
@@ -66,11 +143,16 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
         if (older_protocol_ && open_ && !frame_had_position_) {
             end_stroke();  // the first contact is no longer listed: it lifted
         }
+        if (mixed_frame_ && open_) {
+            ++run_.strokes.back().engagement.mixed_contact_frames;
+        }
+        mixed_frame_ = false;
         ++frame_;
         block_ = 0;
         frame_had_position_ = false;
         axis_in_frame_[0] = axis_in_frame_[1] = false;
     } else if (type == ev_key && code == btn_touch) {
+        touch_key_seen_ = true;
         if (value_in == 1 && !open_) {
             begin_stroke(current_slot_);
         } else if (value_in == 0) {
@@ -112,7 +194,10 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
         has_noted_[axis] = false;
         if (block_ == 0 && (!open_ || current_slot_ == primary_slot_)) {
             pending_.push_back(position{time_us, axis, current_slot_, value_in, value_out,
-                                        predicted, prediction_on_, latency_ms_});
+                                        predicted, prediction_on_, latency_ms_, following_,
+                                        cause_, cause_frame_});
+        } else if (block_ > 0 && following_) {
+            mixed_frame_ = true;
         }
     }
 }
@@ -120,13 +205,32 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
 run run_builder::finish() {
     flush_positions();
     end_stroke();
+    settle_engagement();
     return std::move(run_);
+}
+
+void run_builder::settle_engagement() {
+    for (stroke& s : run_.strokes) {
+        stroke_engagement& e = s.engagement;
+        if (!traced_) {
+            // Nothing tells the library's state: take every sample as filtered.
+            e = stroke_engagement{};
+            for (sample& x : s.samples) {
+                x.engaged = true;
+                ++e.filtered;
+                e.predicted += x.prediction_on ? 1 : 0;
+            }
+        } else if (e.cause == idle_cause::no_touch_down && !touch_key_seen_) {
+            e.cause = idle_cause::no_touch_key;
+        }
+    }
 }
 
 void run_builder::begin_stroke(int32_t slot) {
     open_ = true;
     primary_slot_ = slot;
     stroke_has_id_ = false;
+    stroke_first_frame_ = frame_;
     run_.strokes.emplace_back();
     const slot_memory& memory = slots_[slot];
     for (int axis = 0; axis < 2; ++axis) {
@@ -187,7 +291,17 @@ void run_builder::add_position(const position& p) {
     current_.frame = frame_;
     current_.prediction_on = p.prediction_on;
     current_.latency_ms = p.latency_ms;
-    run_.strokes.back().samples.push_back(current_);
+    current_.engaged = p.engaged;
+    stroke& s = run_.strokes.back();
+    stroke_engagement& e = s.engagement;
+    if (p.engaged) {
+        ++e.filtered;
+        e.predicted += p.prediction_on ? 1 : 0;
+    } else if (e.cause == idle_cause::none) {
+        e.cause = p.cause;
+        e.cause_frame = p.cause_frame > stroke_first_frame_ ? p.cause_frame - stroke_first_frame_ : 0;
+    }
+    s.samples.push_back(current_);
 }
 
 }  // namespace workbench

@@ -8,6 +8,12 @@
 // frame lists every contact between SYN_MT_REPORTs) a frame without it.
 // Streams without tracking ids, and the older protocol, begin a stroke at
 // the first position of the first contact.
+//
+// Whether the library followed the finger comes from its own messages (the
+// tool keeps its traces on): " Down" starts its gesture, " Up" and
+// " multi-touch disable filter" end it, " not  touch filter" says the
+// start-up failed. A run that saw none of them (nor an output trace) counts
+// every sample as filtered.
 #ifndef QUILLON_WORKBENCH_RUN_BUILDER_H
 #define QUILLON_WORKBENCH_RUN_BUILDER_H
 
@@ -37,6 +43,9 @@ public:
     void on_event(int64_t time_us, uint16_t type, uint16_t code, int32_t value_in,
                   int32_t value_out);
 
+    // An event of another device, written through without the library.
+    void on_other_device_event() { ++run_.other_device_events; }
+
     // Closes the open stroke and hands over the run.
     run finish();
 
@@ -50,6 +59,9 @@ private:
         int32_t predicted;
         bool prediction_on;
         double latency_ms;
+        bool engaged;
+        idle_cause cause;
+        uint32_t cause_frame;
     };
     // Last known coordinates of a slot, to start a stroke whose first frame
     // leaves an axis out because it did not change.
@@ -62,6 +74,8 @@ private:
     void end_stroke();
     void flush_positions();
     void add_position(const position& p);
+    void on_lifecycle(std::string_view text);
+    void settle_engagement();
 
     run run_;
     bool open_ = false;
@@ -81,6 +95,17 @@ private:
     std::map<int32_t, slot_memory> slots_;
     bool prediction_on_ = false;
     double latency_ms_ = 30.0;
+    // The library's state as its messages tell it.
+    bool traced_ = false;    // a message that shows its state was seen
+    bool following_ = false;  // in a gesture: the filter runs
+    idle_cause cause_ = idle_cause::no_touch_down;  // why not, while not following
+    uint32_t cause_frame_ = 0;
+    int header_type_ = -1;  // the last event header message
+    int header_code_ = -1;
+    std::string startup_error_;
+    bool touch_key_seen_ = false;
+    bool mixed_frame_ = false;  // this frame listed another contact while following
+    uint32_t stroke_first_frame_ = 0;
     bool has_noted_[2] = {false, false};
     int32_t noted_[2] = {0, 0};
 };

@@ -32,6 +32,10 @@ struct figure_settings {
     // Prediction: a movement shorter than this has no direction; the along
     // and across parts and the step directions leave such samples out.
     double direction_min_px = 1;
+
+    // Overshoot: the last movement before the lift is looked for within
+    // this time.
+    double overshoot_window_ms = 50;
 };
 
 }  // namespace workbench

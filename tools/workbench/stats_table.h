@@ -11,10 +11,22 @@
 
 namespace workbench {
 
+// How two runs' values of a figure compare: which is better.
+enum class better_when { not_compared, smaller, smaller_size };
+
 struct stats_row {
     std::string label;
     std::vector<std::string> cells;  // one per run; "-" where the figure is undefined
     bool section = false;            // a heading row: label only, cells empty
+    better_when better = better_when::not_compared;
+    // Compared rows of several runs: the value compared per run (for a mean
+    // / p95 / max, the mean), the difference of each later run from the
+    // first ("" where either is undefined), and the run with the better
+    // value (-1 when none is better).
+    std::vector<double> values;
+    std::vector<bool> defined;
+    std::vector<std::string> differences;
+    int best = -1;
 };
 
 struct stats_table {

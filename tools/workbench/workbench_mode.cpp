@@ -1,5 +1,6 @@
 #include "workbench_mode.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "absinfo.h"
+#include "export.h"
 #include "figures.h"
+#include "line_reader.h"
+#include "output_file.h"
 #include "report_page.h"
 #include "run_builder.h"
+#include "quillon_host/touch_driver.h"
+#include "reference_runs.h"
 #include "run_codec.h"
 #include "stats_table.h"
 #include "temporary_file.h"
@@ -112,10 +119,19 @@ bool prediction_was_on(const workbench::run& r) {
     return false;
 }
 
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
 std::string describe(const options& options, const std::vector<run_plan>& plans) {
     std::string text;
     if (options.compare == compare_choice::params) {
-        text = "device records " + options.compare_params[0] + " and " + options.compare_params[1];
+        text = "device records " + joined(options.compare_params);
     } else if (options.device == device_choice::params_file) {
         text = "device record " + options.params_path;
     } else if (options.device == device_choice::no_device) {
@@ -126,8 +142,11 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
         text = "default device record";
     }
     if (options.compare == compare_choice::levels) {
-        text += ", prediction levels " + std::to_string(options.compare_levels[0]) + " and " +
-                std::to_string(options.compare_levels[1]);
+        std::vector<std::string> levels;
+        for (const int32_t level : options.compare_levels) {
+            levels.push_back(std::to_string(level));
+        }
+        text += ", prediction levels " + joined(levels);
     } else if (plans[0].level_given) {
         text += ", prediction level " + std::to_string(plans[0].level);
     }
@@ -137,7 +156,113 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
     return text;
 }
 
+// What stands behind a run, for the report's legend: the device record
+// with its 17 values and where it came from, and the prediction level.
+std::string run_settings(const options& options, const run_plan& plan) {
+    std::string text;
+    const int32_t* record = nullptr;
+    switch (plan.device) {
+        case device_choice::default_record:
+            text = "default device record";
+            record = quillon_host::default_touch_record;
+            break;
+        case device_choice::params_file:
+            text = "params file " + plan.params_path;
+            record = plan.record;
+            break;
+        case device_choice::no_device: text = "no device"; break;
+        case device_choice::ioctl_error: text = "device record unreadable"; break;
+    }
+    if (record != nullptr) {
+        text += ":";
+        for (int i = 0; i < record_fields; ++i) {
+            text += " " + std::to_string(record[i]);
+        }
+    }
+    if (plan.prediction_off) {
+        text += "; prediction off";
+    } else if (plan.level_given) {
+        text += "; prediction level " + std::to_string(plan.level);
+    } else {
+        text += "; no prediction level set";
+    }
+    for (const auto& property : options.properties) {
+        text += "; " + property.first + "=" + property.second;
+    }
+    return text;
+}
+
+// Writes `text` to `path` through a temporary file renamed into place at
+// the end: an older file stays whole unless the new one is.
+bool replace_file(const std::string& path, const char* what, const std::string& text) {
+    output_file file;
+    std::string error;
+    if (!file.open(path, what, error)) {
+        fail(error);
+        return false;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file.stream()) != text.size()) {
+        fail(path + ": cannot write " + what + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!file.commit(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
+// The resolution the recording's device description gives, read from its
+// start; the descriptor goes back to `start`.
+workbench::panel_resolution recorded_resolution(int input, long long start) {
+    workbench::panel_resolution found;
+    if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
+        return found;
+    }
+    line_reader reader(input);
+    std::string_view line;
+    bool newline = false;
+    while (reader.next(line, newline) == line_reader::status::line) {
+        if (line.substr(0, 2) == "E:" || line.substr(0, 7) == "events:" ||
+            (found.x_per_mm > 0 && found.y_per_mm > 0)) {
+            break;  // the description lies before the events
+        }
+        workbench::read_absinfo_line(line, found);
+    }
+    lseek(input, static_cast<off_t>(start), SEEK_SET);
+    return found;
+}
+
 }  // namespace
+
+void distinct_labels(std::vector<run_plan>& plans) {
+    const auto repeated = [&](size_t i) {
+        for (size_t j = 0; j < plans.size(); ++j) {
+            if (j != i && plans[j].label == plans[i].label) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<bool> clash(plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        clash[i] = repeated(i);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (clash[i] && !plans[i].params_path.empty()) {
+            plans[i].label = plans[i].params_path;
+        }
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        clash[i] = repeated(i);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (clash[i]) {
+            plans[i].label += " (" + std::string(1, static_cast<char>('A' + i % 26)) + ")";
+        }
+    }
+}
+
 
 int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
                   long long start, const char* input_name, std::FILE* user_log,
@@ -165,10 +290,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (!prediction_was_on(runs[i])) {
             continue;
         }
-        if (options.compare == compare_choice::levels && i == 1 && has_baseline[0]) {
-            baselines[1] = baselines[0];
-            has_baseline[1] = true;
-            continue;
+        if (options.compare == compare_choice::levels) {
+            bool shared = false;
+            for (size_t j = 0; j < i && !shared; ++j) {
+                if (has_baseline[j]) {
+                    baselines[i] = baselines[j];
+                    has_baseline[i] = true;
+                    shared = true;
+                }
+            }
+            if (shared) {
+                continue;
+            }
         }
         run_plan plan = plans[i];
         plan.label += " without prediction";
@@ -182,17 +315,66 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         has_baseline[i] = true;
     }
 
-    const workbench::figure_settings settings;
-    std::vector<workbench::run_figures> figures(plans.size());
-    std::vector<workbench::labelled_figures> labelled;
+    // The panel's resolution, where the recording describes its device.
+    const workbench::panel_resolution resolution = recorded_resolution(input, start);
+    for (workbench::run& r : runs) {
+        r.recorded_density = workbench::pixels_per_cm(resolution);
+    }
+    std::vector<std::string> density_warnings;
     for (size_t i = 0; i < plans.size(); ++i) {
+        const std::string line = workbench::density_warning(resolution, runs[i].pixel_density);
+        if (!line.empty()) {
+            density_warnings.push_back((several ? plans[i].label + ": " : std::string()) + line);
+        }
+    }
+
+    // The textbook filters on the first run's raw strokes, as further runs.
+    const size_t library_runs = runs.size();
+    std::vector<std::string> settings_of;
+    for (size_t i = 0; i < library_runs; ++i) {
+        settings_of.push_back(run_settings(options, plans[i]));
+    }
+    for (const std::string& choice : options.references) {
+        workbench::reference_filter filter;
+        std::string error;
+        if (!workbench::parse_reference(choice, filter, error)) {
+            return fail("--reference: " + error);
+        }
+        runs.push_back(workbench::reference_run(runs[0], filter));
+        settings_of.push_back(filter.settings);
+    }
+    baselines.resize(runs.size());
+    has_baseline.resize(runs.size(), false);
+
+    const workbench::figure_settings settings;
+    std::vector<workbench::run_figures> figures(runs.size());
+    std::vector<workbench::labelled_figures> labelled;
+    for (size_t i = 0; i < runs.size(); ++i) {
         figures[i] = workbench::compute_figures(runs[i], settings,
                                                 has_baseline[i] ? &baselines[i] : nullptr);
     }
-    for (size_t i = 0; i < plans.size(); ++i) {
-        labelled.push_back({plans[i].label, &figures[i]});
+    for (size_t i = 0; i < runs.size(); ++i) {
+        labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
+
+    for (const std::string& line : density_warnings) {
+        if (user_log != nullptr) {
+            std::fflush(user_log);
+        }
+        std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+    }
+    // A run the library followed on no stroke at all gets a line of its own.
+    for (size_t i = 0; i < library_runs; ++i) {
+        const std::string line = workbench::not_engaged_warning(figures[i].engagement);
+        if (!line.empty()) {
+            if (user_log != nullptr) {
+                std::fflush(user_log);
+            }
+            std::fprintf(stderr, "quillon-replay: warning: %s%s\n",
+                         several ? (plans[i].label + ": ").c_str() : "", line.c_str());
+        }
+    }
 
     if (options.stats) {
         if (user_log != nullptr) {
@@ -204,12 +386,39 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             return fail(std::string("cannot write the figures: ") + std::strerror(errno));
         }
     }
+    std::vector<workbench::exported_run> exported;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        exported.push_back({&runs[i], settings_of[i], &figures[i]});
+    }
+    if (!options.export_path.empty() &&
+        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
+        return 1;
+    }
+    if (!options.stats_json_path.empty() &&
+        !replace_file(options.stats_json_path, "the figures file",
+                      workbench::stats_json(input_name, exported))) {
+        return 1;
+    }
     if (report != nullptr) {
         workbench::report_input page;
         page.title = input_name;
         page.subtitle = describe(options, plans);
-        for (const workbench::run& r : runs) {
-            page.runs.push_back(&r);
+        if (workbench::pixels_per_cm(resolution) > 0) {
+            page.subtitle += "; the recording gives the panel's resolution as " +
+                             std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
+                                                                    : resolution.y_per_mm) +
+                             " units/mm (" + workbench::fixed(workbench::pixels_per_cm(resolution), 0) +
+                             " px/cm)";
+        }
+        if (!options.picked_device_path.empty()) {
+            page.subtitle += "; device " + options.picked_device_path +
+                             " replayed, the other devices' events passed unchanged";
+        }
+        page.warnings = density_warnings;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            page.runs.push_back(&runs[i]);
+            page.run_settings.push_back(settings_of[i]);
+            page.without_prediction.push_back(has_baseline[i] ? &baselines[i] : nullptr);
         }
         page.figures = table;
         page.settings = settings;

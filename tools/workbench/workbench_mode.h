@@ -19,6 +19,10 @@ namespace replay {
 // (standard input is first copied into one), replayed from offset `start`.
 // `report` is open for writing when a report was asked. Returns the exit
 // status.
+// Makes the labels of a comparison's runs differ: the params files' whole
+// paths where their names agree, then letters.
+void distinct_labels(std::vector<run_plan>& plans);
+
 int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
                   long long start, const char* input_name, std::FILE* user_log,
                   std::FILE* report);

@@ -32,6 +32,13 @@ struct document_event {
     bool is_call = false;
     tuning_kind call_kind = tuning_kind::log_enable;
     int32_t call_number = 0;
+    size_t device = 0;  // which of the document's devices it belongs to
+};
+
+// A device of the document, in its order.
+struct document_device {
+    std::string node;  // "/dev/input/event7"
+    std::string name;
 };
 
 // A value the library changed, at its event's place.
@@ -47,7 +54,8 @@ struct document_form {
     const char* unavailable;
     // False with the line (from 1) and a description of what is wrong.
     bool (*read_events)(const std::string& text, std::vector<document_event>& events,
-                        long& error_line, std::string& error);
+                        std::vector<document_device>& devices, long& error_line,
+                        std::string& error);
     // The document with each change written in; `changes` are in replay
     // order, and the writer may reorder them.
     std::string (*write_changes)(const std::string& text, std::vector<value_change>& changes);

@@ -163,6 +163,8 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
     cursor at{line};
     bool have_time = false;
     bool have_device = false;
+    event.device_offset = 0;
+    event.device_length = 0;
     // The device path ("/dev/input/event2:") may stand before or after the
     // time stamp.
     for (;;) {
@@ -181,6 +183,8 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
         const std::string_view token = at.token();
         if (!have_device && token.size() > 1 && token.back() == ':') {
             have_device = true;
+            event.device_offset = static_cast<size_t>(token.data() - line.data());
+            event.device_length = token.size() - 1;
             continue;
         }
         at.pos = before;

@@ -45,7 +45,7 @@ bool locate(const std::string& text, const YAML::Node& node, size_t& pos, size_t
 }
 
 bool collect(const std::string& text, const YAML::Node& document, std::vector<document_event>& events,
-             long& error_line, std::string& error) {
+             std::vector<document_device>& found, long& error_line, std::string& error) {
     error_line = 1;
     if (!document.IsMap()) {
         error = "not a libinput recording: the document is not a mapping";
@@ -60,6 +60,17 @@ bool collect(const std::string& text, const YAML::Node& document, std::vector<do
         if (!device.IsMap()) {
             continue;
         }
+        document_device described;
+        const YAML::Node node = device["node"];
+        if (node.IsDefined() && node.IsScalar()) {
+            described.node = node.Scalar();
+        }
+        const YAML::Node evdev = device["evdev"];
+        if (evdev.IsDefined() && evdev.IsMap() && evdev["name"].IsDefined() &&
+            evdev["name"].IsScalar()) {
+            described.name = evdev["name"].Scalar();
+        }
+        found.push_back(described);
         const YAML::Node list = device["events"];
         if (!list.IsDefined() || list.IsNull()) {
             continue;
@@ -104,6 +115,7 @@ bool collect(const std::string& text, const YAML::Node& document, std::vector<do
                     error = "cannot find the value's text in the document";
                     return false;
                 }
+                ev.device = found.size() - 1;
                 events.push_back(ev);
             }
         }
@@ -143,11 +155,11 @@ std::string spliced(const std::string& text, std::vector<value_change>& changes)
     return out;
 }
 
-bool read_events(const std::string& text, std::vector<document_event>& events, long& error_line,
-                 std::string& error) {
+bool read_events(const std::string& text, std::vector<document_event>& events,
+                 std::vector<document_device>& devices, long& error_line, std::string& error) {
     try {
         const YAML::Node document = YAML::Load(text);
-        return collect(text, document, events, error_line, error);
+        return collect(text, document, events, devices, error_line, error);
     } catch (const YAML::Exception& e) {
         error_line = static_cast<long>(e.mark.line) + 1;
         error = "YAML: " + e.msg;

@@ -27,6 +27,10 @@ struct event_line {
     size_t value_length;
     // The value was written as a word (DOWN) rather than as a number.
     bool value_is_word;
+    // The device path the line names ("/dev/input/event2", without its
+    // colon); length 0 when it names none.
+    size_t device_offset = 0;
+    size_t device_length = 0;
 };
 
 enum class line_role {

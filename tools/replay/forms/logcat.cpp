@@ -682,8 +682,9 @@ document_event frame_end(const document_event& last) {
 // axes stamped within a millisecond of its first (a device stamps all
 // events of a frame alike), ended by any other event. The library's values
 // do not depend on it.
-bool read_events(const std::string& text, std::vector<document_event>& events, long& error_line,
-                 std::string& error) {
+// A capture is of the one touch device the library saw: no devices to pick from.
+bool read_events(const std::string& text, std::vector<document_event>& events,
+                 std::vector<document_device>& /*devices*/, long& error_line, std::string& error) {
     capture c;
     if (!read_capture(text, c, error_line, error)) {
         return false;

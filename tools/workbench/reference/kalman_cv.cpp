@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "strokes.h"
-
-namespace quillon_bench {
+namespace reference {
 
 const kalman_params kalman_usual = {0.02, 1.0, 5.0, 20.0};
 
@@ -55,24 +53,4 @@ double kalman_predict(kalman_state* s, const kalman_params& p, double z, double 
     return s->x + s->v * p.latency_ms;
 }
 
-namespace {
-
-kalman_state axes[2];
-
-}  // namespace
-
-void kalman_event(input_event* event) {
-    if (event->type == EV_KEY && event->code == BTN_TOUCH) {
-        kalman_reset(&axes[0]);
-        kalman_reset(&axes[1]);
-        return;
-    }
-    if (event->code != ABS_MT_POSITION_X && event->code != ABS_MT_POSITION_Y) {
-        return;
-    }
-    kalman_state* s = &axes[event->code - ABS_MT_POSITION_X];
-    const double t = event->tv_sec * 1000.0 + event->tv_usec * 0.001;
-    event->value = static_cast<int32_t>(std::lrint(kalman_predict(s, kalman_usual, event->value, t)));
-}
-
-}  // namespace quillon_bench
+}  // namespace reference

@@ -1,12 +1,10 @@
 // The 1-euro filter (Casiez, Roussel and Vogel, CHI 2012): a first-order
-// low-pass filter whose cutoff rises with the signal's smoothed speed. Here
-// only as a point of comparison for the library's position filter.
-#ifndef QUILLON_BENCH_ONE_EURO_H
-#define QUILLON_BENCH_ONE_EURO_H
+// low-pass filter whose cutoff rises with the signal's smoothed speed. Beside the
+// library in the benchmarks and the workbench, as a textbook alternative.
+#ifndef QUILLON_REFERENCE_ONE_EURO_H
+#define QUILLON_REFERENCE_ONE_EURO_H
 
-#include "quillon.h"
-
-namespace quillon_bench {
+namespace reference {
 
 struct one_euro_params {
     double min_cutoff_hz;  // cutoff at rest
@@ -32,11 +30,7 @@ void one_euro_reset(one_euro_state* s, const one_euro_params& p);
 // Filters one sample taken at time_s (seconds) and returns the filtered value.
 double one_euro_filter(one_euro_state* s, const one_euro_params& p, double x, double time_s);
 
-// The filter on the touch event stream, with the usual parameters, one
-// filter per axis: BTN_TOUCH resets both, X and Y values are replaced by
-// their filtered values (rounded to nearest), every other event passes.
-void one_euro_event(input_event* event);
 
-}  // namespace quillon_bench
+}  // namespace reference
 
 #endif

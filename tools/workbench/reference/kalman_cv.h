@@ -1,13 +1,11 @@
 // A constant-velocity Kalman filter per axis (position and speed, white-noise
 // acceleration), used as a predictor: each sample's output is the filtered
-// position carried ahead along the filtered speed by a fixed latency. Here
-// only as a point of comparison for the library's prediction plus filter.
-#ifndef QUILLON_BENCH_KALMAN_CV_H
-#define QUILLON_BENCH_KALMAN_CV_H
+// position carried ahead along the filtered speed by a fixed latency. Beside the
+// library in the benchmarks and the workbench, as a textbook alternative.
+#ifndef QUILLON_REFERENCE_KALMAN_CV_H
+#define QUILLON_REFERENCE_KALMAN_CV_H
 
-#include "quillon.h"
-
-namespace quillon_bench {
+namespace reference {
 
 struct kalman_params {
     double accel_sigma;     // standard deviation of the acceleration, px/ms^2
@@ -35,11 +33,7 @@ void kalman_reset(kalman_state* s);
 // by the latency.
 double kalman_predict(kalman_state* s, const kalman_params& p, double z, double time_ms);
 
-// The predictor on the touch event stream, one per axis: BTN_TOUCH resets
-// both, X and Y values are replaced by their predictions (rounded to
-// nearest), every other event passes.
-void kalman_event(input_event* event);
 
-}  // namespace quillon_bench
+}  // namespace reference
 
 #endif

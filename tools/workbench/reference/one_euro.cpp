@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "strokes.h"
-
-namespace quillon_bench {
+namespace reference {
 namespace {
 
 constexpr double two_pi = 6.283185307179586;
@@ -51,24 +49,4 @@ double one_euro_filter(one_euro_state* s, const one_euro_params& p, double x, do
     return s->value;
 }
 
-namespace {
-
-one_euro_state axes[2];
-
-}  // namespace
-
-void one_euro_event(input_event* event) {
-    if (event->type == EV_KEY && event->code == BTN_TOUCH) {
-        one_euro_reset(&axes[0], one_euro_usual);
-        one_euro_reset(&axes[1], one_euro_usual);
-        return;
-    }
-    if (event->code != ABS_MT_POSITION_X && event->code != ABS_MT_POSITION_Y) {
-        return;
-    }
-    one_euro_state* s = &axes[event->code - ABS_MT_POSITION_X];
-    const double t = event->tv_sec + event->tv_usec * 1e-6;
-    event->value = static_cast<int32_t>(std::lrint(one_euro_filter(s, one_euro_usual, event->value, t)));
-}
-
-}  // namespace quillon_bench
+}  // namespace reference

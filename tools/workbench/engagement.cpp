@@ -1,0 +1,142 @@
+#include <algorithm>
+
+#include "figures.h"
+
+namespace workbench {
+
+engagement_figures engagement(const run& r) {
+    engagement_figures e;
+    e.startup_failure = r.startup_failure;
+    for (const stroke& s : r.strokes) {
+        const stroke_engagement& g = s.engagement;
+        ++e.strokes;
+        e.samples += s.samples.size();
+        e.filtered_samples += g.filtered;
+        if (g.filtered == 0) {
+            ++e.left_alone[g.cause];
+            continue;
+        }
+        ++e.filtered;
+        if (g.filtered == s.samples.size()) {
+            ++e.filtered_whole;
+        } else {
+            ++e.cut_short[g.cause];
+        }
+        if (g.predicted > 0) {
+            ++e.predicted;
+        } else {
+            ++e.prediction_off;
+        }
+        if (g.mixed_contact_frames > 0) {
+            ++e.mixed_contacts;
+        }
+    }
+    return e;
+}
+
+std::string idle_cause_text(idle_cause cause) {
+    switch (cause) {
+        case idle_cause::none: return "followed to the end";
+        case idle_cause::startup_failed: return "the start-up failed, every event passes through";
+        case idle_cause::no_touch_key:
+            return "the recording has no BTN_TOUCH, so no gesture begins";
+        case idle_cause::no_touch_down: return "no touch-down (BTN_TOUCH 1) began the gesture";
+        case idle_cause::further_contact:
+            return "a further contact (tracking id above 0) disabled the filter";
+        case idle_cause::key_57: return "a key event with code 57 ended the gesture";
+    }
+    return "unknown";
+}
+
+std::string idle_cause_label(idle_cause cause) {
+    switch (cause) {
+        case idle_cause::none: return "";
+        case idle_cause::startup_failed: return "start-up failed";
+        case idle_cause::no_touch_key: return "no BTN_TOUCH";
+        case idle_cause::no_touch_down: return "no touch-down";
+        case idle_cause::further_contact: return "further contact";
+        case idle_cause::key_57: return "key code 57";
+    }
+    return "";
+}
+
+std::string left_alone_reason(const engagement_figures& e) {
+    idle_cause most = idle_cause::none;
+    size_t count = 0;
+    for (const auto& [cause, n] : e.left_alone) {
+        if (n > count) {
+            most = cause;
+            count = n;
+        }
+    }
+    return count == 0 ? std::string("no stroke") : idle_cause_label(most);
+}
+
+namespace {
+
+std::string causes(const engagement_figures& e) {
+    std::string text;
+    const auto list = [&](const std::map<idle_cause, size_t>& m, const char* what) {
+        for (const auto& [cause, n] : m) {
+            text += text.empty() ? "" : "; ";
+            text += std::to_string(n) + (n == 1 ? " stroke " : " strokes ") + what + ": " +
+                    idle_cause_text(cause);
+        }
+    };
+    list(e.left_alone, "not filtered");
+    list(e.cut_short, "filtered in part");
+    if (!e.startup_failure.empty()) {
+        text += " (the library said \"" + e.startup_failure + "\")";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string not_engaged_warning(const engagement_figures& e) {
+    if (e.strokes == 0 || e.filtered > 0) {
+        return "";
+    }
+    return "the library filtered none of the " + std::to_string(e.strokes) +
+           (e.strokes == 1 ? " stroke: " : " strokes: ") + causes(e);
+}
+
+std::string left_alone_banner(const engagement_figures& e) {
+    if (e.samples == 0 || 2 * e.filtered_samples >= e.samples) {
+        return "";
+    }
+    return "The library left most of this recording alone: it filtered " +
+           std::to_string(e.filtered_samples) + " of " + std::to_string(e.samples) +
+           " samples (" + std::to_string(e.filtered) + " of " + std::to_string(e.strokes) +
+           " strokes). " + causes(e) + ".";
+}
+
+std::string stroke_engagement_text(const stroke& s) {
+    const stroke_engagement& g = s.engagement;
+    std::string text;
+    if (g.filtered == 0) {
+        text = "not filtered: " + idle_cause_text(g.cause);
+        if (g.cause == idle_cause::further_contact || g.cause == idle_cause::key_57) {
+            text += " at frame " + std::to_string(g.cause_frame);
+        }
+    } else {
+        if (g.filtered == s.samples.size()) {
+            text = "filtered";
+        } else {
+            text = "filtered in part (" + std::to_string(g.filtered) + " of " +
+                   std::to_string(s.samples.size()) + " samples): " + idle_cause_text(g.cause);
+            if (g.cause == idle_cause::further_contact || g.cause == idle_cause::key_57) {
+                text += " at frame " + std::to_string(g.cause_frame);
+            }
+        }
+        text += g.predicted > 0 ? "; predicted" : "; prediction off";
+    }
+    if (g.mixed_contact_frames > 0) {
+        text += "; warning: in " + std::to_string(g.mixed_contact_frames) +
+                " frames the recording lists several contacts (SYN_MT_REPORT) and the library "
+                "took their X and Y as one finger's";
+    }
+    return text;
+}
+
+}  // namespace workbench

@@ -1,0 +1,32 @@
+// The workbench's data for a notebook: every frame of every run as CSV
+// (--export), and every figure of every run with the settings behind it as
+// JSON (--stats-json). docs/workbench.md lists the columns and fields.
+#ifndef QUILLON_WORKBENCH_EXPORT_H
+#define QUILLON_WORKBENCH_EXPORT_H
+
+#include <string>
+#include <vector>
+
+#include "figures.h"
+#include "model.h"
+
+namespace workbench {
+
+struct exported_run {
+    const run* data;
+    std::string settings;  // what stands behind the run
+    const run_figures* figures;
+};
+
+// One header line, then one row per frame of each run in turn:
+// run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,
+// predicted_y,target_x,target_y,latency_ms,filtered,predicting
+std::string frames_csv(const std::vector<exported_run>& runs);
+
+// {"recording": ..., "runs": [{"label", "settings", "pixel_density",
+// "figures": {...}}]}
+std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs);
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,86 @@
+#include <cmath>
+
+#include "figures.h"
+
+namespace workbench {
+
+std::vector<frame_error> frame_errors(const stroke_frames& frames, error_series series,
+                                      const figure_settings& settings,
+                                      const stroke_frames* other) {
+    std::vector<frame_error> errors(frames.size());
+    if (frames.empty() ||
+        (series == error_series::other_output && (other == nullptr || other->size() != frames.size()))) {
+        return errors;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const frame_point& f = frames[i];
+        const double target_ms = f.t_ms + f.latency_ms;
+        if (!f.prediction_on || target_ms > frames.back().t_ms) {
+            continue;
+        }
+        const vec target = raw_at(frames, target_ms);
+        vec value = f.output;
+        switch (series) {
+            case error_series::output: break;
+            case error_series::prediction_stage: value = f.predicted; break;
+            case error_series::raw: value = f.raw; break;
+            case error_series::other_output: value = (*other)[i].output; break;
+        }
+        frame_error& e = errors[i];
+        e.defined = true;
+        e.error = value - target;
+        const vec movement = target - f.raw;
+        const double moved = length(movement);
+        if (moved >= settings.direction_min_px) {
+            const vec along = (1.0 / moved) * movement;
+            e.has_direction = true;
+            e.along = dot(e.error, along);
+            e.across = cross(along, e.error);
+        }
+    }
+    return errors;
+}
+
+summary prediction_jitter(const std::vector<stroke_frames>& strokes,
+                          const figure_settings& settings) {
+    std::vector<double> changes;
+    for (const stroke_frames& frames : strokes) {
+        const std::vector<frame_error> errors = frame_errors(frames, error_series::output, settings);
+        for (size_t i = 1; i < errors.size(); ++i) {
+            if (errors[i].defined && errors[i - 1].defined) {
+                changes.push_back(length(errors[i].error - errors[i - 1].error));
+            }
+        }
+    }
+    return summarize(std::move(changes));
+}
+
+overshoot_figures overshoot(const std::vector<stroke_frames>& strokes,
+                            const figure_settings& settings) {
+    overshoot_figures o;
+    std::vector<double> distances;
+    for (const stroke_frames& frames : strokes) {
+        if (frames.size() < 2) {
+            continue;
+        }
+        const frame_point& last = frames.back();
+        const vec lift = last.raw;
+        for (size_t i = frames.size() - 1; i-- > 0;) {
+            if (last.t_ms - frames[i].t_ms > settings.overshoot_window_ms) {
+                break;
+            }
+            const vec movement = lift - frames[i].raw;
+            const double moved = length(movement);
+            if (moved >= settings.direction_min_px) {
+                const double past = dot(last.output - lift, (1.0 / moved) * movement);
+                distances.push_back(past > 0 ? past : 0);
+                break;
+            }
+        }
+    }
+    o.strokes = distances.size();
+    o.distance = summarize(std::move(distances));
+    return o;
+}
+
+}  // namespace workbench

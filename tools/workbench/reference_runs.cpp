@@ -1,0 +1,178 @@
+#include "reference_runs.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "kalman_cv.h"
+#include "one_euro.h"
+
+namespace workbench {
+namespace {
+
+// Frames of 8 ms until the filter has seen two time stamps.
+constexpr double assumed_rate_hz = 125;
+
+std::string short_number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+bool parse_values(std::string_view text, std::vector<double>& values) {
+    values.clear();
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string_view::npos) {
+            comma = text.size();
+        }
+        const std::string item(text.substr(at, comma - at));
+        if (item.empty()) {
+            return false;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(item.c_str(), &end);
+        if (errno != 0 || end != item.c_str() + item.size() || !std::isfinite(v)) {
+            return false;
+        }
+        values.push_back(v);
+        at = comma + 1;
+    }
+    return true;
+}
+
+// Feeds one axis value at time t (microseconds) and returns the output.
+struct axis_filter {
+    const reference_filter* f;
+    reference::one_euro_state euro{};
+    reference::kalman_state kalman{};
+
+    void reset() {
+        if (f->which == reference_filter::kind::one_euro) {
+            reference::one_euro_reset(&euro, euro_params());
+        } else {
+            reference::kalman_reset(&kalman);
+        }
+    }
+    reference::one_euro_params euro_params() const {
+        return {f->values[0], f->values[1], f->values[2], assumed_rate_hz};
+    }
+    reference::kalman_params kalman_params() const {
+        return {f->values[0], f->values[1], f->values[2], f->values[3]};
+    }
+    int32_t step(int32_t value, int64_t time_us) {
+        const double v = f->which == reference_filter::kind::one_euro
+                             ? reference::one_euro_filter(&euro, euro_params(), value,
+                                                          static_cast<double>(time_us) * 1e-6)
+                             : reference::kalman_predict(&kalman, kalman_params(), value,
+                                                         static_cast<double>(time_us) * 1e-3);
+        return static_cast<int32_t>(std::lrint(v));
+    }
+};
+
+int32_t& axis_of(point& p, int axis) { return axis == 0 ? p.x : p.y; }
+int32_t axis_of(const point& p, int axis) { return axis == 0 ? p.x : p.y; }
+
+}  // namespace
+
+bool parse_reference(std::string_view choice, reference_filter& filter, std::string& error) {
+    const size_t colon = choice.find(':');
+    const std::string_view name = choice.substr(0, colon);
+    std::vector<double> values;
+    if (name == "one-euro") {
+        filter.which = reference_filter::kind::one_euro;
+        values = {1.0, 0.007, 1.0};  // the authors' suggested start for pointing
+    } else if (name == "kalman") {
+        filter.which = reference_filter::kind::kalman;
+        values = {0.02, 1.0, 5.0, 20.0};
+    } else {
+        error = "unknown filter \"" + std::string(name) + "\" (one-euro or kalman)";
+        return false;
+    }
+    const size_t wanted = values.size();
+    if (colon != std::string_view::npos &&
+        (!parse_values(choice.substr(colon + 1), values) || values.size() != wanted)) {
+        error = std::string(name) + " needs " + std::to_string(wanted) +
+                " comma-separated numbers after the colon, got \"" +
+                std::string(choice.substr(colon + 1)) + "\"";
+        return false;
+    }
+    for (const double v : values) {
+        if (v < 0) {
+            error = std::string(name) + " takes no negative numbers";
+            return false;
+        }
+    }
+    if (filter.which == reference_filter::kind::one_euro && (values[0] <= 0 || values[2] <= 0)) {
+        error = "one-euro needs cutoffs above 0 Hz";
+        return false;
+    }
+    if (filter.which == reference_filter::kind::kalman && (values[0] <= 0 || values[1] <= 0)) {
+        error = "kalman needs an acceleration and a measurement sigma above 0";
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        filter.values[i] = i < values.size() ? values[i] : 0;
+    }
+    std::string list;
+    for (size_t i = 0; i < values.size(); ++i) {
+        list += (i ? "," : "") + short_number(values[i]);
+    }
+    filter.label = std::string(name) + " " + list;
+    if (filter.which == reference_filter::kind::one_euro) {
+        filter.settings = "1-euro filter on the raw strokes: min cutoff " + short_number(values[0]) +
+                          " Hz, beta " + short_number(values[1]) + ", derivative cutoff " +
+                          short_number(values[2]) + " Hz";
+    } else {
+        filter.settings = "constant-velocity Kalman predictor on the raw strokes: acceleration " +
+                          short_number(values[0]) + " px/ms^2, measurement " +
+                          short_number(values[1]) + " px, first speed " + short_number(values[2]) +
+                          " px/ms, " + short_number(values[3]) + " ms ahead";
+    }
+    return true;
+}
+
+run reference_run(const run& recorded, const reference_filter& filter) {
+    run r;
+    r.label = filter.label;
+    r.pixel_density = recorded.pixel_density;
+    r.events = recorded.events;
+    r.position_events = recorded.position_events;
+    const bool predicts = filter.which == reference_filter::kind::kalman;
+    for (const stroke& in : recorded.strokes) {
+        stroke out;
+        axis_filter axes[2] = {{&filter}, {&filter}};
+        axes[0].reset();
+        axes[1].reset();
+        for (size_t i = 0; i < in.samples.size(); ++i) {
+            sample s = in.samples[i];
+            const sample* before = i > 0 ? &out.samples[i - 1] : nullptr;
+            s.output = before != nullptr ? before->output : s.raw;
+            for (int axis = 0; axis < 2; ++axis) {
+                // The axis of this sample's event: the one whose raw value
+                // moved (both at the stroke's first sample).
+                const bool moved = before == nullptr ||
+                                   axis_of(s.raw, axis) != axis_of(in.samples[i - 1].raw, axis);
+                if (moved) {
+                    axis_of(s.output, axis) = axes[axis].step(axis_of(s.raw, axis), s.time_us);
+                    r.changed_events += axis_of(s.output, axis) != axis_of(s.raw, axis) ? 1 : 0;
+                }
+            }
+            s.predicted = s.output;
+            s.engaged = true;
+            s.prediction_on = predicts;
+            s.latency_ms = predicts ? filter.values[3] : s.latency_ms;
+            out.samples.push_back(s);
+        }
+        out.engagement.filtered = static_cast<uint32_t>(out.samples.size());
+        out.engagement.predicted = predicts ? out.engagement.filtered : 0;
+        r.strokes.push_back(std::move(out));
+    }
+    return r;
+}
+
+}  // namespace workbench

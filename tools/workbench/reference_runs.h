@@ -1,0 +1,38 @@
+// Textbook filters beside the library (--reference): the 1-euro filter and
+// the constant-velocity Kalman predictor run on a recording's raw strokes
+// as one more run, so that the figures and the report set the library
+// against them on the panel's own strokes.
+#ifndef QUILLON_WORKBENCH_REFERENCE_RUNS_H
+#define QUILLON_WORKBENCH_REFERENCE_RUNS_H
+
+#include <string>
+#include <string_view>
+
+#include "model.h"
+
+namespace workbench {
+
+struct reference_filter {
+    enum class kind { one_euro, kalman };
+    kind which = kind::one_euro;
+    // one-euro: min cutoff (Hz), beta (1/px), derivative cutoff (Hz);
+    // kalman: acceleration sigma (px/ms^2), measurement sigma (px), speed
+    // sigma at the first sample (px/ms), latency (ms).
+    double values[4] = {0, 0, 0, 0};
+    std::string label;     // "one-euro 1,0.007,1"
+    std::string settings;  // the same in words, for the report's legend
+};
+
+// "one-euro", "one-euro:MINCUTOFF,BETA,DCUTOFF", "kalman",
+// "kalman:ACCEL,MEASURE,SPEED0,LATENCY"; false with a message otherwise.
+bool parse_reference(std::string_view choice, reference_filter& filter, std::string& error);
+
+// The filter on every stroke of `recorded`, event by event as the library
+// sees them: reset at each stroke's start, the axis of each position event
+// filtered, rounded to nearest. Every sample counts as filtered; the
+// Kalman run's samples as predicted at its latency.
+run reference_run(const run& recorded, const reference_filter& filter);
+
+}  // namespace workbench
+
+#endif
