@@ -303,6 +303,77 @@ TEST(LibinputRecord, ReplaysWithTheLibrarysValuesInTheSameDocument) {
     EXPECT_EQ(again.out, run.out);
 }
 
+// What a libinput record may not hold: aliases where events are read (an
+// event written back at one place would be replayed at two), documents
+// after the first, keys given twice, merge keys, and nesting past the cap.
+// Each is refused with the line where it stands.
+TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
+    const std::string head = "version: 1\ndevices:\n- node: /dev/input/event7\n  events:\n";
+    const std::string frame = "  - evdev:\n    - [0, 32000, 3, 53, 150]\n";
+    const std::string alias = "an alias in the devices: list; each event must stand where it is "
+                              "written back, so aliases are refused there";
+    // A thousand devices of a thousand entries of a thousand events, all
+    // aliases: 10^9 events if expanded, in 12 KB.
+    const auto thousand = [](const char* name) {
+        std::string list = "[";
+        for (int k = 0; k < 1000; ++k) {
+            list += std::string(k > 0 ? ", *" : "*") + name;
+        }
+        return list + "]";
+    };
+    const std::string laughs = "ev: &e [0, 32000, 3, 53, 150]\nfr: &f {evdev: " + thousand("e") +
+                               "}\ndv: &d {events: " + thousand("f") + "}\ndevices: " +
+                               thousand("d") + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        std::string message;
+    } cases[] = {
+        {"an event that is an alias",
+         head + "  - evdev:\n    - &a [0, 32000, 3, 53, 150]\n    - *a\n", 7, alias},
+        {"an evdev: list that is an alias",
+         head + "  - evdev: &f\n    - [0, 32000, 3, 53, 150]\n  - evdev: *f\n", 7, alias},
+        {"a device that is an alias",
+         "version: 1\ndevices:\n- &d\n  events:\n" + frame + "- *d\n", 7, alias},
+        {"a field that is an alias",
+         "vv: &v 150\n" + head + "  - evdev:\n    - [0, 32000, 3, 53, *v]\n", 7, alias},
+        {"nested aliases", laughs, 4, alias},
+        {"a second document", head + frame + "---\n" + head + frame, 7,
+         "a second YAML document; a libinput recording is one document"},
+        {"a key given twice", "version: 1\nversion: 2\n", 2, "duplicate key 'version'"},
+        {"an events: list given twice", head + frame + "  events:\n" + frame, 7,
+         "duplicate key 'events'"},
+        {"a merge key", "base: &b {node: x}\n" + head + frame + "- <<: *b\n", 8,
+         "a merge key '<<'; merge keys are refused"},
+        {"nesting past the cap",
+         head + "  - libinput: " + std::string(100, '[') + std::string(100, ']') + "\n", 5,
+         "nested deeper than 64 levels"},
+        {"nesting past the parser's own limit", "aa: " + std::string(3000, '['), 1,
+         "nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tt::tool_run run = tt::run_replay({"--trace"}, c.text);
+        EXPECT_EQ(run.status, 1);
+        // The document is refused as a whole: no event ran, nothing came out.
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find("D/Quillon"), std::string::npos) << run.err;
+        const std::vector<std::string> err = tt::split_lines(run.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " +
+                                  c.message);
+    }
+
+    // Anchors and aliases outside the devices: list, and an anchored event
+    // used once, are no trouble.
+    const std::string fine = "meta: &m {a: 1}\nagain: *m\n" + head +
+                             "  - evdev:\n    - &a [0, 32000, 3, 53, 150]\n  - libinput: *m\n";
+    const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, fine);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fine);
+}
+
 // getevent's lines about the devices, before the events, are skipped.
 TEST(GeteventHeader, DeviceLinesAreSkipped) {
     const std::string events =
@@ -361,5 +432,5 @@ INSTANTIATE_TEST_SUITE_P(
                       "quillon-replay: <stdin>:5: bad code '65536': want a decimal integer "
                       "from 0 to 65535\n"},
         bad_recording{"YamlSyntax", "version: 1\ndevices: [\n",
-                      "quillon-replay: <stdin>:3: YAML: end of sequence flow not found\n"}),
+                      "quillon-replay: <stdin>:3: YAML: flow sequence without a closing bracket\n"}),
     [](const testing::TestParamInfo<bad_recording>& info) { return info.param.name; });

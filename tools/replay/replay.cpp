@@ -1,12 +1,19 @@
 #include "replay.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <istream>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devices.h"
+#include "temporary_file.h"
 #include "line_reader.h"
 #include "numbers.h"
 #include "tuning_line.h"
@@ -158,11 +165,93 @@ int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
     }
 }
 
-int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
-                    run_context& context, const document_form& form) {
-    if (form.unavailable != nullptr) {
-        return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
+namespace {
+
+// Each event through the library (those of the chosen device when there
+// is a choice), and the document written back.
+class replay_sink : public document_sink {
+public:
+    replay_sink(run_context& context, std::FILE* output, std::string chosen,
+                std::vector<recorded_device> devices)
+        : context_(context), output_(output), chosen_(std::move(chosen)),
+          devices_(std::move(devices)) {}
+
+    int32_t on_event(const document_event& ev) override {
+        ++done_;
+        if (!chosen_.empty() && ev.device < devices_.size() && devices_[ev.device].path != chosen_) {
+            note_other_device_event(context_);
+            return ev.value;
+        }
+        return replay_event(context_, ev.sec, ev.usec, ev.type, ev.code, ev.value, done_,
+                            ev.has_output ? &ev.output : nullptr);
     }
+    bool write(std::string_view text) override {
+        if (output_ == nullptr ||
+            std::fwrite(text.data(), 1, text.size(), output_) == text.size()) {
+            return true;
+        }
+        std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
+
+private:
+    run_context& context_;
+    std::FILE* output_;
+    std::string chosen_;
+    std::vector<recorded_device> devices_;
+    unsigned long long done_ = 0;
+};
+
+// The devices of a document, named for the device choice.
+std::vector<recorded_device> recorded_devices(const std::vector<document_device>& described) {
+    std::vector<recorded_device> devices;
+    for (size_t i = 0; i < described.size(); ++i) {
+        recorded_device d;
+        d.number = static_cast<int>(i) + 1;
+        d.path = described[i].node.empty() ? "device " + std::to_string(i + 1) : described[i].node;
+        for (const recorded_device& earlier : devices) {
+            if (earlier.path == d.path) {
+                d.path += " #" + std::to_string(d.number);  // the same node twice
+                break;
+            }
+        }
+        d.name = described[i].name;
+        devices.push_back(d);
+    }
+    return devices;
+}
+
+void count_event(std::vector<recorded_device>& devices, const document_event& ev) {
+    if (ev.device < devices.size()) {
+        devices[ev.device].events += 1;
+        devices[ev.device].touch = devices[ev.device].touch || (ev.type == 3 && ev.code == 0x35);
+    }
+}
+
+// A record of several devices: only the touch device reaches the library.
+// `chosen` is empty when every event does; false after a message when the
+// devices leave the choice open.
+bool choose_device(const std::vector<recorded_device>& devices, const run_context& context,
+                   const char* input_name, std::string& chosen) {
+    std::string message;
+    switch (pick_device(devices, context.wanted_device, chosen, message)) {
+        case device_pick::refused:
+            std::fflush(stdout);
+            std::fprintf(stderr, "quillon-replay: %s: %s\n", input_name, message.c_str());
+            return false;
+        case device_pick::all:
+            chosen.clear();
+            break;
+        case device_pick::chosen:
+            break;
+    }
+    return true;
+}
+
+// A form read whole: the rest of the stream into memory, then its events.
+int replay_whole_document(line_reader& reader, const char* input_name, std::FILE* output,
+                          run_context& context, const document_form& form) {
     std::string text;
     for (;;) {
         const std::string_view pending = reader.pending();
@@ -185,40 +274,15 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
     if (!form.read_events(text, events, described, error_line, error)) {
         return report_line_error(input_name, error_line, error);
     }
-    // A record of several devices: only the touch device reaches the library.
-    std::vector<recorded_device> devices;
-    for (size_t i = 0; i < described.size(); ++i) {
-        recorded_device d;
-        d.number = static_cast<int>(i) + 1;
-        d.path = described[i].node.empty() ? "device " + std::to_string(i + 1) : described[i].node;
-        for (const recorded_device& earlier : devices) {
-            if (earlier.path == d.path) {
-                d.path += " #" + std::to_string(d.number);  // the same node twice
-                break;
-            }
-        }
-        d.name = described[i].name;
-        devices.push_back(d);
-    }
+    std::vector<recorded_device> devices = recorded_devices(described);
     for (const document_event& ev : events) {
-        if (!ev.is_call && ev.device < devices.size()) {
-            devices[ev.device].events += 1;
-            devices[ev.device].touch =
-                devices[ev.device].touch || (ev.type == 3 && ev.code == 0x35);
+        if (!ev.is_call) {
+            count_event(devices, ev);
         }
     }
     std::string chosen;
-    std::string message;
-    switch (pick_device(devices, context.wanted_device, chosen, message)) {
-        case device_pick::refused:
-            std::fflush(stdout);
-            std::fprintf(stderr, "quillon-replay: %s: %s\n", input_name, message.c_str());
-            return 2;
-        case device_pick::all:
-            chosen.clear();
-            break;
-        case device_pick::chosen:
-            break;
+    if (!choose_device(devices, context, input_name, chosen)) {
+        return 2;
     }
 
     std::vector<value_change> changes;
@@ -246,6 +310,180 @@ int replay_document(line_reader& reader, const char* input_name, std::FILE* outp
         }
     }
     return write_out(output, changes.empty() ? text : form.write_changes(text, changes)) ? 0 : 1;
+}
+
+// A descriptor as a std::istream.
+class descriptor_stream : public std::streambuf {
+public:
+    explicit descriptor_stream(int descriptor) : descriptor_(descriptor) {}
+    bool read_failed() const { return errno_ != 0; }
+    int read_errno() const { return errno_; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        for (;;) {
+            const ssize_t got = ::read(descriptor_, chunk_, sizeof chunk_);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                if (got < 0) {
+                    errno_ = errno;
+                }
+                return traits_type::eof();
+            }
+            setg(chunk_, chunk_, chunk_ + got);
+            return traits_type::to_int_type(*gptr());
+        }
+    }
+
+private:
+    int descriptor_;
+    char chunk_[16 * 1024];
+    int errno_ = 0;
+};
+
+// The first reading of a streamed document: its devices and which of them
+// report touches; nothing is replayed or written.
+class device_scan : public document_sink {
+public:
+    int32_t on_event(const document_event& ev) override {
+        if (counts_.size() <= ev.device) {
+            counts_.resize(ev.device + 1);
+        }
+        counts_[ev.device].events += 1;
+        counts_[ev.device].touch = counts_[ev.device].touch || (ev.type == 3 && ev.code == 0x35);
+        ++events_;
+        return ev.value;
+    }
+    bool write(std::string_view) override { return true; }
+    void on_device(const document_device& device) override { described_.push_back(device); }
+
+    std::vector<recorded_device> devices() const {
+        std::vector<recorded_device> all = recorded_devices(described_);
+        for (size_t i = 0; i < all.size() && i < counts_.size(); ++i) {
+            all[i].events = counts_[i].events;
+            all[i].touch = counts_[i].touch;
+        }
+        return all;
+    }
+    unsigned long long events() const { return events_; }
+
+private:
+    struct tally {
+        uint64_t events = 0;
+        bool touch = false;
+    };
+    std::vector<document_device> described_;
+    std::vector<tally> counts_;
+    unsigned long long events_ = 0;
+};
+
+// The most of a streamed document copied for its two readings.
+constexpr unsigned long long streamed_copy_max_bytes = 1ull << 31;
+
+// A streamed form: the rest of the stream is copied into a temporary file
+// (memory does not grow with it), read once for its devices, and read again
+// to replay each event as it is read.
+int replay_streamed_document(line_reader& reader, const char* input_name, std::FILE* output,
+                             run_context& context, const document_form& form) {
+    std::string error;
+    std::FILE* copy = open_temporary_file(error);
+    if (copy == nullptr) {
+        return report_line_error(input_name, 1, error);
+    }
+    struct closer {
+        std::FILE* file;
+        ~closer() { std::fclose(file); }
+    } closing{copy};
+    unsigned long long copied = 0;
+    for (;;) {
+        const std::string_view pending = reader.pending();
+        copied += pending.size();
+        if (copied > streamed_copy_max_bytes) {
+            return report_line_error(input_name, reader.line_number() + 1,
+                                     "longer than " + std::to_string(streamed_copy_max_bytes) +
+                                         " bytes, the most a YAML recording may hold");
+        }
+        if (std::fwrite(pending.data(), 1, pending.size(), copy) != pending.size()) {
+            return report_line_error(input_name, 1,
+                                     std::string("cannot copy the input: ") + std::strerror(errno));
+        }
+        reader.drop_pending();
+        errno = 0;
+        if (!reader.fill()) {
+            if (!reader.at_end_of_stream()) {
+                return report_line_error(input_name, 1,
+                                         std::string("cannot read: ") + std::strerror(errno));
+            }
+            break;
+        }
+    }
+    if (std::fflush(copy) != 0) {
+        return report_line_error(input_name, 1,
+                                 std::string("cannot copy the input: ") + std::strerror(errno));
+    }
+    const int descriptor = fileno(copy);
+    long error_line = 1;
+
+    // The devices first: a bad document stops here, before any event runs.
+    device_scan scan;
+    {
+        if (lseek(descriptor, 0, SEEK_SET) < 0) {
+            return report_line_error(input_name, 1, std::string("cannot read: ") + std::strerror(errno));
+        }
+        descriptor_stream buffer(descriptor);
+        std::istream stream(&buffer);
+        const document_status status = form.replay(stream, scan, error_line, error);
+        if (buffer.read_failed()) {
+            return report_line_error(input_name, error_line,
+                                     std::string("cannot read: ") +
+                                         std::strerror(buffer.read_errno()));
+        }
+        if (status != document_status::ok) {
+            return report_line_error(input_name, error_line, error);
+        }
+    }
+    std::string chosen;
+    if (!choose_device(scan.devices(), context, input_name, chosen)) {
+        return 2;
+    }
+
+    if (lseek(descriptor, 0, SEEK_SET) < 0) {
+        return report_line_error(input_name, 1, std::string("cannot read: ") + std::strerror(errno));
+    }
+    descriptor_stream buffer(descriptor);
+    std::istream stream(&buffer);
+    if (context.progress != nullptr) {
+        context.progress->set_total(scan.events());
+    }
+    replay_sink sink(context, output, chosen, scan.devices());
+    const document_status status = form.replay(stream, sink, error_line, error);
+    if (buffer.read_failed()) {
+        return report_line_error(input_name, error_line,
+                                 std::string("cannot read: ") + std::strerror(buffer.read_errno()));
+    }
+    switch (status) {
+        case document_status::ok: return 0;
+        case document_status::write_failed: return 1;
+        case document_status::bad_input: break;
+    }
+    return report_line_error(input_name, error_line, error);
+}
+
+}  // namespace
+
+int replay_document(line_reader& reader, const char* input_name, std::FILE* output,
+                    run_context& context, const document_form& form) {
+    if (form.unavailable != nullptr) {
+        return report_line_error(input_name, reader.line_number() + 1, form.unavailable);
+    }
+    return form.replay != nullptr
+               ? replay_streamed_document(reader, input_name, output, context, form)
+               : replay_whole_document(reader, input_name, output, context, form);
 }
 
 }  // namespace replay

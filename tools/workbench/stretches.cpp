@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "exact_fit_window.h"
+#include "window_extremes.h"
+
 namespace workbench {
 namespace {
 
@@ -57,29 +60,47 @@ bool long_enough(const stroke_frames& frames, size_t first, size_t last, double 
 
 }  // namespace
 
+// Each start takes the longest stretch within the range from it. That end
+// never moves back as the start moves on (dropping a frame cannot widen a
+// range), so both ends walk forward once, and the ranges of the stretch
+// come from the extremes of a sliding window: linear in the frames even
+// where time stamps are equal and every start falls short of the time.
 std::vector<stretch> still_stretches(const stroke_frames& frames, const figure_settings& settings,
                                      double pixel_density) {
     const double range_px = settings.still_range_cm * pixel_density;
     std::vector<stretch> found;
+    window_extremes xs;
+    window_extremes ys;
     size_t i = 0;
+    size_t j = 0;  // frames [i, j] are in the window
+    bool empty = true;
     while (i < frames.size()) {
-        vec low = frames[i].raw;
-        vec high = frames[i].raw;
-        size_t j = i;
+        if (empty || j < i) {
+            xs.clear();
+            ys.clear();
+            j = i;
+            xs.push(i, frames[i].raw.x);
+            ys.push(i, frames[i].raw.y);
+            empty = false;
+        } else {
+            xs.drop_before(i);
+            ys.drop_before(i);
+        }
         while (j + 1 < frames.size()) {
             const vec p = frames[j + 1].raw;
-            const vec new_low{std::min(low.x, p.x), std::min(low.y, p.y)};
-            const vec new_high{std::max(high.x, p.x), std::max(high.y, p.y)};
+            const vec new_low{std::min(xs.low(), p.x), std::min(ys.low(), p.y)};
+            const vec new_high{std::max(xs.high(), p.x), std::max(ys.high(), p.y)};
             if (new_high.x - new_low.x > range_px || new_high.y - new_low.y > range_px) {
                 break;
             }
-            low = new_low;
-            high = new_high;
             ++j;
+            xs.push(j, p.x);
+            ys.push(j, p.y);
         }
         if (long_enough(frames, i, j, settings.still_min_ms, settings.still_min_frames)) {
             found.push_back(stretch{i, j, {}, 0});
             i = j + 1;
+            empty = true;
         } else {
             ++i;
         }
@@ -96,18 +117,33 @@ std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_
         return fit.solve(velocity, residual) && residual <= max_residual_px &&
                length(velocity) >= min_speed_px_ms;
     };
-
+    const bool exact = exact_window::usable(frames);
     std::vector<stretch> found;
+    if (frames.empty()) {
+        return found;
+    }
+    exact_window window(frames);
+
     size_t i = 0;
+    // The shortest long-enough stretch from a start never ends before the
+    // one from an earlier start (times never decrease): its end walks on.
+    size_t shortest_end = 0;
     while (i < frames.size()) {
-        // The shortest stretch from i that is long enough.
-        size_t j = i;
+        size_t j = std::max(shortest_end, i);
         while (j < frames.size() &&
                !long_enough(frames, i, j, settings.steady_min_ms, settings.steady_min_frames)) {
             ++j;
         }
         if (j == frames.size()) {
             break;  // no later start can be long enough either
+        }
+        shortest_end = j;
+        if (exact) {
+            window.move_to(i, j);
+            if (window.certainly_fails(max_residual_px, min_speed_px_ms)) {
+                ++i;
+                continue;
+            }
         }
         line_fit fit(frames[i]);
         for (size_t k = i; k <= j; ++k) {

@@ -1,8 +1,8 @@
-// libinput record YAML: the document is read whole, each device's `events:`
+// libinput record YAML: the document is read as a stream, each device's `events:`
 // list is replayed in order (its `evdev:` frames of [SEC, USEC, TYPE, CODE,
 // VALUE]; other entries, such as `libinput:`, are left alone), and the
 // document comes out as it came in, byte for byte, with each value the
-// library changed written in place of the old one. A build without yaml-cpp
+// library changed written in place of the old one. A build without libfyaml
 // knows the form and refuses it.
 #ifndef QUILLON_REPLAY_FORMS_LIBINPUT_YAML_H
 #define QUILLON_REPLAY_FORMS_LIBINPUT_YAML_H

@@ -749,6 +749,6 @@ std::string write_changes(const std::string& text, std::vector<value_change>& ch
 
 }  // namespace
 
-const document_form logcat_form = {nullptr, read_events, write_changes};
+const document_form logcat_form = {nullptr, read_events, write_changes, nullptr};
 
 }  // namespace replay

@@ -1,0 +1,68 @@
+// The text of a libinput record YAML document while it is replayed: kept
+// from the last place that can no longer change, handed to the parser as it
+// asks, and written back with the values the library changed. Where the
+// number of digits of a changed value differs, the blanks before the value
+// give or take the difference, so that the columns stay aligned.
+#ifndef QUILLON_REPLAY_FORMS_LIBINPUT_YAML_TEXT_H
+#define QUILLON_REPLAY_FORMS_LIBINPUT_YAML_TEXT_H
+
+#include <sys/types.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "document_form.h"
+
+namespace replay {
+
+// The longest document read: the parser counts lines and columns in an int.
+constexpr unsigned long long yaml_text_max_bytes = INT_MAX;
+
+// `text` (the document from `base` on) with each change written in;
+// `changes` lie in it, in document order.
+std::string spliced(const std::string& text, size_t base, const std::vector<value_change>& changes);
+
+// The document's bytes as the parser reads them, kept from `base()` on
+// until they are written out, and where a parser's line and column stand
+// in them.
+class kept_text {
+public:
+    explicit kept_text(std::istream& in) : in_(in) {}
+
+    size_t base() const { return base_; }
+    const std::string& text() const { return text_; }
+    bool too_large() const { return too_large_; }
+    // Forgets what lies before `pos`.
+    void drop_before(size_t pos) {
+        text_.erase(0, pos - base_);
+        base_ = pos;
+    }
+    // For the parser: the next bytes of the stream.
+    static ssize_t read(void* self, void* buffer, size_t count);
+    // Reads the rest of the stream into the kept text.
+    void read_to_end();
+    // Where the last place looked up stands.
+    size_t last_offset() const { return pos_; }
+    // The byte offset of a line and column (from 0, in characters) the
+    // parser gives; they only move forward. False when the place is not in
+    // the text read.
+    bool offset_of(int line, int column, size_t& offset);
+
+private:
+    std::istream& in_;
+    std::string text_;
+    size_t base_ = 0;
+    bool too_large_ = false;
+    // The last place looked up.
+    size_t pos_ = 0;
+    int line_ = 0;
+    int column_ = 0;
+};
+
+}  // namespace replay
+
+#endif
