@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -13,8 +14,7 @@ namespace quillon_host {
 namespace {
 
 std::mutex sink_mutex;
-log_sink current_sink = nullptr;
-void* current_context = nullptr;
+log_receiver current;
 std::FILE* default_stream = nullptr;
 
 char priority_letter(int priority) {
@@ -32,9 +32,15 @@ char priority_letter(int priority) {
 }  // namespace
 
 void set_log_sink(log_sink sink, void* context) {
+    log_receiver receiver;
+    receiver.context = context;
+    receiver.text = sink;
+    set_log_receiver(receiver);
+}
+
+void set_log_receiver(const log_receiver& receiver) {
     std::lock_guard<std::mutex> hold(sink_mutex);
-    current_sink = sink;
-    current_context = context;
+    current = receiver.text != nullptr ? receiver : log_receiver{};
 }
 
 void set_log_stream(std::FILE* stream) {
@@ -55,27 +61,63 @@ std::string brief_line(int priority, const char* tag, const char* text) {
     return line;
 }
 
+void write_brief_line(std::FILE* stream, int priority, const char* tag, const char* text) {
+    // One write of the whole line, so that an unbuffered stream gets it in
+    // one piece.
+    char line[4400];
+    const size_t tag_length = std::strlen(tag);
+    size_t text_length = std::strlen(text);
+    if (text_length > 0 && text[text_length - 1] == '\n') {
+        --text_length;
+    }
+    if (tag_length + text_length + 5 > sizeof line) {
+        const std::string whole = brief_line(priority, tag, text) + '\n';
+        std::fwrite(whole.data(), 1, whole.size(), stream);
+        return;
+    }
+    size_t n = 0;
+    line[n++] = priority_letter(priority);
+    line[n++] = '/';
+    std::memcpy(line + n, tag, tag_length);
+    n += tag_length;
+    line[n++] = ':';
+    line[n++] = ' ';
+    std::memcpy(line + n, text, text_length);
+    n += text_length;
+    line[n++] = '\n';
+    std::fwrite(line, 1, n, stream);
+}
+
 }  // namespace quillon_host
 
 extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
-    // The platform's log keeps messages up to about 4 KiB; ours are short.
-    char text[4096];
+    using namespace quillon_host;
+    std::lock_guard<std::mutex> hold(sink_mutex);
+    const log_wants wants = current.choose != nullptr
+                                ? current.choose(current.context, prio, tag, fmt)
+                                : log_wants::text;
     va_list args;
     va_start(args, fmt);
+    if (wants == log_wants::arguments && current.arguments != nullptr) {
+        current.arguments(current.context, prio, tag, fmt, args);
+        va_end(args);
+        return 0;
+    }
+    if (wants != log_wants::text) {
+        va_end(args);
+        return 0;
+    }
+    // The platform's log keeps messages up to about 4 KiB; ours are short.
+    char text[4096];
     const int length = std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
     if (length < 0) {
         return length;
     }
-    using namespace quillon_host;
-    std::lock_guard<std::mutex> hold(sink_mutex);
-    if (current_sink != nullptr) {
-        current_sink(current_context, prio, tag, text);
+    if (current.text != nullptr) {
+        current.text(current.context, prio, tag, text);
     } else {
-        std::FILE* stream = default_stream != nullptr ? default_stream : stderr;
-        const std::string line = brief_line(prio, tag, text);
-        std::fputs(line.c_str(), stream);
-        std::fputc('\n', stream);
+        write_brief_line(default_stream != nullptr ? default_stream : stderr, prio, tag, text);
     }
     return length;
 }

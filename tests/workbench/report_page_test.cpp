@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 
 #include "figures.h"
@@ -84,6 +85,72 @@ TEST(ReportPage, LabelsCannotCloseTheirElements) {
     EXPECT_EQ(page.find("<i>"), std::string::npos);
     EXPECT_NE(page.find("\"\\u003c/script\\u003e\\u003cb\\u003e\\u0026'\\\"\""), std::string::npos);
     EXPECT_NE(page.find("&lt;/script&gt;&lt;b&gt;&amp;&#39;&quot;"), std::string::npos);
+}
+
+// Long recordings are drawn from fewer frames than they hold: strokes over
+// the common cap are thinned and say so, short ones stay whole, and the
+// page stays within its budget.
+TEST(ReportPage, ThinsLongStrokesToItsBudget) {
+    const auto raw = [](double t) { return point{100 + static_cast<int>(t), 200}; };
+    workbench::run r = wt::run_of({wt::stroke_of(wt::sampled(400, 8, raw, raw)),
+                                   wt::stroke_of(wt::sampled(30, 8, raw, raw)),
+                                   wt::stroke_of(wt::sampled(250, 8, raw, raw))});
+    r.label = "long";
+    workbench::report_input in = input_for({&r});
+    in.max_drawn_frames = 200;
+    const std::string page = workbench::report_page(in);
+    EXPECT_NE(page.find("class=\"decimated\""), std::string::npos);
+    EXPECT_NE(page.find("3.19 s, 400 frames, drawn from 1 frame in "), std::string::npos);
+    EXPECT_NE(page.find("\"title\":\"0.23 s, 30 frames\""), std::string::npos);
+    // Every drawn frame has one time; the first and last frame of each
+    // stroke are among them.
+    size_t drawn = 0;
+    for (size_t at = page.find("\"t\":["); at != std::string::npos;
+         at = page.find("\"t\":[", at + 1)) {
+        const size_t end = page.find(']', at);
+        drawn += count_of(page.substr(at, end - at), ",") + 1;
+        EXPECT_EQ(page.compare(at + 5, 2, "0,"), 0);
+    }
+    EXPECT_LE(drawn, 200u);
+    EXPECT_GT(drawn, 150u);
+    EXPECT_NE(page.find(",3192]"), std::string::npos);  // the last frame of the first stroke
+
+    in.max_drawn_frames = 680;  // everything fits: nothing is thinned
+    const std::string whole = workbench::report_page(in);
+    EXPECT_EQ(whole.find("class=\"decimated\""), std::string::npos);
+    EXPECT_EQ(whole.find("drawn from"), std::string::npos);
+}
+
+// Numbers on the page read as printf's %.Nf with the trailing zeros
+// dropped, also where a short path skips printf.
+TEST(PageText, NumbersReadAsPrintfWithoutTrailingZeros) {
+    const auto reference = [](double v, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, v);
+        std::string s(text);
+        while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+            const bool point = s.back() == '.';
+            s.pop_back();
+            if (point) {
+                break;
+            }
+        }
+        return s == "-0" ? std::string("0") : s;
+    };
+    const double values[] = {0,       -0.0,     1,        -1,       1439,     2559.5,
+                             0.125,   0.005,    -0.005,   1234.567, 0.001,    -0.001,
+                             999.999, 1e-7,     123456.789, -42.25, 0.1 + 0.2, 1e12,
+                             -3e9,    2.675,    8.0005,   1.5e-3};
+    for (double v : values) {
+        for (int decimals : {0, 2, 3}) {
+            EXPECT_EQ(workbench::json_number(v, decimals), reference(v, decimals))
+                << v << " with " << decimals;
+        }
+    }
+    for (int us = -20000; us <= 20000; us += 7) {
+        const double ms = static_cast<double>(us) / 1000.0;
+        ASSERT_EQ(workbench::json_number(ms, 3), reference(ms, 3)) << us;
+    }
 }
 
 TEST(PageText, NumbersAreShortAndFinite) {

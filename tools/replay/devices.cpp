@@ -84,7 +84,10 @@ bool scan_getevent_devices(int descriptor, std::vector<recorded_device>& devices
                 break;
             }
             case line_kind::event:
-                if (parse_event_line(line, event, error) && event.device_length > 0) {
+                // A device path ends with a colon: a line without one names
+                // no device and need not be read here.
+                if (line.find(':') != std::string_view::npos &&
+                    parse_event_line(line, event, error) && event.device_length > 0) {
                     recorded_device& d = device_named(
                         devices, std::string(line.substr(event.device_offset, event.device_length)));
                     ++d.events;

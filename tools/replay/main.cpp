@@ -151,6 +151,22 @@ unsigned long long size_from_here(int input) {
                                             : 0;
 }
 
+// Output and messages go out in large blocks to files and pipes (one
+// write per line costs more than the replay of the line); on a terminal
+// they go out line by line, so that they interleave as they were written.
+void buffer_standard_streams() {
+    static char output[1 << 16];
+    static char messages[1 << 16];
+    if (isatty(STDOUT_FILENO) != 1) {
+        std::setvbuf(stdout, output, _IOFBF, sizeof output);
+    }
+    if (isatty(STDERR_FILENO) != 1) {
+        std::setvbuf(stderr, messages, _IOFBF, sizeof messages);
+    } else {
+        std::setvbuf(stderr, nullptr, _IOLBF, 0);
+    }
+}
+
 // Sets options.picked_device_path from the recording's devices; 0, or the
 // exit status after a message when the devices leave the choice open.
 int pick_input_device(int input, replay::options& options) {
@@ -182,6 +198,7 @@ int main(int argc, char** argv) {
     // A closed pipe is a write error like any other: the run ends with a
     // message and status 1 rather than by the signal.
     std::signal(SIGPIPE, SIG_IGN);
+    buffer_standard_streams();
     replay::options options;
     std::string error;
     if (!replay::parse_args(argc, argv, options, error)) {

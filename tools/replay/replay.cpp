@@ -54,8 +54,9 @@ bool next_line(line_reader& reader, const char* input_name, std::string_view& li
 
 // Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, const std::string& text) {
+    // The stream is this thread's alone: no lock per line.
     if (output == nullptr ||
-        std::fwrite(text.data(), 1, text.size(), output) == text.size()) {
+        fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
         return true;
     }
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));

@@ -1,10 +1,14 @@
 #include "replay_step.h"
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "quillon.h"
 #include "quillon_host/log_sink.h"
+#include "log_lines.h"
 #include "run_builder.h"
 #include "tuning/tuning_rules.h"
 
@@ -12,6 +16,86 @@ namespace replay {
 namespace {
 
 constexpr int debug_priority = 3;  // the library's traces
+
+// Whether the user's log takes the message.
+bool user_wants(const run_context& context, int priority) {
+    return context.user_log != nullptr && !context.quiet &&
+           (priority != debug_priority || context.user_traces);
+}
+
+// What the builder takes of the messages of one format string: the
+// library writes them with literal formats, so the answer is kept by the
+// format's address in a small table (a slot taken by another format is
+// simply worked out again).
+struct format_use {
+    const char* format = nullptr;
+    quillon_host::log_wants wants = quillon_host::log_wants::nothing;
+    int stage_literal = -1;  // for an event trace, see event_trace_format
+};
+
+const format_use& builder_use(const char* format) {
+    static format_use table[256];
+    format_use& slot = table[(reinterpret_cast<uintptr_t>(format) >> 2) % 256];
+    if (slot.format != format) {
+        slot.format = format;
+        slot.stage_literal = workbench::event_trace_format(format);
+        slot.wants = slot.stage_literal >= 0             ? quillon_host::log_wants::arguments
+                     : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
+                                                             : quillon_host::log_wants::nothing;
+    }
+    return slot;
+}
+
+// A message neither the user nor the builder takes is never formatted;
+// the prediction trace the builder takes alone is read from its
+// arguments.
+quillon_host::log_wants choose(void* data, int priority, const char*, const char* format) {
+    const run_context& context = *static_cast<const run_context*>(data);
+    if (user_wants(context, priority)) {
+        return quillon_host::log_wants::text;
+    }
+    if (context.builder == nullptr) {
+        return quillon_host::log_wants::nothing;
+    }
+    return builder_use(format).wants;
+}
+
+void take_arguments(void* data, int, const char*, const char* format, va_list args) {
+    run_context& context = *static_cast<run_context*>(data);
+    const int stage_literal = builder_use(format).stage_literal;
+    const workbench::event_trace t = workbench::read_event_trace(args);
+    int axis = 0;
+    int32_t value = 0;
+    if (workbench::is_prediction_trace(stage_literal, t, axis, value)) {
+        context.builder->note_prediction(axis, value);
+        return;
+    }
+    // Another stage: its text only when the builder may read it. The
+    // stages are literals too: the answer is kept by their addresses.
+    struct stage_use {
+        const char* format = nullptr;
+        const char* stage = nullptr;
+        int letter = 0;
+        bool wanted = false;
+    };
+    static stage_use table[64];
+    stage_use& slot =
+        table[((reinterpret_cast<uintptr_t>(t.stage) >> 2) ^ static_cast<uintptr_t>(t.letter)) %
+              64];
+    if (slot.format != format || slot.stage != t.stage || slot.letter != t.letter ||
+        t.stage == nullptr) {
+        slot.format = format;
+        slot.stage = t.stage;
+        slot.letter = t.letter;
+        slot.wanted = workbench::event_trace_text_wanted(format, stage_literal, t);
+    }
+    if (slot.wanted) {
+        char text[4096];
+        if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
+            context.builder->on_log(text);
+        }
+    }
+}
 
 void route(void* data, int priority, const char* tag, const char* text) {
     run_context& context = *static_cast<run_context*>(data);
@@ -22,13 +106,9 @@ void route(void* data, int priority, const char* tag, const char* text) {
         }
         context.builder->on_log(message);
     }
-    if (context.user_log == nullptr || context.quiet ||
-        (priority == debug_priority && !context.user_traces)) {
-        return;
+    if (user_wants(context, priority)) {
+        quillon_host::write_brief_line(context.user_log, priority, tag, text);
     }
-    const std::string line = quillon_host::brief_line(priority, tag, text);
-    std::fputs(line.c_str(), context.user_log);
-    std::fputc('\n', context.user_log);
 }
 
 bool routed(const run_context& context) {
@@ -49,7 +129,12 @@ void keep_traces_on(run_context& context) {
 
 void begin_run(run_context& context) {
     if (routed(context)) {
-        quillon_host::set_log_sink(route, &context);
+        quillon_host::log_receiver receiver;
+        receiver.context = &context;
+        receiver.choose = choose;
+        receiver.text = route;
+        receiver.arguments = take_arguments;
+        quillon_host::set_log_receiver(receiver);
     } else if (context.user_log != nullptr) {
         quillon_host::set_log_stream(context.user_log);
     }

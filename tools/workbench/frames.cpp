@@ -45,6 +45,17 @@ std::vector<stroke_frames> frames_of(const run& r) {
     return all;
 }
 
+namespace {
+
+// First frame later than t, for t within the stroke's times.
+size_t first_after(const stroke_frames& frames, double t_ms) {
+    const auto after = std::upper_bound(frames.begin(), frames.end(), t_ms,
+                                        [](double t, const frame_point& f) { return t < f.t_ms; });
+    return static_cast<size_t>(after - frames.begin());
+}
+
+}  // namespace
+
 std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& by,
                                          const std::vector<stroke_frames>& other) {
     if (by.size() != other.size()) {
@@ -87,17 +98,34 @@ vec raw_at(const stroke_frames& frames, double t_ms) {
     if (t_ms >= frames.back().t_ms) {
         return frames.back().raw;
     }
-    // First frame later than t: t lies in [before, after).
-    const auto after = std::upper_bound(frames.begin(), frames.end(), t_ms,
-                                        [](double t, const frame_point& f) { return t < f.t_ms; });
-    const frame_point& b = *(after - 1);
-    const frame_point& a = *after;
-    const double span = a.t_ms - b.t_ms;
-    if (span <= 0) {
-        return a.raw;
+    // t lies in [before, after).
+    return raw_between(frames, first_after(frames, t_ms), t_ms);
+}
+
+vec raw_at(const stroke_frames& frames, double t_ms, size_t& after) {
+    if (frames.empty()) {
+        return {};
     }
-    const double k = (t_ms - b.t_ms) / span;
-    return b.raw + k * (a.raw - b.raw);
+    if (t_ms <= frames.front().t_ms) {
+        return frames.front().raw;
+    }
+    if (t_ms >= frames.back().t_ms) {
+        return frames.back().raw;
+    }
+    if (after == 0 || after >= frames.size() || frames[after - 1].t_ms > t_ms) {
+        after = first_after(frames, t_ms);
+    } else {
+        // A few steps forward; a long way is a search again.
+        size_t steps = 0;
+        while (frames[after].t_ms <= t_ms && steps < 8) {
+            ++after;
+            ++steps;
+        }
+        if (frames[after].t_ms <= t_ms) {
+            after = first_after(frames, t_ms);
+        }
+    }
+    return raw_between(frames, after, t_ms);
 }
 
 }  // namespace workbench

@@ -53,6 +53,24 @@ std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& by,
 // frame the first position, after the last the last.
 vec raw_at(const stroke_frames& frames, double t_ms);
 
+// The raw position at t between frame `after` - 1 and frame `after`,
+// linear; raw_at's formula, for callers that track `after` themselves.
+inline vec raw_between(const stroke_frames& frames, size_t after, double t_ms) {
+    const frame_point& b = frames[after - 1];
+    const frame_point& a = frames[after];
+    const double span = a.t_ms - b.t_ms;
+    if (span <= 0) {
+        return a.raw;
+    }
+    const double k = (t_ms - b.t_ms) / span;
+    return b.raw + k * (a.raw - b.raw);
+}
+
+// The same position, found from `after` (the first frame later than the
+// time asked before, 0 at first) when the time moved forward, as it does
+// along a stroke; `after` is updated. The result is raw_at's to the bit.
+vec raw_at(const stroke_frames& frames, double t_ms, size_t& after);
+
 }  // namespace workbench
 
 #endif

@@ -1,83 +1,204 @@
+#include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
+#include "figure_accumulators.h"
 #include "figures.h"
 #include "stretches.h"
 
 namespace workbench {
 namespace {
 
-struct stroke_stretches {
-    const stroke_frames* frames;
-    std::vector<stretch> steady;
-};
-
-// Mean squared distance between the output and the raw path shifted by
-// `shift_ms` (the raw point that much earlier), over the steady frames.
-double misalignment(const std::vector<stroke_stretches>& all, double shift_ms) {
-    double sum = 0;
-    double n = 0;
-    for (const stroke_stretches& s : all) {
-        for (const stretch& st : s.steady) {
-            for (size_t i = st.first; i <= st.last; ++i) {
-                const frame_point& f = (*s.frames)[i];
-                const vec d = f.output - raw_at(*s.frames, f.t_ms - shift_ms);
-                sum += dot(d, d);
-                n += 1;
-            }
-        }
-    }
-    return sum / n;
-}
+// The search looks at every 40th shift, then every 10th around the best of
+// those, then every shift around the best of those.
+constexpr size_t strides[] = {40, 10, 1};
 
 }  // namespace
 
-lag_figures lag(const std::vector<stroke_frames>& strokes, const figure_settings& settings,
-                double pixel_density) {
-    lag_figures l;
-    std::vector<stroke_stretches> all;
-    double trailing_sum = 0;
-    for (const stroke_frames& frames : strokes) {
-        stroke_stretches s{&frames, steady_stretches(frames, settings, pixel_density)};
-        for (const stretch& st : s.steady) {
-            ++l.stretches;
-            l.frames += st.last - st.first + 1;
-            l.duration_ms += frames[st.last].t_ms - frames[st.first].t_ms;
+// The search measures, for each shift of the grid it needs, the mean
+// squared distance between the output and the raw path shifted by it (the
+// raw point that much earlier) over the steady frames of every stroke. It
+// goes coarse to fine (see strides), then walks on while a neighbour of
+// the best is better still; then a parabola through the best and its
+// neighbours. On
+// an error curve with one valley this finds the grid's own minimum (the
+// first, where several are equal) with a fraction of the work; each sum
+// adds the same terms in the same order as a search of every shift.
+lag_search::lag_search(const figure_settings& settings, double pixel_density)
+    : settings_(settings), pixel_density_(pixel_density) {
+    const long steps = std::lround((settings.lag_max_shift_ms - settings.lag_min_shift_ms) /
+                                   settings.lag_step_ms);
+    points_ = static_cast<size_t>(steps) + 1;
+    sum_.assign(points_, 0);
+    n_.assign(points_, 0);
+    known_.assign(points_, false);
+    size_t ignored = 0;
+    settle(ignored);  // the first level's shifts
+}
+
+double lag_search::shift_of(size_t k) const {
+    return settings_.lag_min_shift_ms + static_cast<double>(k) * settings_.lag_step_ms;
+}
+
+void lag_search::add(const stroke_frames& frames) {
+    const std::vector<stretch> steady = steady_stretches(frames, settings_, pixel_density_);
+    if (first_pass_) {
+        for (const stretch& st : steady) {
+            ++l_.stretches;
+            l_.frames += st.last - st.first + 1;
+            l_.duration_ms += frames[st.last].t_ms - frames[st.first].t_ms;
             for (size_t i = st.first; i <= st.last; ++i) {
-                trailing_sum += dot(frames[i].raw - frames[i].output, st.direction);
+                trailing_sum_ += dot(frames[i].raw - frames[i].output, st.direction);
             }
         }
-        all.push_back(std::move(s));
     }
-    if (l.frames == 0) {
-        return l;
+    if (wanted_.empty() || frames.empty()) {
+        return;
     }
-    l.trailing_px = trailing_sum / static_cast<double>(l.frames);
-
-    // Grid search over the shifts, then a parabola through the best and its
-    // neighbours.
-    const double step = settings.lag_step_ms;
-    const long steps = std::lround((settings.lag_max_shift_ms - settings.lag_min_shift_ms) / step);
-    std::vector<double> error(static_cast<size_t>(steps) + 1);
-    size_t best = 0;
-    for (size_t k = 0; k < error.size(); ++k) {
-        error[k] = misalignment(all, settings.lag_min_shift_ms + static_cast<double>(k) * step);
-        if (error[k] < error[best]) {
-            best = k;
+    // Frame by frame, each shift's sum taking its terms in the order of the
+    // frames. Along the wanted shifts (in increasing order) the shifted time
+    // of a frame falls, so the first frame later than it (raw_at's, to the
+    // bit) is found walking back from where the previous shift left it.
+    const double front = frames.front().t_ms;
+    const double back = frames.back().t_ms;
+    size_t first_after = 0;  // for the first wanted shift, along the frames
+    for (const stretch& st : steady) {
+        for (size_t i = st.first; i <= st.last; ++i) {
+            const frame_point& f = frames[i];
+            raw_at(frames, f.t_ms - shift_of(wanted_.front()), first_after);
+            size_t after = first_after;
+            for (size_t k : wanted_) {
+                const double t = f.t_ms - shift_of(k);
+                vec raw;
+                if (t <= front) {
+                    raw = frames.front().raw;
+                } else if (t >= back) {
+                    raw = frames.back().raw;
+                } else {
+                    if (after == 0 || after >= frames.size()) {
+                        after = frames.size() - 1;
+                    }
+                    while (frames[after].t_ms <= t) {  // ends before the last frame
+                        ++after;
+                    }
+                    while (after > 1 && frames[after - 1].t_ms > t) {
+                        --after;
+                    }
+                    raw = raw_between(frames, after, t);
+                }
+                const vec d = f.output - raw;
+                sum_[k] += dot(d, d);
+                n_[k] += 1;
+            }
         }
     }
-    double shift = settings.lag_min_shift_ms + static_cast<double>(best) * step;
-    if (best > 0 && best + 1 < error.size()) {
-        const double before = error[best - 1];
-        const double after = error[best + 1];
-        const double curvature = before - 2 * error[best] + after;
+}
+
+bool lag_search::settle(size_t& best) {
+    wanted_.clear();
+    const auto error = [&](size_t k) { return sum_[k] / n_[k]; };
+    const auto need = [&](size_t from, size_t to) {  // both included
+        for (size_t k = from; k <= to; ++k) {
+            if (!known_[k]) {
+                wanted_.push_back(k);
+            }
+        }
+    };
+    // Each level looks at every `stride`-th shift within one stride of the
+    // level above on either side of its best (the first level at the whole
+    // grid, with its last shift), and keeps the first smallest.
+    best = 0;
+    for (size_t level = 0; level < sizeof strides / sizeof strides[0]; ++level) {
+        const size_t stride = strides[level];
+        const size_t reach = level == 0 ? points_ : strides[level - 1];
+        const size_t low = best > reach ? best - reach : 0;
+        const size_t high = std::min(points_ - 1, best + reach);
+        std::vector<size_t> level_points;
+        for (size_t k = level == 0 ? 0 : low + (best - low) % stride; k <= high; k += stride) {
+            level_points.push_back(k);
+        }
+        if (level == 0 && level_points.back() != points_ - 1) {
+            level_points.push_back(points_ - 1);
+        }
+        for (size_t k : level_points) {
+            if (!known_[k]) {
+                wanted_.push_back(k);
+            }
+        }
+        if (!wanted_.empty()) {
+            return false;
+        }
+        best = level_points.front();
+        for (size_t k : level_points) {
+            if (error(k) < error(best)) {
+                best = k;
+            }
+        }
+    }
+    // Equal errors: the earlier shift wins, as in a search of every shift.
+    while (best > 0) {
+        if (!known_[best - 1]) {
+            need(best > strides[1] ? best - strides[1] : 0, best - 1);
+            return false;
+        }
+        if (!(error(best - 1) <= error(best))) {
+            break;
+        }
+        --best;
+    }
+    while (best + 1 < points_) {
+        if (!known_[best + 1]) {
+            need(best + 1, std::min(points_ - 1, best + strides[1]));
+            return false;
+        }
+        if (!(error(best + 1) < error(best))) {
+            break;
+        }
+        ++best;
+    }
+    return true;
+}
+
+bool lag_search::end_pass() {
+    for (size_t k : wanted_) {
+        known_[k] = true;
+    }
+    wanted_.clear();
+    if (first_pass_) {
+        first_pass_ = false;
+        if (l_.frames == 0) {
+            return false;
+        }
+        l_.trailing_px = trailing_sum_ / static_cast<double>(l_.frames);
+    }
+    size_t best = 0;
+    if (!settle(best)) {
+        return true;
+    }
+    const auto error = [&](size_t k) { return sum_[k] / n_[k]; };
+    const double step = settings_.lag_step_ms;
+    double shift = shift_of(best);
+    if (best > 0 && best + 1 < points_) {
+        const double before = error(best - 1);
+        const double after = error(best + 1);
+        const double curvature = before - 2 * error(best) + after;
         if (curvature > 0) {
             shift += step * (before - after) / (2 * curvature);
         }
     }
-    l.shift_ms = shift;
-    return l;
+    l_.shift_ms = shift;
+    return false;
+}
+
+lag_figures lag(const std::vector<stroke_frames>& strokes, const figure_settings& settings,
+                double pixel_density) {
+    lag_search search(settings, pixel_density);
+    do {
+        for (const stroke_frames& frames : strokes) {
+            search.add(frames);
+        }
+    } while (search.end_pass());
+    return search.result();
 }
 
 }  // namespace workbench

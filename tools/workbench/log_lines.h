@@ -4,6 +4,7 @@
 #ifndef QUILLON_WORKBENCH_LOG_LINES_H
 #define QUILLON_WORKBENCH_LOG_LINES_H
 
+#include <cstdarg>
 #include <cstdint>
 #include <string_view>
 
@@ -38,6 +39,38 @@ bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool&
 // "-X:predic after:type:3, code:53, value:412, time:52032.679779": axis 0
 // for X, 1 for Y, and the value the prediction left in the event.
 bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value);
+
+// Whether a message written with this format string can be one of the two
+// above: false for a format whose fixed text already differs from both, so
+// that the many other traces are never formatted.
+bool may_be_run_message(const char* format);
+
+// The traces of an event at a stage of the library's path, among them the
+// prediction trace above, are read from their arguments instead of their
+// text. For a format of such a trace, the length of the stage's part fixed
+// in the format (0 when the whole stage is an argument); -1 for any other
+// format.
+int event_trace_format(const char* format);
+// The arguments of a trace of that format: true with the axis and value
+// when it is the trace after the prediction, false for another stage.
+// The arguments of a trace of that format.
+struct event_trace {
+    int letter = 0;
+    const char* stage = nullptr;
+    int type = 0;
+    int code = 0;
+    int value = 0;
+    long sec = 0;
+    long usec = 0;
+};
+event_trace read_event_trace(va_list args);
+// True with the axis and value when it is the trace after the prediction.
+bool is_prediction_trace(int stage_literal, const event_trace& t, int& axis, int32_t& value);
+// Whether its text may be one the builder reads (by how it begins).
+bool event_trace_text_wanted(const char* format, int stage_literal, const event_trace& t);
+// Its text as printf writes it, into `out`; false when it does not fit.
+bool event_trace_text(const char* format, int stage_literal, const event_trace& t, char* out,
+                      size_t size);
 
 }  // namespace workbench
 

@@ -1,5 +1,7 @@
 #include "report_page.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -11,17 +13,84 @@
 namespace workbench {
 namespace {
 
+// The frames a thinned stroke is drawn from (see report_input); empty:
+// every frame.
+using drawn_frames = std::vector<size_t>;
+
+// The stride that draws a stroke of `frames` frames in at most `cap`
+// points, its last frame among them: points at 0, k, 2k, ... and the last.
+size_t stride_for(size_t frames, size_t cap) {
+    return (frames - 1 + cap - 2) / (cap - 1);
+}
+
+size_t drawn_count(size_t frames, size_t cap) {
+    if (frames <= cap) {
+        return frames;
+    }
+    const size_t stride = stride_for(frames, cap);
+    const size_t points = (frames - 1) / stride + 1;
+    return (frames - 1) % stride == 0 ? points : points + 1;
+}
+
+drawn_frames thinned(size_t frames, size_t cap) {
+    drawn_frames drawn;
+    if (cap == 0 || frames <= cap) {
+        return drawn;
+    }
+    const size_t stride = stride_for(frames, cap);
+    for (size_t i = 0; i < frames; i += stride) {
+        drawn.push_back(i);
+    }
+    if (drawn.back() != frames - 1) {
+        drawn.push_back(frames - 1);
+    }
+    return drawn;
+}
+
+// The largest cap on the frames drawn per stroke that keeps the page
+// within `budget` frames; 0 when every stroke fits whole.
+size_t frame_cap(const std::vector<size_t>& frame_counts, size_t budget) {
+    size_t total = 0;
+    size_t longest = 0;
+    for (size_t n : frame_counts) {
+        total += n;
+        longest = std::max(longest, n);
+    }
+    if (total <= budget) {
+        return 0;
+    }
+    const auto drawn = [&](size_t cap) {
+        size_t sum = 0;
+        for (size_t n : frame_counts) {
+            sum += drawn_count(n, cap);
+        }
+        return sum;
+    };
+    size_t low = 2;  // at least the first and the last frame
+    size_t high = longest;
+    while (low < high) {
+        const size_t mid = low + (high - low + 1) / 2;
+        if (drawn(mid) <= budget) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
+}
+
 template <typename Pick>
 void json_array(std::string& out, const char* name, const stroke_frames& frames, Pick pick,
-                int decimals) {
+                int decimals, const drawn_frames& drawn) {
     out += '"';
     out += name;
     out += "\":[";
-    for (size_t i = 0; i < frames.size(); ++i) {
+    const size_t n = drawn.empty() ? frames.size() : drawn.size();
+    for (size_t i = 0; i < n; ++i) {
         if (i > 0) {
             out += ',';
         }
-        out += json_number(pick(frames[i]), decimals);
+        out += json_number(pick(frames[drawn.empty() ? i : drawn[i]]), decimals);
     }
     out += ']';
 }
@@ -32,15 +101,17 @@ std::string stroke_title(const stroke_frames& frames) {
 }
 
 template <typename Values>
-void json_values(std::string& out, const char* name, const Values& values, int decimals) {
+void json_values(std::string& out, const char* name, const Values& values, int decimals,
+                 const drawn_frames& drawn) {
     out += ",\"";
     out += name;
     out += "\":[";
-    for (size_t i = 0; i < values.size(); ++i) {
+    const size_t n = drawn.empty() ? values.size() : drawn.size();
+    for (size_t i = 0; i < n; ++i) {
         if (i > 0) {
             out += ',';
         }
-        out += json_number(values[i], decimals);
+        out += json_number(values[drawn.empty() ? i : drawn[i]], decimals);
     }
     out += ']';
 }
@@ -103,7 +174,7 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
 }
 
 void run_json(std::string& out, const run& r, const std::string& settings_text,
-              const run* without_prediction, const figure_settings& settings) {
+              const run* without_prediction, const figure_settings& settings, size_t cap) {
     out += "{\"label\":" + json_string(r.label);
     out += ",\"settings\":" + json_string(settings_text);
     out += ",\"strokes\":[";
@@ -117,45 +188,52 @@ void run_json(std::string& out, const run& r, const std::string& settings_text,
     }
     for (size_t s = 0; s < strokes.size(); ++s) {
         const stroke_frames& f = strokes[s];
+        const drawn_frames drawn = thinned(f.size(), cap);
+        std::string title = stroke_title(f);
+        if (!drawn.empty()) {
+            title += ", drawn from 1 frame in " + std::to_string(drawn[1]);
+        }
         out += s > 0 ? ",{" : "{";
-        out += "\"title\":" + json_string(stroke_title(f)) + ",";
+        out += "\"title\":" + json_string(title) + ",";
         out += "\"engagement\":" + json_string(stroke_engagement_text(r.strokes[s])) + ",";
         out += std::string("\"filtered\":") +
                (r.strokes[s].engagement.filtered > 0 ? "true" : "false") + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
         json_array(
-            out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3);
+            out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
         out += ',';
         json_array(
-            out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2);
+            out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
         out += ',';
         json_array(
-            out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2);
+            out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
         out += ',';
         json_array(
-            out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2);
+            out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
         out += ',';
         json_array(
-            out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2);
+            out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
         if (r.has_prediction_output) {
             out += ',';
             json_array(
-                out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2);
+                out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
             out += ',';
             json_array(
-                out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2);
+                out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
         }
         if (!others.empty() && others[s].size() == f.size()) {
             out += ',';
             json_array(
-                out, "wx", others[s], [](const frame_point& p) { return p.output.x; }, 2);
+                out, "wx", others[s], [](const frame_point& p) { return p.output.x; }, 2, drawn);
             out += ',';
             json_array(
-                out, "wy", others[s], [](const frame_point& p) { return p.output.y; }, 2);
+                out, "wy", others[s], [](const frame_point& p) { return p.output.y; }, 2, drawn);
         }
-        json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2);
+        json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
+                    drawn);
         json_values(out, "vo",
-                    speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2);
+                    speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
+                    drawn);
         // The error of the output against the raw point one latency later,
         // where the library predicted.
         stroke_frames engaged_only = f;
@@ -179,15 +257,15 @@ void run_json(std::string& out, const run& r, const std::string& settings_text,
             }
         }
         if (any_error) {
-            json_values(out, "ed", distance, 2);
-            json_values(out, "ea", along, 2);
-            json_values(out, "ec", across, 2);
+            json_values(out, "ed", distance, 2, drawn);
+            json_values(out, "ea", along, 2, drawn);
+            json_values(out, "ec", across, 2, drawn);
         }
         std::vector<double> spread_out;
         std::vector<double> spread_raw;
         still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
-        json_values(out, "so", spread_out, 2);
-        json_values(out, "sr", spread_raw, 2);
+        json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
+        json_values(out, "sr", spread_raw, 2, {});
         stroke_figures(out, f, settings, r.pixel_density);
         out += '}';
     }
@@ -254,6 +332,13 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
 }
 
 std::string report_page(const report_input& input) {
+    std::vector<size_t> frame_counts;
+    for (const run* r : input.runs) {
+        for (const stroke& s : r->strokes) {
+            frame_counts.push_back(frames_of(s).size());
+        }
+    }
+    const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
     std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
@@ -261,7 +346,7 @@ std::string report_page(const report_input& input) {
         }
         run_json(data, *input.runs[r], r < input.run_settings.size() ? input.run_settings[r] : "",
                  r < input.without_prediction.size() ? input.without_prediction[r] : nullptr,
-                 input.settings);
+                 input.settings, cap);
     }
     data += "]}";
 
@@ -291,6 +376,12 @@ std::string report_page(const report_input& input) {
         "<button id=\"next\" type=\"button\">&rarr;</button>"
         "<span class=\"hint\">drag to zoom, double-click to zoom out; "
         "&larr; and &rarr; switch strokes</span></div>\n";
+    if (cap > 0) {
+        page += "<p class=\"decimated\">Strokes of more than " + std::to_string(cap) +
+                " frames are drawn from every k-th frame and their last, as each stroke's "
+                "title says, to keep this page small; the figures and the stroke summaries "
+                "use every frame.</p>\n";
+    }
     page += "<div id=\"legend\"></div>\n";
     page += "<div id=\"runs\"></div>\n";
     page += "<h2>Figures</h2>\n" + figures_html(input.figures);

@@ -4,6 +4,7 @@
 #ifndef QUILLON_WORKBENCH_REPORT_PAGE_H
 #define QUILLON_WORKBENCH_REPORT_PAGE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct report_input {
     std::vector<const run*> without_prediction;
     stats_table figures;
     figure_settings settings;
+    // At most this many frames are drawn, over all runs and strokes: when
+    // the strokes hold more, each stroke longer than a common cap is drawn
+    // from every k-th frame and its last, and the page says so. The figures
+    // and stroke summaries always use every frame.
+    size_t max_drawn_frames = 320000;
 };
 
 // The whole page; it loads nothing from elsewhere.

@@ -1,8 +1,10 @@
 #include "run_codec.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace workbench {
 namespace {
@@ -47,23 +49,74 @@ bool get_engagement(std::FILE* file, stroke_engagement& e) {
     return ok && cause <= static_cast<uint8_t>(idle_cause::key_57);
 }
 
-bool put_sample(std::FILE* file, const sample& s) {
-    const uint8_t on = (s.prediction_on ? 1 : 0) | (s.engaged ? 2 : 0);
-    return put(file, s.time_us) && put(file, s.frame) && put(file, s.raw.x) &&
-           put(file, s.raw.y) && put(file, s.output.x) && put(file, s.output.y) &&
-           put(file, s.predicted.x) && put(file, s.predicted.y) && put(file, on) &&
-           put(file, s.latency_ms);
+// A sample as bytes: time, frame, the six coordinates, the flags (bit 0
+// prediction on, bit 1 engaged) and the latency. A stroke's samples are
+// packed into one buffer and written or read in one call.
+constexpr size_t sample_bytes = 8 + 4 + 6 * 4 + 1 + 8;
+
+template <typename T>
+unsigned char* pack(unsigned char* at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
 }
 
-bool get_sample(std::FILE* file, sample& s) {
+template <typename T>
+const unsigned char* unpack(const unsigned char* at, T& value) {
+    std::memcpy(&value, at, sizeof value);
+    return at + sizeof value;
+}
+
+void pack_sample(unsigned char* at, const sample& s) {
+    const uint8_t on = (s.prediction_on ? 1 : 0) | (s.engaged ? 2 : 0);
+    at = pack(at, s.time_us);
+    at = pack(at, s.frame);
+    for (const point* p : {&s.raw, &s.output, &s.predicted}) {
+        at = pack(at, p->x);
+        at = pack(at, p->y);
+    }
+    at = pack(at, on);
+    pack(at, s.latency_ms);
+}
+
+bool unpack_sample(const unsigned char* at, sample& s) {
     uint8_t on = 0;
-    const bool ok = get(file, s.time_us) && get(file, s.frame) && get(file, s.raw.x) &&
-                    get(file, s.raw.y) && get(file, s.output.x) && get(file, s.output.y) &&
-                    get(file, s.predicted.x) && get(file, s.predicted.y) && get(file, on) &&
-                    get(file, s.latency_ms);
+    at = unpack(at, s.time_us);
+    at = unpack(at, s.frame);
+    for (point* p : {&s.raw, &s.output, &s.predicted}) {
+        at = unpack(at, p->x);
+        at = unpack(at, p->y);
+    }
+    at = unpack(at, on);
+    unpack(at, s.latency_ms);
     s.prediction_on = (on & 1) != 0;
     s.engaged = (on & 2) != 0;
-    return ok && on <= 3;
+    return on <= 3;
+}
+
+bool put_samples(std::FILE* file, const std::vector<sample>& samples) {
+    std::vector<unsigned char> bytes(samples.size() * sample_bytes);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        pack_sample(bytes.data() + i * sample_bytes, samples[i]);
+    }
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool get_samples(std::FILE* file, uint64_t count, std::vector<sample>& samples,
+                 std::vector<unsigned char>& bytes) {
+    if (count > (uint64_t{1} << 40)) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(count) * sample_bytes);
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        return false;
+    }
+    samples.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (!unpack_sample(bytes.data() + i * sample_bytes, samples[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -81,10 +134,8 @@ bool write_run(std::FILE* file, const run& r) {
     ok = ok && put(file, strokes);
     for (const stroke& s : r.strokes) {
         const uint64_t samples = s.samples.size();
-        ok = ok && put_engagement(file, s.engagement) && put(file, samples);
-        for (const sample& sample : s.samples) {
-            ok = ok && put_sample(file, sample);
-        }
+        ok = ok && put_engagement(file, s.engagement) && put(file, samples) &&
+             put_samples(file, s.samples);
     }
     return ok && std::fflush(file) == 0;
 }
@@ -107,18 +158,13 @@ bool read_run(std::FILE* file, run& r) {
     }
     r.has_prediction_output = has_prediction != 0;
     r.strokes.clear();
+    std::vector<unsigned char> bytes;
     for (uint64_t i = 0; i < strokes; ++i) {
         uint64_t samples = 0;
         stroke s;
-        if (!get_engagement(file, s.engagement) || !get(file, samples)) {
+        if (!get_engagement(file, s.engagement) || !get(file, samples) ||
+            !get_samples(file, samples, s.samples, bytes)) {
             return false;
-        }
-        for (uint64_t j = 0; j < samples; ++j) {
-            sample sample;
-            if (!get_sample(file, sample)) {
-                return false;
-            }
-            s.samples.push_back(sample);
         }
         r.strokes.push_back(std::move(s));
     }

@@ -1,6 +1,8 @@
 #include "workbench_mode.h"
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +46,11 @@ struct child_run {
     std::string progress_label;  // empty: the only run so far
 };
 
-// Replays in a child process and reads back the run it built.
-int replay_in_child(const child_run& what, const options& options, int input, long long start,
-                    unsigned long long total, const char* input_name, std::FILE* user_log,
-                    workbench::run& result) {
+// Starts a replay in a child process, which hands its run over in `data`;
+// with `messages`, what the child writes to standard error goes there.
+int start_child(const child_run& what, const options& options, int input, long long start,
+                unsigned long long total, const char* input_name, std::FILE* user_log,
+                pid_t& child, std::FILE*& handed, std::FILE* messages = nullptr) {
     std::string error;
     std::FILE* data = open_temporary_file(error);
     if (data == nullptr) {
@@ -60,6 +63,9 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
         return fail(std::string("cannot start a run: ") + std::strerror(errno));
     }
     if (pid == 0) {
+        if (messages != nullptr) {
+            dup2(fileno(messages), STDERR_FILENO);
+        }
         int status = 1;
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
@@ -85,6 +91,13 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
         std::fflush(nullptr);
         _exit(status);
     }
+    child = pid;
+    handed = data;
+    return 0;
+}
+
+// Waits for the child and reads back the run it built.
+int finish_child(pid_t pid, std::FILE* data, workbench::run& result) {
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0) {
         if (errno != EINTR) {
@@ -107,6 +120,101 @@ int replay_in_child(const child_run& what, const options& options, int input, lo
     std::fclose(data);
     return status;
 }
+
+// Replays in a child process and reads back the run it built.
+int replay_in_child(const child_run& what, const options& options, int input, long long start,
+                    unsigned long long total, const char* input_name, std::FILE* user_log,
+                    workbench::run& result) {
+    pid_t pid = -1;
+    std::FILE* data = nullptr;
+    const int status =
+        start_child(what, options, input, start, total, input_name, user_log, pid, data);
+    return status != 0 ? status : finish_child(pid, data, result);
+}
+
+// Whether a progress line shows on standard error.
+bool progress_shown(progress_choice choice) {
+    return choice == progress_choice::always ||
+           (choice == progress_choice::automatic && isatty(STDERR_FILENO) == 1);
+}
+
+// A run started ahead of the point where it is known to be needed: it
+// replays beside the others from a reading of the recording of its own,
+// and what it writes to standard error waits in a file.
+struct early_run {
+    run_plan plan;
+    int input = -1;
+    std::FILE* messages = nullptr;
+    std::FILE* data = nullptr;
+    pid_t pid = -1;
+
+    early_run() = default;
+    early_run(const early_run&) = delete;
+    early_run& operator=(const early_run&) = delete;
+    ~early_run() { cancel(); }
+
+    void start(const run_plan& p, const options& options, int shared_input, long long start_at,
+               unsigned long long total, const char* input_name) {
+        plan = p;
+        // A descriptor of its own, with its own offset: the runs read at once.
+        const std::string own = "/proc/self/fd/" + std::to_string(shared_input);
+        input = open(own.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string error;
+        messages = input >= 0 ? open_temporary_file(error) : nullptr;
+        if (messages == nullptr) {
+            cancel();
+            return;
+        }
+        const child_run what{&plan, false, plan.label};
+        if (start_child(what, options, input, start_at, total, input_name, nullptr, pid, data,
+                        messages) != 0) {
+            pid = -1;
+            data = nullptr;
+            cancel();
+        }
+    }
+
+    // The run, once needed; its messages go out now, where they would have
+    // come had it run only now.
+    int finish(workbench::run& result) {
+        const pid_t child = pid;
+        std::FILE* handed = data;
+        pid = -1;
+        data = nullptr;
+        const int status = finish_child(child, handed, result);
+        std::rewind(messages);
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, messages)) > 0) {
+            std::fwrite(buffer, 1, got, stderr);
+        }
+        cancel();
+        return status;
+    }
+
+    // Not needed after all: stopped, and nothing of it kept.
+    void cancel() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            int ignored = 0;
+            while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+            pid = -1;
+        }
+        if (data != nullptr) {
+            std::fclose(data);
+            data = nullptr;
+        }
+        if (messages != nullptr) {
+            std::fclose(messages);
+            messages = nullptr;
+        }
+        if (input >= 0) {
+            close(input);
+            input = -1;
+        }
+    }
+};
 
 bool prediction_was_on(const workbench::run& r) {
     for (const workbench::stroke& s : r.strokes) {
@@ -272,6 +380,16 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         end > start ? static_cast<unsigned long long>(end - start) : 0;
     const bool several = plans.size() > 1;
 
+    // A single run's run without the prediction, which it most often needs,
+    // replays beside it when no progress line shows.
+    early_run early;
+    if (plans.size() == 1 && !progress_shown(options.progress)) {
+        run_plan plan = plans[0];
+        plan.label += " without prediction";
+        plan.prediction_off = true;
+        early.start(plan, options, input, start, total, input_name);
+    }
+
     std::vector<workbench::run> runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
@@ -303,17 +421,23 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                 continue;
             }
         }
-        run_plan plan = plans[i];
-        plan.label += " without prediction";
-        plan.prediction_off = true;
-        const child_run what{&plan, false, plan.label};
-        const int status = replay_in_child(what, options, input, start, total, input_name,
-                                           nullptr, baselines[i]);
+        int status = 0;
+        if (i == 0 && early.pid > 0) {
+            status = early.finish(baselines[0]);
+        } else {
+            run_plan plan = plans[i];
+            plan.label += " without prediction";
+            plan.prediction_off = true;
+            const child_run what{&plan, false, plan.label};
+            status = replay_in_child(what, options, input, start, total, input_name, nullptr,
+                                     baselines[i]);
+        }
         if (status != 0) {
             return status;
         }
         has_baseline[i] = true;
     }
+    early.cancel();
 
     // The panel's resolution, where the recording describes its device.
     const workbench::panel_resolution resolution = recorded_resolution(input, start);

@@ -2,6 +2,7 @@
 #ifndef QUILLON_HOST_LOG_SINK_H
 #define QUILLON_HOST_LOG_SINK_H
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -14,12 +15,39 @@ using log_sink = void (*)(void* context, int priority, const char* tag, const ch
 // message in logcat's brief form to the stream chosen by set_log_stream.
 void set_log_sink(log_sink sink, void* context);
 
+// What a receiver wants of one message, told from its priority, tag and
+// format string before anything is formatted.
+enum class log_wants {
+    nothing,    // dropped unformatted
+    text,       // formatted and handed to `text`
+    arguments,  // handed unformatted, with its arguments, to `arguments`
+};
+
+// A sink that chooses its messages: formatting is the dear part of a
+// message, so a receiver that keeps few of many messages says which
+// before they are formatted, and may read a message's arguments itself.
+struct log_receiver {
+    void* context = nullptr;
+    // Null: every message as text.
+    log_wants (*choose)(void* context, int priority, const char* tag, const char* format) =
+        nullptr;
+    log_sink text = nullptr;
+    void (*arguments)(void* context, int priority, const char* tag, const char* format,
+                      va_list args) = nullptr;
+};
+
+// Installs a receiver; one without `text` restores the default sink.
+void set_log_receiver(const log_receiver& receiver);
+
 // Stream of the default sink (standard error until set).
 void set_log_stream(std::FILE* stream);
 
 // "E/Quillon: text": the priority letter, the tag and the text, with one
 // trailing newline of the text dropped. No newline is appended.
 std::string brief_line(int priority, const char* tag, const char* text);
+
+// The same line and a newline written to `stream`, without building a string.
+void write_brief_line(std::FILE* stream, int priority, const char* tag, const char* text);
 
 }  // namespace quillon_host
 

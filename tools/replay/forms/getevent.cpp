@@ -1,6 +1,7 @@
 #include "getevent.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "event_names.h"
 #include "numbers.h"
@@ -8,21 +9,61 @@
 namespace replay {
 namespace {
 
+// A blank, a tab or a carriage return: one test of a bit mask, since the
+// padded columns of `getevent -lt` make this the most frequent question.
+constexpr uint64_t blank_mask = (1ull << ' ') | (1ull << '\t') | (1ull << '\r');
 bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    const unsigned u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((blank_mask >> u) & 1u) != 0;
 }
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A cursor over the line that hands out blank-separated tokens.
+// Eight bytes of the line from `at`, the first in the lowest bits
+// whatever the machine's byte order.
+uint64_t load8(const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+constexpr uint64_t ones = 0x0101010101010101ull;
+constexpr uint64_t highs = 0x8080808080808080ull;
+
+// Index of the first byte marked by its high bit in `marks` (not 0).
+size_t first_marked(uint64_t marks) {
+    return static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+}
+
+// A cursor over the line that hands out blank-separated tokens. The
+// columns of `getevent -lt` are padded with runs of blanks, so both scans
+// look at eight bytes at a time while they can, then byte by byte.
 struct cursor {
     std::string_view line;
     size_t pos = 0;
 
     void skip_blanks() {
-        while (pos < line.size() && is_blank(line[pos])) {
+        const char* text = line.data();
+        const size_t size = line.size();
+        for (;;) {
+            // Bytes other than ' ' end a run of spaces.
+            while (pos + 8 <= size) {
+                const uint64_t other = load8(text + pos) ^ (ones * ' ');
+                const uint64_t marks = (((other & ~highs) + ~highs) | other) & highs;
+                if (marks != 0) {
+                    pos += first_marked(marks);
+                    break;
+                }
+                pos += 8;
+            }
+            if (pos == size || !is_blank(text[pos])) {
+                return;
+            }
             ++pos;
         }
     }
@@ -34,7 +75,22 @@ struct cursor {
     std::string_view token() {
         skip_blanks();
         const size_t begin = pos;
-        while (pos < line.size() && !is_blank(line[pos])) {
+        const char* text = line.data();
+        const size_t size = line.size();
+        for (;;) {
+            // A byte below '!' may be a blank; every other byte is not.
+            while (pos + 8 <= size) {
+                const uint64_t word = load8(text + pos);
+                const uint64_t marks = (word - ones * '!') & ~word & highs;
+                if (marks != 0) {
+                    pos += first_marked(marks);
+                    break;
+                }
+                pos += 8;
+            }
+            if (pos == size || is_blank(text[pos])) {
+                break;
+            }
             ++pos;
         }
         return line.substr(begin, pos - begin);
@@ -53,27 +109,28 @@ bool read_time_stamp(cursor& at, int32_t& sec, int32_t& usec, std::string& error
         error = "truncated time stamp " + quoted(stamp) + ": no ']'";
         return false;
     }
+    const char* text = at.line.data();
     size_t i = begin + 1;
-    while (i < close && at.line[i] == ' ') {
+    while (i < close && text[i] == ' ') {
         ++i;
     }
     uint64_t seconds = 0;
     size_t second_digits = 0;
-    for (; i < close && is_digit(at.line[i]); ++i, ++second_digits) {
+    for (; i < close && is_digit(text[i]); ++i, ++second_digits) {
         if (seconds <= 2147483647u) {
-            seconds = seconds * 10 + static_cast<uint64_t>(at.line[i] - '0');
+            seconds = seconds * 10 + static_cast<uint64_t>(text[i] - '0');
         }
     }
-    if (second_digits == 0 || i == close || at.line[i] != '.') {
+    if (second_digits == 0 || i == close || text[i] != '.') {
         error = "bad time stamp " + quoted(stamp) + ": expected [SECONDS.MICROSECONDS]";
         return false;
     }
     ++i;
     int32_t micros = 0;
     size_t fraction_digits = 0;
-    for (; i < close && is_digit(at.line[i]); ++i, ++fraction_digits) {
+    for (; i < close && is_digit(text[i]); ++i, ++fraction_digits) {
         if (fraction_digits < 6) {
-            micros = micros * 10 + (at.line[i] - '0');
+            micros = micros * 10 + (text[i] - '0');
         }
     }
     if (fraction_digits == 0 || fraction_digits > 6 || i != close) {
@@ -93,25 +150,72 @@ bool read_time_stamp(cursor& at, int32_t& sec, int32_t& usec, std::string& error
     return true;
 }
 
-// A type or a code: a 16-bit hexadecimal number or a name.
+// The value of a hexadecimal digit, -1 for any other character.
+struct hex_digits {
+    int8_t value[256];
+    constexpr hex_digits() : value() {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                              : static_cast<int8_t>(-1);
+        }
+    }
+};
+constexpr hex_digits hex_table;
+
+enum class hex_status { ok, not_hex, too_wide };
+
+// The token read as hexadecimal digits in one pass: not_hex when a
+// character is no digit (or the token is empty), too_wide when more than
+// max_bits / 4 digits remain after the leading zeros.
+hex_status read_hex(std::string_view token, unsigned max_bits, uint32_t& value) {
+    if (token.empty()) {
+        return hex_status::not_hex;
+    }
+    uint32_t result = 0;
+    size_t significant = 0;
+    for (char c : token) {
+        const int digit = hex_table.value[static_cast<unsigned char>(c)];
+        if (digit < 0) {
+            return hex_status::not_hex;
+        }
+        if (significant > 0 || digit != 0) {
+            ++significant;
+        }
+        result = (result << 4) | static_cast<uint32_t>(digit);
+    }
+    if (significant > max_bits / 4) {
+        return hex_status::too_wide;
+    }
+    value = result;
+    return hex_status::ok;
+}
+
+// A type or a code: a 16-bit hexadecimal number or a name. Only a token
+// that is not a number is looked up as a name.
 enum class field_status { ok, bad_hex, too_wide, unknown_name };
 
-field_status read_number_or_name(std::string_view token, int name_number, uint16_t& field) {
-    if (all_hex_digits(token)) {
-        uint32_t number = 0;
-        if (parse_hex(token, 16, number) != number_status::ok) {
+template <typename Lookup>
+field_status read_number_or_name(std::string_view token, Lookup name_number, uint16_t& field) {
+    uint32_t number = 0;
+    switch (read_hex(token, 16, number)) {
+        case hex_status::ok:
+            field = static_cast<uint16_t>(number);
+            return field_status::ok;
+        case hex_status::too_wide:
             return field_status::too_wide;
-        }
-        field = static_cast<uint16_t>(number);
-        return field_status::ok;
+        case hex_status::not_hex:
+            break;
     }
     if (is_digit(token[0])) {
         return field_status::bad_hex;
     }
-    if (name_number < 0) {
+    const int named = name_number(token);
+    if (named < 0) {
         return field_status::unknown_name;
     }
-    field = static_cast<uint16_t>(name_number);
+    field = static_cast<uint16_t>(named);
     return field_status::ok;
 }
 
@@ -163,6 +267,7 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
     cursor at{line};
     bool have_time = false;
     bool have_device = false;
+    std::string_view first_field;
     event.device_offset = 0;
     event.device_length = 0;
     // The device path ("/dev/input/event2:") may stand before or after the
@@ -179,7 +284,6 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
             have_time = true;
             continue;
         }
-        const size_t before = at.pos;
         const std::string_view token = at.token();
         if (!have_device && token.size() > 1 && token.back() == ':') {
             have_device = true;
@@ -187,7 +291,7 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
             event.device_length = token.size() - 1;
             continue;
         }
-        at.pos = before;
+        first_field = token;  // the type
         break;
     }
     if (!have_time) {
@@ -195,7 +299,7 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
         return false;
     }
     // A line cut short loses its last fields: count them before reading any.
-    const std::string_view type_token = at.token();
+    const std::string_view type_token = first_field.empty() ? at.token() : first_field;
     const std::string_view code_token = at.token();
     const std::string_view value_token = at.token();
     if (type_token.empty()) {
@@ -211,7 +315,9 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
         return false;
     }
 
-    switch (read_number_or_name(type_token, event_type_from_name(type_token), event.type)) {
+    switch (read_number_or_name(
+        type_token, [](std::string_view name) { return event_type_from_name(name); },
+        event.type)) {
         case field_status::ok:
             break;
         case field_status::bad_hex:
@@ -225,8 +331,10 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
             return false;
     }
 
-    switch (read_number_or_name(code_token, event_code_from_name(event.type, code_token),
-                                event.code)) {
+    const int type = event.type;
+    switch (read_number_or_name(
+        code_token, [type](std::string_view name) { return event_code_from_name(type, name); },
+        event.code)) {
         case field_status::ok:
             break;
         case field_status::bad_hex:
@@ -244,9 +352,10 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
     event.value_offset = static_cast<size_t>(value_token.data() - line.data());
     event.value_length = value_token.size();
     event.value_is_word = false;
-    if (all_hex_digits(value_token)) {
-        uint32_t bits = 0;
-        if (parse_hex(value_token, 32, bits) != number_status::ok) {
+    uint32_t bits = 0;
+    const hex_status value_hex = read_hex(value_token, 32, bits);
+    if (value_hex != hex_status::not_hex) {
+        if (value_hex == hex_status::too_wide) {
             error = "value " + quoted(value_token) + " is more than 32 bits";
             return false;
         }
@@ -286,12 +395,18 @@ void format_output(std::string_view line, const event_line& event, int32_t new_v
     }
     const char* word =
         event.value_is_word ? event_value_name(event.type, event.code, new_value) : nullptr;
-    char digits[9];
-    if (word == nullptr) {
-        std::snprintf(digits, sizeof digits, "%08x", static_cast<uint32_t>(new_value));
-        word = digits;
+    if (word != nullptr) {
+        out.replace(event.value_offset, event.value_length, word);
+        return;
     }
-    out.replace(event.value_offset, event.value_length, word);
+    // Eight lower-case hex digits, as getevent writes a value.
+    char digits[8];
+    uint32_t bits = static_cast<uint32_t>(new_value);
+    for (int i = 7; i >= 0; --i) {
+        digits[i] = "0123456789abcdef"[bits & 0xfu];
+        bits >>= 4;
+    }
+    out.replace(event.value_offset, event.value_length, digits, sizeof digits);
 }
 
 namespace {

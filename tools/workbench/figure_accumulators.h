@@ -1,0 +1,85 @@
+// The figures of figures.h gathered stroke by stroke, so that a run can be
+// read one stroke at a time instead of held whole: each accumulator takes
+// the strokes in order and sums exactly as the whole-run functions do,
+// which are built on them. The lag search needs the strokes more than
+// once: it says which shifts the next pass over the strokes must measure.
+#ifndef QUILLON_WORKBENCH_FIGURE_ACCUMULATORS_H
+#define QUILLON_WORKBENCH_FIGURE_ACCUMULATORS_H
+
+#include <cstddef>
+#include <vector>
+
+#include "figures.h"
+#include "value_pool.h"
+
+namespace workbench {
+
+class jitter_accumulator {
+public:
+    jitter_accumulator(const figure_settings& settings, double pixel_density)
+        : settings_(settings), pixel_density_(pixel_density) {}
+    void add(const stroke_frames& frames);
+    jitter_figures result() const;
+
+private:
+    figure_settings settings_;
+    double pixel_density_;
+    jitter_figures j_;
+    double output_sum_ = 0;
+    double raw_sum_ = 0;
+};
+
+class lag_search {
+public:
+    lag_search(const figure_settings& settings, double pixel_density);
+    // One stroke of the current pass; the first pass also takes the
+    // stretch counts and the trailing distance.
+    void add(const stroke_frames& frames);
+    // Ends a pass; true when another pass over the same strokes is needed.
+    bool end_pass();
+    lag_figures result() const { return l_; }
+
+private:
+    double shift_of(size_t k) const;
+    // The best shift so far by the rules of a search of every shift, or
+    // the shifts still to measure before it is known (into `wanted_`).
+    bool settle(size_t& best);
+
+    figure_settings settings_;
+    double pixel_density_;
+    lag_figures l_;
+    double trailing_sum_ = 0;
+    bool first_pass_ = true;
+    size_t points_ = 0;
+    std::vector<double> sum_;  // per shift, over the strokes so far
+    std::vector<double> n_;
+    std::vector<bool> known_;
+    std::vector<size_t> wanted_;  // the shifts the current pass measures
+};
+
+class prediction_accumulator {
+public:
+    prediction_accumulator(error_series series, const figure_settings& settings,
+                           size_t pool_block = size_t{1} << 18);
+    // `other`: the same stroke of the other run, for error_series::other_output.
+    void add(const stroke_frames& frames, const stroke_frames* other = nullptr);
+    // The other run's strokes do not match: the figure stays empty.
+    void mismatch() { mismatch_ = true; }
+    // False when the pooled values could not be kept.
+    bool result(prediction_figures& out);
+
+private:
+    error_series series_;
+    figure_settings settings_;
+    prediction_figures p_;
+    bool mismatch_ = false;
+    bool first_latency_ = true;
+    double along_sum_ = 0;
+    value_pool distances_;
+    value_pool along_sizes_;
+    value_pool across_sizes_;
+};
+
+}  // namespace workbench
+
+#endif

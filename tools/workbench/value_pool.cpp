@@ -1,0 +1,161 @@
+#include "value_pool.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace workbench {
+
+value_pool::value_pool(size_t block) : block_(std::max<size_t>(block, 1)) {}
+
+value_pool::~value_pool() {
+    if (spilled_ != nullptr) {
+        std::fclose(spilled_);
+    }
+}
+
+value_pool::value_pool(value_pool&& other) noexcept
+    : block_(other.block_),
+      count_(other.count_),
+      held_(std::move(other.held_)),
+      spilled_(std::exchange(other.spilled_, nullptr)),
+      blocks_(std::move(other.blocks_)),
+      failed_(other.failed_) {}
+
+value_pool& value_pool::operator=(value_pool&& other) noexcept {
+    if (this != &other) {
+        if (spilled_ != nullptr) {
+            std::fclose(spilled_);
+        }
+        block_ = other.block_;
+        count_ = other.count_;
+        held_ = std::move(other.held_);
+        spilled_ = std::exchange(other.spilled_, nullptr);
+        blocks_ = std::move(other.blocks_);
+        failed_ = other.failed_;
+    }
+    return *this;
+}
+
+void value_pool::add(double value) {
+    held_.push_back(value);
+    ++count_;
+    if (held_.size() >= block_ && !spill()) {
+        failed_ = true;
+        held_.clear();
+    }
+}
+
+bool value_pool::spill() {
+    if (spilled_ == nullptr) {
+        spilled_ = std::tmpfile();
+        if (spilled_ == nullptr) {
+            return false;
+        }
+    }
+    std::sort(held_.begin(), held_.end());
+    if (std::fwrite(held_.data(), sizeof(double), held_.size(), spilled_) != held_.size()) {
+        return false;
+    }
+    blocks_.push_back(held_.size());
+    held_.clear();
+    return true;
+}
+
+bool value_pool::result(summary& out) {
+    if (failed_) {
+        return false;
+    }
+    if (blocks_.empty()) {
+        out = summarize(std::move(held_));
+        held_.clear();
+        return true;
+    }
+    if (!held_.empty() && !spill()) {
+        return false;
+    }
+    if (std::fflush(spilled_) != 0) {
+        return false;
+    }
+    // A k-way merge of the sorted blocks, each read through a small buffer.
+    struct cursor {
+        off_t offset;  // in the file, of the next value not yet buffered
+        size_t left;  // values of the block not yet buffered
+        std::vector<double> buffer;
+        size_t at = 0;
+    };
+    constexpr size_t buffered = 4096;
+    std::vector<cursor> cursors;
+    off_t offset = 0;
+    for (size_t n : blocks_) {
+        cursors.push_back({offset, n, {}, 0});
+        offset += static_cast<off_t>(n * sizeof(double));
+    }
+    const auto refill = [&](cursor& c) {
+        const size_t n = std::min(c.left, buffered);
+        c.buffer.resize(n);
+        c.at = 0;
+        if (n == 0) {
+            return true;
+        }
+        if (fseeko(spilled_, c.offset, SEEK_SET) != 0 ||
+            std::fread(c.buffer.data(), sizeof(double), n, spilled_) != n) {
+            return false;
+        }
+        c.offset += static_cast<off_t>(n * sizeof(double));
+        c.left -= n;
+        return true;
+    };
+    for (cursor& c : cursors) {
+        if (!refill(c)) {
+            return false;
+        }
+    }
+    // Smallest head first; equal values may come from any block, and an
+    // equal value adds the same to the sum.
+    const auto later = [&](size_t a, size_t b) {
+        return cursors[a].buffer[cursors[a].at] > cursors[b].buffer[cursors[b].at];
+    };
+    std::vector<size_t> heap;
+    for (size_t i = 0; i < cursors.size(); ++i) {
+        if (!cursors[i].buffer.empty()) {
+            heap.push_back(i);
+        }
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+
+    summary s;
+    s.count = count_;
+    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(count_)));
+    const size_t p95_index = std::max<size_t>(rank, 1) - 1;
+    double sum = 0;
+    size_t index = 0;
+    double last = 0;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        cursor& c = cursors[heap.back()];
+        const double v = c.buffer[c.at++];
+        sum += v;
+        if (index == p95_index) {
+            s.p95 = v;
+        }
+        last = v;
+        ++index;
+        if (c.at == c.buffer.size() && !refill(c)) {
+            return false;
+        }
+        if (c.buffer.empty()) {
+            heap.pop_back();
+        } else {
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+    s.mean = sum / static_cast<double>(count_);
+    s.max = last;
+    out = s;
+    return true;
+}
+
+}  // namespace workbench
