@@ -55,8 +55,8 @@ void filter_tables_load_reset() {
     load_default_velocity.restore();
     load_default_w_velocity.restore();
     filter_tables_generation.store(0, std::memory_order_relaxed);
-    snapshot = filter_tables{};
-    snapshot_taken = false;
-    snapshot_generation = 0;
+    filter_tables_copy = filter_tables{};
+    filter_tables_copied = false;
+    filter_tables_copy_generation = 0;
 }
 #endif
