@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <random>
 
+#include <unistd.h>
+
 #include "figures.h"
 #include "log_lines.h"
+#include "run_codec.h"
 #include "stretches.h"
 #include "synthetic.h"
 #include "value_pool.h"
@@ -229,6 +232,22 @@ TEST(ComputeFigures, StrokeByStrokeGivesTheWholeRunFigures) {
             EXPECT_EQ(f.overshoot.strokes, o.strokes);
             expect_same(f.overshoot.distance, o.distance);
 
+            if (baseline != nullptr) {
+                // The same run handed over in a file and read a stroke at a time.
+                std::FILE* file = std::tmpfile();
+                ASSERT_NE(file, nullptr);
+                ASSERT_TRUE(workbench::write_run(file, *baseline));
+                std::rewind(file);
+                workbench::run header;
+                workbench::run_reader reader;
+                ASSERT_TRUE(reader.open(file, header));
+                EXPECT_EQ(reader.strokes(), baseline->strokes.size());
+                const workbench::run_figures read = workbench::compute_figures(r, settings, reader);
+                EXPECT_EQ(read.has_without_prediction, f.has_without_prediction);
+                expect_same(read.error_without_prediction, f.error_without_prediction);
+                expect_same(read.error_output, f.error_output);
+                std::fclose(file);
+            }
             if (baseline == &matching) {
                 const auto other = workbench::engaged_parts(all, workbench::frames_of(matching));
                 const workbench::prediction_figures p = workbench::prediction_error(
@@ -241,6 +260,42 @@ TEST(ComputeFigures, StrokeByStrokeGivesTheWholeRunFigures) {
             }
         }
     }
+}
+
+TEST(RunReader, ReadsTheStrokesAgainAndRefusesATruncatedFile) {
+    const workbench::run r = varied_run(0, true);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(workbench::write_run(file, r));
+    const long size = std::ftell(file);
+    std::rewind(file);
+    workbench::run header;
+    workbench::run_reader reader;
+    ASSERT_TRUE(reader.open(file, header));
+    EXPECT_EQ(header.events, r.events);
+    EXPECT_TRUE(header.strokes.empty());
+    for (int pass = 0; pass < 2; ++pass) {
+        workbench::stroke s;
+        for (const workbench::stroke& expected : r.strokes) {
+            ASSERT_TRUE(reader.next(s));
+            ASSERT_EQ(s.samples.size(), expected.samples.size());
+            EXPECT_EQ(s.samples.back().raw.x, expected.samples.back().raw.x);
+            EXPECT_EQ(s.engagement.filtered, expected.engagement.filtered);
+        }
+        EXPECT_FALSE(reader.next(s));
+        ASSERT_TRUE(reader.restart());
+    }
+    std::fclose(file);
+
+    // Cut in the last stroke: the run does not open.
+    std::FILE* cut = std::tmpfile();
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(workbench::write_run(cut, r));
+    ASSERT_EQ(ftruncate(fileno(cut), size - 10), 0);
+    std::rewind(cut);
+    workbench::run_reader short_reader;
+    EXPECT_FALSE(short_reader.open(cut, header));
+    std::fclose(cut);
 }
 
 TEST(EventTrace, TextFromItsArgumentsReadsAsPrintf) {

@@ -52,8 +52,14 @@ bool frames_match(const run& r, const run& other) {
 // frames are held at a time; the lag search goes over the strokes again
 // for each pass it needs. The pools hold every value: the run is in
 // memory already.
-run_figures compute_figures(const run& r, const figure_settings& settings,
-                            const run* without_prediction) {
+namespace {
+
+// `other` gives stroke s of the run without the prediction, in order of s,
+// when its strokes match the run's frame for frame; `whole_other` the whole
+// run when they do not.
+template <typename Other>
+run_figures figures_of(const run& r, const figure_settings& settings, Other* other_at,
+                       const run* whole_other) {
     run_figures f;
     f.counts = counts(r);
     f.engagement = engagement(r);
@@ -67,7 +73,7 @@ run_figures compute_figures(const run& r, const figure_settings& settings,
     prediction_accumulator other(error_series::other_output, settings, whole);
     prediction_jitter_accumulator prediction_jitter(settings, whole);
     overshoot_accumulator overshoot(settings, whole);
-    const bool matched = without_prediction != nullptr && frames_match(r, *without_prediction);
+    const bool matched = other_at != nullptr;
 
     stroke_parts mine;
     stroke_parts theirs;
@@ -90,7 +96,7 @@ run_figures compute_figures(const run& r, const figure_settings& settings,
             overshoot.add(frames);
         }
         if (matched) {
-            theirs.whole[0] = frames_of(without_prediction->strokes[s]);
+            theirs.whole[0] = frames_of((*other_at)(s));
             other_parts = engaged_parts(mine.whole, theirs.whole);
             for (size_t k = 0; k < mine.parts.size(); ++k) {
                 other.add(mine.parts[k], &other_parts[k]);
@@ -118,17 +124,52 @@ run_figures compute_figures(const run& r, const figure_settings& settings,
     overshoot.result(f.overshoot);
     if (matched) {
         other.result(f.error_without_prediction);
-    } else if (without_prediction != nullptr) {
+    } else if (whole_other != nullptr) {
         // The strokes do not match: the figure is taken over the whole
         // runs' frames as they stand, which leaves it empty unless the
         // filtered parts happen to line up with the other run's strokes.
         const std::vector<stroke_frames> all = frames_of(r);
-        const std::vector<stroke_frames> uncut = frames_of(*without_prediction);
+        const std::vector<stroke_frames> uncut = frames_of(*whole_other);
         f.error_without_prediction = prediction_error(
             engaged_parts(all), error_series::other_output, settings, &uncut);
     }
     f.has_without_prediction = f.error_without_prediction.samples > 0;
     return f;
+}
+
+}  // namespace
+
+run_figures compute_figures(const run& r, const figure_settings& settings,
+                            const run* without_prediction) {
+    const auto at = [&](size_t s) -> const stroke& { return without_prediction->strokes[s]; };
+    const bool matched = without_prediction != nullptr && frames_match(r, *without_prediction);
+    return figures_of(r, settings, matched ? &at : nullptr, without_prediction);
+}
+
+run_figures compute_figures(const run& r, const figure_settings& settings,
+                            stroke_reader& without_prediction) {
+    // Whether the strokes match frame for frame: one pass over the other run.
+    bool matched = without_prediction.restart() && without_prediction.strokes() == r.strokes.size();
+    stroke theirs;
+    for (size_t s = 0; matched && s < r.strokes.size(); ++s) {
+        matched = without_prediction.next(theirs) &&
+                  frames_of(r.strokes[s]).size() == frames_of(theirs).size();
+    }
+    if (!matched) {
+        // Rare: the figure over the whole runs, as the other form takes it.
+        run whole;
+        without_prediction.restart();
+        while (without_prediction.next(theirs)) {
+            whole.strokes.push_back(theirs);
+        }
+        return compute_figures(r, settings, &whole);
+    }
+    without_prediction.restart();
+    const auto at = [&](size_t) -> const stroke& {
+        without_prediction.next(theirs);
+        return theirs;
+    };
+    return figures_of(r, settings, &at, nullptr);
 }
 
 }  // namespace workbench
