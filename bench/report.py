@@ -16,6 +16,20 @@ import sys
 
 FLOOR = "floor"
 ONE_EURO = "one_euro"
+PREDICTION_CASES = ["predict_30ms", "predict_20ms", "predict_10ms"]
+
+# The goals of the event path: (what, cases, measure, bound). A goal over
+# several cases holds when it holds for the dearest of them. "ir" is
+# instructions per event (callgrind), "euro" ns/event over the 1-euro
+# filter's on the same stream.
+TARGETS = [
+    ("prediction plus filter, instructions per event", PREDICTION_CASES, "ir", 250),
+    ("position filter alone, instructions per event", ["filter"], "ir", 150),
+    ("prediction plus filter, time against the 1-euro filter", PREDICTION_CASES, "euro", 4.0),
+    ("position filter alone, time against the 1-euro filter", ["filter"], "euro", 4.0),
+    ("passive (start-up failed), instructions per event", ["passive"], "ir", 17),
+    ("idle (no gesture), instructions per event", ["idle"], "ir", 31),
+]
 STREAM_ORDER = ["mix", "drag", "fling", "hold"]
 CASE_ORDER = ["floor", "passive", "idle", "filter", "predict_30ms", "predict_20ms", "predict_10ms",
               "traced_20ms", "one_euro", "kalman_cv"]
@@ -59,6 +73,18 @@ def load(paths):
     return context or {}, modes, rows
 
 
+def cpu_model():
+    """The processor's model name as lscpu shows it, from /proc/cpuinfo."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "?"
+
+
 def load_callgrind(path):
     counts = {}
     if not path:
@@ -97,7 +123,7 @@ def main():
 
     reps = max(r["repetitions"] for r in rows.values())
     print(f"libquillon event path, {context.get('date', '?')[:10]} on {context.get('host_name', '?')}: "
-          f"{context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
+          f"{cpu_model()}, {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
           f"load {', '.join(f'{x:.1f}' for x in context.get('load_avg', []))}; "
           f"processes: {', '.join(modes)}; CPU time, median of {reps}")
     print()
@@ -149,6 +175,9 @@ def main():
             table.append(line)
         emit(headers, table, args.markdown, numeric_from=1)
     print()
+    print(f'Targets on "{main_stream}":')
+    emit_targets(rows, ir, main_stream, args.markdown)
+    print()
     print("x floor, x 1-euro: ns/event of the case divided by that of the floor, of the 1-euro "
           "filter. spread: coefficient of variation over the repetitions. moved: share of the "
           "coordinate events whose value the case changed.")
@@ -156,6 +185,30 @@ def main():
         print("Ir/event, Ir/coord: instructions (callgrind) inside the case's call per event, and "
               "per X or Y event, of the same stream.")
     return 0
+
+
+def emit_targets(rows, ir, stream, markdown):
+    euro = rows.get((ONE_EURO, stream))
+    headers = ["target", "cases", "measured", "goal", "met"]
+    table = []
+    for what, cases, measure, bound in TARGETS:
+        values = []
+        for case in cases:
+            if measure == "ir":
+                per_event = ir.get((case, stream), (None, None))[0]
+                if per_event is not None:
+                    values.append(per_event)
+            else:
+                r = rows.get((case, stream))
+                if r is not None and euro:
+                    values.append(r["ns"] / euro["ns"])
+        if measure == "ir":
+            shown, goal = (fmt(max(values), 0) if values else "-"), f"<= {bound}"
+        else:
+            shown, goal = (fmt(max(values), 2) + " x" if values else "-"), f"<= {bound:.0f} x"
+        met = "-" if not values else ("yes" if max(values) <= bound else "no")
+        table.append([what, ", ".join(cases), shown, goal, met])
+    emit(headers, table, markdown, numeric_from=2)
 
 
 def emit(headers, table, markdown, numeric_from):

@@ -31,6 +31,10 @@ inline int32_t double_to_int32(double x) {
 }
 
 inline int32_t float_to_int32(float x) {
+    // Most values are well within range (false for NaN).
+    if (std::fabs(x) < 2147483648.0f) {
+        return static_cast<int32_t>(x);
+    }
     return double_to_int32(static_cast<double>(x));
 }
 

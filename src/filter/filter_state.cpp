@@ -3,7 +3,7 @@
 #include <cstring>
 
 int32_t filter_count[AXES] = {-1, -1};
-history_slot filter_history[HISTORY_SLOTS];
+filter_axis_history filter_history[AXES];
 
 void filter_start_filling() {
     for (int axis = 0; axis < AXES; ++axis) {

@@ -19,29 +19,20 @@ float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = {
 // Exported under this name (see quillon.h): callers may take it too.
 pthread_mutex_t filterara_lock = PTHREAD_MUTEX_INITIALIZER;
 
-namespace {
-
-// Counts the published changes; the event thread's copy is as new as the
-// count it was taken at.
 std::atomic<uint32_t> filter_tables_generation{0};
 
-filter_tables snapshot;
-bool snapshot_taken = false;
-uint32_t snapshot_generation = 0;
+filter_tables filter_tables_copy;
+bool filter_tables_copied = false;
+uint32_t filter_tables_copy_generation = 0;
 
-}  // namespace
-
-const filter_tables& filter_tables_current() {
-    const uint32_t generation = filter_tables_generation.load(std::memory_order_acquire);
-    if (!snapshot_taken || generation != snapshot_generation) {
-        pthread_mutex_lock(&filterara_lock);
-        std::memcpy(snapshot.velocity, velocity, sizeof snapshot.velocity);
-        std::memcpy(snapshot.w_velocity, w_velocity, sizeof snapshot.w_velocity);
-        snapshot_generation = filter_tables_generation.load(std::memory_order_relaxed);
-        pthread_mutex_unlock(&filterara_lock);
-        snapshot_taken = true;
-    }
-    return snapshot;
+const filter_tables& filter_tables_refresh() {
+    pthread_mutex_lock(&filterara_lock);
+    std::memcpy(filter_tables_copy.velocity, velocity, sizeof filter_tables_copy.velocity);
+    std::memcpy(filter_tables_copy.w_velocity, w_velocity, sizeof filter_tables_copy.w_velocity);
+    filter_tables_copy_generation = filter_tables_generation.load(std::memory_order_relaxed);
+    pthread_mutex_unlock(&filterara_lock);
+    filter_tables_copied = true;
+    return filter_tables_copy;
 }
 
 void filter_tables_published() {

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "filter/table_shape.h"
@@ -25,10 +26,30 @@ struct filter_tables {
     float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
 };
 
-// The tables as the last completed replacement left them. Costs one atomic
-// load per call; the copy is refreshed under filterara_lock only after a
-// writer has published a change. Event thread only.
-const filter_tables& filter_tables_current();
+// Counts the published changes; the event thread's copy is as new as the
+// count it was taken at.
+extern std::atomic<uint32_t> filter_tables_generation;
+
+// The event thread's copy of the tables and the count it was taken at.
+extern filter_tables filter_tables_copy;
+extern bool filter_tables_copied;
+extern uint32_t filter_tables_copy_generation;
+
+// Takes a fresh copy under filterara_lock.
+const filter_tables& filter_tables_refresh();
+
+// The tables as the last completed replacement left them. Costs one relaxed
+// load per call: the copy itself is taken under filterara_lock, which orders
+// it after the writer's change, so the count only has to say that a change
+// happened. A count seen late makes the event use the tables of a moment
+// before, as if the change had come after it. Event thread only.
+inline const filter_tables& filter_tables_current() {
+    const uint32_t generation = filter_tables_generation.load(std::memory_order_relaxed);
+    if (filter_tables_copied && generation == filter_tables_copy_generation) {
+        return filter_tables_copy;
+    }
+    return filter_tables_refresh();
+}
 
 // For change_filter_tables: tells the event thread that the tables changed.
 void filter_tables_published();

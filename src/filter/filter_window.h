@@ -5,28 +5,25 @@
 
 #include <cstdint>
 
+#include "filter/filter_state.h"
 #include "filter/filter_tables.h"
 #include "filter/table_shape.h"
 #include "quillon.h"
-
-// One weight of a row per interval.
-enum { FILTER_INTERVALS = WEIGHTS_PER_ROW };
 
 // Interval i < 3 runs from history slot i to slot i + 1; interval 3 from
 // slot 3 to the incoming event.
 // The filter's input is the event's value as it reaches the filter, after
 // the prediction (when it runs) has moved it.
 struct filter_window {
-    int32_t interval_ms[FILTER_INTERVALS];  // whole milliseconds, read as unsigned
-    int32_t output_step[FILTER_INTERVALS];  // displacement of the emitted values
-    int32_t input_step[FILTER_INTERVALS];   // displacement of the filter's inputs
-    double input_rate[FILTER_INTERVALS];    // input px/ms; filled in rate mode only
+    const filter_measures* m;  // the four intervals, the current one at 3
     // Bit i set when interval i's step rises (or holds, for the output) or
-    // falls (or holds).
+    // falls (or holds); for the traces only.
     uint32_t output_rising;
     uint32_t output_falling;
     uint32_t input_rising;
     uint32_t input_falling;
+    // Among the four input displacements at least one rises and one falls.
+    bool input_turned;
     bool rate_mode;  // otherwise displacement mode
     int32_t input_value;
     int32_t last_output;
@@ -40,20 +37,5 @@ enum speed_class {
     SPEED_CLASS_2 = 2,
     SPEED_CLASS_UP = SPEED_CLASSES
 };
-
-// Fills the intervals, masks and mode of `axis` from the full history and
-// the incoming event.
-void measure_intervals(int axis, const input_event& incoming, filter_window* w);
-
-// The class of the current movement, with its trace.
-speed_class choose_speed_class(const filter_window& w, const filter_tables& tables);
-
-// Replaces event->value by the previous output plus the rounded estimate of
-// the class, with its trace.
-void apply_estimate(input_event* event, const filter_window& w, speed_class cls,
-                    const filter_tables& tables);
-
-// Direction, turn and jitter corrections of event->value.
-void apply_corrections(input_event* event, const filter_window& w);
 
 #endif

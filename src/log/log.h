@@ -1,6 +1,9 @@
 // Messages of the library, under the tag "Quillon". Errors are always
 // written; debug traces only while log_enable is set, and nothing is
-// formatted while it is not.
+// formatted while it is not. The event path reads the switch once per event
+// and runs one of two copies of itself: the traced copy writes every trace
+// of the event, the untraced one has none. A switch flipped by another
+// thread during an event thus takes effect from the next event on.
 #ifndef QUILLON_LOG_H
 #define QUILLON_LOG_H
 
@@ -22,11 +25,19 @@ inline bool trace_on() {
 
 #define QERROR(...) __android_log_print(ANDROID_LOG_ERROR, QUILLON_LOG_TAG, __VA_ARGS__)
 
-#define QTRACE(...)                                                          \
-    do {                                                                     \
-        if (trace_on()) {                                                    \
+#define QTRACE(...)                                                               \
+    do {                                                                          \
+        if (trace_on()) {                                                         \
             __android_log_print(ANDROID_LOG_DEBUG, QUILLON_LOG_TAG, __VA_ARGS__); \
-        }                                                                    \
+        }                                                                         \
+    } while (0)
+
+// A trace of the event path, in the copy of the path that writes them.
+#define QTRACE_IF(traced, ...)                                                    \
+    do {                                                                          \
+        if (traced) {                                                             \
+            __android_log_print(ANDROID_LOG_DEBUG, QUILLON_LOG_TAG, __VA_ARGS__); \
+        }                                                                         \
     } while (0)
 
 // The letter of an axis in per-axis traces.
@@ -36,10 +47,11 @@ inline char axis_letter(int axis) {
 
 // An event of `axis` as it stands at a stage of the event path:
 // "-X:<stage>:type:..., time:<sec>.<usec, six digits>".
+template <bool Traced>
 inline void trace_event_at(const char* stage, int axis, const input_event& e) {
-    QTRACE("-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage, e.type,
-           e.code, e.value, static_cast<long>(quillon_event_sec(e)),
-           static_cast<long>(quillon_event_usec(e)));
+    QTRACE_IF(Traced, "-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage,
+              e.type, e.code, e.value, static_cast<long>(quillon_event_sec(e)),
+              static_cast<long>(quillon_event_usec(e)));
 }
 
 #endif

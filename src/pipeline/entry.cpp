@@ -5,45 +5,59 @@
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
+#include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
 #include "shared/event_codes.h"
 
 namespace {
 
-// Passes the event on only once the start-up has succeeded; the start-up
-// runs on the very first call and is never retried.
-bool gate_passes() {
-    if (startup_attempted != 1) {
-        if (load_device_params()) {
-            return true;
-        }
-        QTRACE(" not  touch filter");
-        return false;
-    }
-    if (device_enabled == 1) {
+// The first call: runs the start-up (it is never retried) and passes the
+// event on only when it succeeds.
+__attribute__((noinline)) bool first_call_starts_up() {
+    if (load_device_params()) {
         return true;
     }
-    QTRACE(":filter is disable or not support:%d", device_enabled);
     QTRACE(" not  touch filter");
     return false;
 }
 
+// After a failed start-up every event is turned away with its two traces.
+void turn_away() {
+    if (trace_on()) {
+        QTRACE_IF(true, ":filter is disable or not support:%d", device_enabled);
+        QTRACE_IF(true, " not  touch filter");
+    }
+}
+
+// Passes the event on once the start-up has succeeded.
+bool gate_passes() {
+    if (startup_attempted != 1) {
+        return first_call_starts_up();
+    }
+    if (device_enabled != 1) {
+        turn_away();
+        return false;
+    }
+    return true;
+}
+
+template <bool Traced>
 void follow_lifecycle(const input_event* event) {
     if (event->type == EV_KEY) {
         if (event->code == BTN_TOUCH) {
             if (event->value == 1) {
-                touch_down_reset();
+                touch_down_reset<Traced>();
             } else if (event->value == 0) {
-                touch_up_reset(event);
+                touch_up_reset<Traced>(event);
             }
         } else if (event->code == ABS_MT_TRACKING_ID && event->value > 0) {
             // A key event with the tracking-id code (57) ends the gesture
             // like a touch-up.
-            touch_up_reset(event);
+            touch_up_reset<Traced>(event);
         }
     }
     if (event->type == EV_ABS && event->code == ABS_MT_TRACKING_ID && event->value > 0) {
-        further_contact_reset(event);
+        further_contact_reset<Traced>(event);
     }
 }
 
@@ -51,7 +65,26 @@ void follow_lifecycle(const input_event* event) {
 void trace_output(const input_event* event) {
     int axis;
     if (axis_of_code(event->code, &axis)) {
-        trace_event_at(" output", axis, *event);
+        trace_event_at<true>(" output", axis, *event);
+    }
+}
+
+// Both counters of a pair are 0 or more: neither sign bit is set.
+bool both_counting(const int32_t count[AXES]) {
+    return (count[AXIS_X] | count[AXIS_Y]) >= 0;
+}
+
+template <bool Traced>
+void handle_event(input_event* event) {
+    follow_lifecycle<Traced>(event);
+    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
+        predict_event<Traced>(event, &predict_count[0], &predict_count[1]);
+    }
+    if (both_counting(filter_count)) {
+        touch_position_filter<Traced>(event);
+    }
+    if (Traced) {
+        trace_output(event);
     }
 }
 
@@ -61,13 +94,10 @@ void touch_driver_event_filter(input_event* event) {
     if (!gate_passes()) {
         return;
     }
-    follow_lifecycle(event);
-    if (predict_count[AXIS_X] >= 0 && predict_count[AXIS_Y] >= 0 &&
-        zephyr_enable.load(std::memory_order_relaxed) != 0) {
-        touch_pointer_prediction(event, &predict_count[0], &predict_count[1]);
+    // The trace switch is read once per event (see log/log.h).
+    if (trace_on()) {
+        handle_event<true>(event);
+    } else {
+        handle_event<false>(event);
     }
-    if (filter_count[AXIS_X] >= 0 && filter_count[AXIS_Y] >= 0) {
-        touch_position_filter(event);
-    }
-    trace_output(event);
 }

@@ -6,35 +6,46 @@
 
 namespace {
 
+template <bool Traced>
 void trace_event(const input_event* event) {
-    QTRACE(":type:%d, code:%d, value:%d, time:%ld.%ld", event->type, event->code, event->value,
-           static_cast<long>(quillon_event_sec(*event)),
-           static_cast<long>(quillon_event_usec(*event)));
+    QTRACE_IF(Traced, ":type:%d, code:%d, value:%d, time:%ld.%ld", event->type, event->code,
+              event->value, static_cast<long>(quillon_event_sec(*event)),
+              static_cast<long>(quillon_event_usec(*event)));
 }
 
 }  // namespace
 
+template <bool Traced>
 void touch_down_reset() {
     filter_start_filling();
     prediction_start_filling();
     prediction_window_reset();
     prediction_stroke_reset();
-    QTRACE(" Down");
+    QTRACE_IF(Traced, " Down");
 }
 
+template <bool Traced>
 void touch_up_reset(const input_event* event) {
-    trace_event(event);
+    trace_event<Traced>(event);
     filter_stop();
     prediction_stop();
     prediction_window_reset();
     prediction_stroke_reset();
-    QTRACE(" Up");
+    QTRACE_IF(Traced, " Up");
 }
 
+template <bool Traced>
 void further_contact_reset(const input_event* event) {
-    trace_event(event);
+    trace_event<Traced>(event);
     filter_stop();
     prediction_stop();
     prediction_window_reset();
-    QTRACE(" multi-touch disable filter");
+    QTRACE_IF(Traced, " multi-touch disable filter");
 }
+
+template void touch_down_reset<false>();
+template void touch_down_reset<true>();
+template void touch_up_reset<false>(const input_event*);
+template void touch_up_reset<true>(const input_event*);
+template void further_contact_reset<false>(const input_event*);
+template void further_contact_reset<true>(const input_event*);

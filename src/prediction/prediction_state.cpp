@@ -36,7 +36,7 @@ exponential_moving_average predict_speed_ema[AXES] = {{0, 0.7, 0.0}, {0, 0.7, 0.
 exponential_moving_average displacement_ema[AXES] = {{0, 0.5, 0.0}, {0, 0.5, 0.0}};
 
 int32_t predict_count[AXES] = {-1, -1};
-history_slot predict_history[HISTORY_SLOTS];
+prediction_axis_history predict_history[AXES];
 
 namespace {
 

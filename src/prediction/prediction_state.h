@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "quillon.h"
-#include "shared/history.h"
+#include "shared/event_codes.h"
+#include "shared/history_ring.h"
 
 // Written by setZephyrLevel from any thread: the latency (ms) the prediction
 // looks ahead, and whether it runs at all.
@@ -23,8 +24,17 @@ extern exponential_moving_average displacement_ema[AXES];
 // Per axis: the next slot to fill while below HISTORY_SLOTS; -1 while no
 // finger is down, which keeps the prediction out of the event path.
 extern int32_t predict_count[AXES];
-// Raw samples; slot 0 is the oldest, slot 3 the newest.
-extern history_slot predict_history[HISTORY_SLOTS];
+// An axis's raw samples as the prediction received them (slot 0 the
+// oldest, slot 3 the newest), and the limited speeds of intervals 1 and 2
+// of its last predicted sample, which are intervals 0 and 1 of the next one.
+// The carried speeds stand while `carried` is 1: from a predicted sample to
+// the next fill or clear of the history.
+struct prediction_axis_history {
+    history_ring<input_event> raw;
+    float carried_speed[2];
+    uint32_t carried;
+};
+extern prediction_axis_history predict_history[AXES];
 
 // The window size a stroke starts with, the only one at which the speed
 // window runs; a window that runs too fast makes it smaller.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/logcat.h"
 #include "run_tool.h"
 
 namespace {
@@ -227,6 +228,81 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
         EXPECT_EQ(run.err.rfind(where, 0), 0u) << run.err;
         EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
     }
+}
+
+TEST(CheckLog, EndlessOrBinaryInputIsRefusedBeforeMemoryGrows) {
+    // Read whole without a limit, /dev/zero fills memory until the run is killed.
+    const tt::tool_run zero = tt::run_replay_bounded({"--check-log", "/dev/zero"}, "", 60);
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.err, "quillon-replay: /dev/zero:1: a NUL byte: not a text capture\n");
+}
+
+TEST(CheckLog, OverLongLinesAndControlBytesAreRefusedWithTheirLine) {
+    const lines log = traced_log({}, "tap.txt");
+    const size_t longest = replay::capture_reader::max_line;
+    const std::string other_tag = "I/Other( 99): ";
+    struct inserted {
+        const char* what;
+        std::string line;  // put in as the capture's fourth line
+        const char* message;  // null: the capture still agrees
+    } cases[] = {
+        {"longest line", other_tag + std::string(longest - other_tag.size(), 'a'), nullptr},
+        {"tab, carriage return and escape", other_tag + "\x1b[0m\ta\r", nullptr},
+        {"one byte too long", other_tag + std::string(longest + 1 - other_tag.size(), 'a'),
+         "a line longer than 65536 bytes"},
+        {"NUL", other_tag + std::string("a\0b", 3), "a NUL byte: not a text capture"},
+        {"control byte", other_tag + "a\x01", "a control character (0x01): not a text capture"},
+    };
+    for (const inserted& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines with = log;
+        with.insert(with.begin() + 3, c.line);
+        std::string text;
+        for (const std::string& l : with) {
+            text += l + "\n";
+        }
+        tt::scratch dir;
+        const std::string path = dir.file("c.txt", text);
+        const tt::tool_run checked = tt::run_replay_bounded({"--check-log", path}, "", 60);
+        // The same capture as a recording, through a pipe.
+        const tt::tool_run replayed = tt::run_replay_piped({}, text);
+        if (c.message == nullptr) {
+            EXPECT_EQ(checked.status, 0) << checked.err;
+            EXPECT_EQ(replayed.status, 0) << replayed.err;
+            EXPECT_TRUE(replayed.out == text) << "the capture came out changed";
+            continue;
+        }
+        EXPECT_EQ(checked.status, 1);
+        EXPECT_EQ(checked.out, "");
+        EXPECT_EQ(checked.err, "quillon-replay: " + path + ":4: " + c.message + "\n");
+        EXPECT_EQ(replayed.status, 1);
+        EXPECT_EQ(replayed.out, "");
+        EXPECT_EQ(replayed.err, std::string("quillon-replay: <stdin>:4: ") + c.message + "\n");
+    }
+}
+
+TEST(CheckLog, CaptureReaderStopsAtItsSizeWithTheLine) {
+    // Pieces as reads hand them over: a line split between two pieces
+    // counts as one, and the size counts every byte.
+    replay::capture_reader reader(11);
+    std::string text;
+    EXPECT_TRUE(reader.append("ab\ncd", text));
+    EXPECT_TRUE(reader.append("ef\ngh\n", text));
+    EXPECT_EQ(text, "ab\ncdef\ngh\n");
+    // The line where the first byte too many stands, not the piece's last.
+    EXPECT_FALSE(reader.append("i\nj\n", text));
+    EXPECT_EQ(reader.error_line, 4);
+    EXPECT_EQ(reader.error, "a capture longer than 11 bytes");
+    EXPECT_EQ(text, "ab\ncdef\ngh\n");
+
+    replay::capture_reader lines_reader;
+    std::string long_text;
+    const std::string half(replay::capture_reader::max_line / 2, 'x');
+    EXPECT_TRUE(lines_reader.append("a\n" + half, long_text));
+    EXPECT_TRUE(lines_reader.append(half, long_text));
+    EXPECT_FALSE(lines_reader.append("x", long_text));
+    EXPECT_EQ(lines_reader.error_line, 2);
+    EXPECT_EQ(lines_reader.error, "a line longer than 65536 bytes");
 }
 
 TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -105,4 +106,77 @@ TEST(ReplayTraces, PlatformLevelOnePredictsThirtyMillisecondsBeforeTheFilter) {
         }
     }
     EXPECT_TRUE(moved);
+}
+
+// The library runs a traced and an untraced copy of its event path, and
+// carries measures from one sample to the next in either: tracing, on
+// from the start or switched between events, changes no value. The stream
+// refills a history after a touch-down in mid-filling, touches down again
+// on a full history, and has repeated, backward and second-long time
+// stamps and one-pixel steps.
+TEST(ReplayTraces, TracingChangesNoValue) {
+    std::string stream;   // the events
+    std::string toggled;  // the same with tracing switched on and off between them
+    const auto ev = [&stream, &toggled](int ms, const char* type_code, int value) {
+        char line[64];
+        std::snprintf(line, sizeof line, "[%8d.%06d] %s %08x\n", ms / 1000, (ms % 1000) * 1000,
+                      type_code, static_cast<unsigned>(value));
+        stream += line;
+        toggled += line;
+    };
+    const char* touch = "0001 014a";
+    const char* x = "0003 0035";
+    const char* y = "0003 0036";
+    int ms = 5000;
+    ev(ms, touch, 1);
+    for (int i = 0; i < 3; ++i) {
+        ev(ms += 16, x, 100 + 7 * i);
+    }
+    ev(ms, touch, 1);  // refilled from slot 0
+    const int steps[] = {9, 1, 1, 0, -1, 12, 30, 2, -2, -40, 5, 25, 1, 3, 60, 14, 8, 2, 40, 3};
+    const int gaps[] = {16, 8, 0, 16, 24, 7, 30, 31, 6, 16, 1000, 16, -8, 16, 8, 8, 8, 16, 8, 8};
+    int vx = 200, vy = 800;
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+            ms += gaps[i];
+            ev(ms, x, vx += steps[i]);
+            ev(ms, y, vy -= 2 * steps[i]);
+            if (i % 7 == 6) {
+                toggled += i % 2 == 0 ? "#! setQuillonLogEnable 1\n"
+                                      : "#! setQuillonLogEnable 0\n";
+            }
+        }
+        ev(ms, touch, 1);  // a touch-down on full histories keeps them
+    }
+    ev(ms += 16, touch, 0);
+
+    for (const char* level : {"0", "2", "3"}) {
+        SCOPED_TRACE(level);
+        tt::scratch dir;
+        const tt::tool_run plain =
+            tt::run_replay({"--zephyr-level", level, "--log", dir.path("plain.txt")}, stream);
+        const tt::tool_run traced = tt::run_replay(
+            {"--trace", "--zephyr-level", level, "--log", dir.path("traced.txt")}, stream);
+        const tt::tool_run switched =
+            tt::run_replay({"--zephyr-level", level, "--log", dir.path("switched.txt")}, toggled);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        ASSERT_EQ(traced.status, 0) << traced.err;
+        ASSERT_EQ(switched.status, 0) << switched.err;
+        EXPECT_EQ(plain.out, traced.out);
+        EXPECT_EQ(plain.out, switched.out);
+        // The filter and the prediction did work on the stream.
+        std::vector<std::string> events;
+        for (const std::string& line : tt::split_lines(stream)) {
+            if (line[0] != '#') {
+                events.push_back(line);
+            }
+        }
+        const std::vector<std::string> out = tt::split_lines(plain.out);
+        ASSERT_EQ(out.size(), events.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            changed += out[i] != events[i];
+        }
+        EXPECT_GT(changed, 20u);
+    }
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,21 @@
 namespace tt {
 
 namespace {
+
+// A sanitizer's shadow memory takes far more address space than any limit
+// on the tool's own use would allow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
 
 int open_sink(sink where, const std::string& path) {
     switch (where) {
@@ -39,7 +55,7 @@ int open_sink(sink where, const std::string& path) {
 
 tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped,
                   sink out_sink = sink::file, sink err_sink = sink::file,
-                  const std::vector<std::string>& environment = {}) {
+                  const std::vector<std::string>& environment = {}, unsigned seconds = 0) {
     scratch io;
     const std::string in_path = io.file("stdin", input);
     const std::string out_path = io.path("stdout");
@@ -100,6 +116,15 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
             dup2(err, 2) < 0) {
             _exit(126);
         }
+        if (seconds > 0) {
+            if (std::string(QUILLON_REPLAY_EMULATOR).empty() && !under_sanitizer) {
+                rlimit limit;
+                limit.rlim_cur = limit.rlim_max = rlim_t{4} << 30;
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            // The alarm outlasts exec; its default action ends the tool.
+            alarm(seconds);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -116,6 +141,11 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
 
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input) {
     return run_tool(args, input, false);
+}
+
+tool_run run_replay_bounded(const std::vector<std::string>& args, const std::string& input,
+                            unsigned seconds) {
+    return run_tool(args, input, false, sink::file, sink::file, {}, seconds);
 }
 
 tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,

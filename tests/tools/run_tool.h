@@ -25,6 +25,13 @@ tool_run run_replay_piped(const std::vector<std::string>& args, const std::strin
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
                           const std::vector<std::string>& environment);
 
+// The same for a run that must end by itself: the tool is killed after
+// `seconds` (status 128 + SIGALRM), and where it runs natively without a
+// sanitizer its address space is held to 4 GiB, so that a tool reading
+// without limit fails the test instead of filling the machine's memory.
+tool_run run_replay_bounded(const std::vector<std::string>& args, const std::string& input,
+                            unsigned seconds);
+
 // Where the tool's standard output or standard error goes in
 // run_replay_into: a file the run reads back, /dev/full (every write fails
 // with ENOSPC), or a pipe whose reading end is closed (EPIPE, SIGPIPE).

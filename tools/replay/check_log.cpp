@@ -21,16 +21,25 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool read_whole(const std::string& path, std::string& text, std::string& error) {
+// The capture whole, refused with its line as soon as it cannot be one
+// (capture_reader), so that a device or an endless pipe is not read for ever.
+bool read_whole(const std::string& path, std::string& text, long& error_line,
+                std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
+    capture_reader reader;
     char buffer[64 * 1024];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
+        if (!reader.append(std::string_view(buffer, got), text)) {
+            std::fclose(file);
+            error_line = reader.error_line;
+            error = path + ":" + std::to_string(error_line) + ": " + reader.error;
+            return false;
+        }
     }
     const bool bad = std::ferror(file) != 0;
     std::fclose(file);
@@ -87,11 +96,11 @@ std::string without_nan_sign(std::string line) {
 int check_log(const std::string& path) {
     std::string text;
     std::string error;
-    if (!read_whole(path, text, error)) {
+    long error_line = 0;
+    if (!read_whole(path, text, error_line, error)) {
         return fail(error);
     }
     capture c;
-    long error_line = 0;
     if (!read_capture(text, c, error_line, error)) {
         return fail(path + ":" + std::to_string(error_line) + ": " + error);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices.h"
+#include "forms/logcat.h"
 #include "temporary_file.h"
 #include "line_reader.h"
 #include "numbers.h"
@@ -254,9 +255,11 @@ bool choose_device(const std::vector<recorded_device>& devices, const run_contex
 int replay_whole_document(line_reader& reader, const char* input_name, std::FILE* output,
                           run_context& context, const document_form& form) {
     std::string text;
+    capture_reader gather;
     for (;;) {
-        const std::string_view pending = reader.pending();
-        text.append(pending.data(), pending.size());
+        if (!gather.append(reader.pending(), text)) {
+            return report_line_error(input_name, gather.error_line, gather.error);
+        }
         reader.drop_pending();
         errno = 0;
         if (!reader.fill()) {

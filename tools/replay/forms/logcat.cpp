@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "numbers.h"
 #include "tuning/tuning_rules.h"
@@ -604,6 +605,47 @@ bool logcat_opens(std::string_view line) {
     logcat_line parsed;
     return line.substr(0, sizeof beginning_banner - 1) == beginning_banner ||
            read_logcat_line(line, parsed) == logcat_kind::message;
+}
+
+bool capture_reader::append(std::string_view piece, std::string& text) {
+    size_t length = line_length_;
+    long line = line_;
+    unsigned long long total = total_;
+    for (const char c : piece) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (total++ == max_bytes_) {
+            error_line = line;
+            error = "a capture longer than " + std::to_string(max_bytes_) + " bytes";
+            return false;
+        }
+        if (c == '\n') {
+            ++line;
+            length = 0;
+            continue;
+        }
+        if (byte < 0x20 && c != '\t' && c != '\r' && byte != 0x1b) {
+            error_line = line;
+            char what[64];
+            if (byte == 0) {
+                std::snprintf(what, sizeof what, "a NUL byte: not a text capture");
+            } else {
+                std::snprintf(what, sizeof what, "a control character (0x%02x): not a text capture",
+                              byte);
+            }
+            error = what;
+            return false;
+        }
+        if (++length > max_line) {
+            error_line = line;
+            error = "a line longer than " + std::to_string(max_line) + " bytes";
+            return false;
+        }
+    }
+    total_ = total;
+    line_length_ = length;
+    line_ = line;
+    text.append(piece.data(), piece.size());
+    return true;
 }
 
 bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error) {

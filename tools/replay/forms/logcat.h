@@ -89,6 +89,35 @@ struct capture {
     long lines = 0;
 };
 
+// A capture's text gathered piece by piece as it is read, refused as soon
+// as a piece shows it cannot be a capture, so that neither an endless
+// stream (/dev/zero, a pipe that never ends) nor binary data grows memory
+// without bound: a NUL byte or another control character than tab,
+// carriage return, line feed and escape (logcat's colours), a line longer
+// than `max_line` bytes, or more than `max_bytes` in all.
+class capture_reader {
+public:
+    static constexpr unsigned long long default_max_bytes = 1ull << 30;  // 1 GiB
+    static constexpr size_t max_line = 64 * 1024;  // bytes, without the line feed
+
+    explicit capture_reader(unsigned long long max_bytes = default_max_bytes)
+        : max_bytes_(max_bytes) {}
+
+    // The next piece of the stream appended to `text`; false with
+    // `error_line` (from 1) and `error` when the capture is refused, in
+    // which case nothing of the piece is kept.
+    bool append(std::string_view piece, std::string& text);
+
+    long error_line = 0;
+    std::string error;
+
+private:
+    unsigned long long max_bytes_;
+    unsigned long long total_ = 0;
+    size_t line_length_ = 0;  // of the unfinished last line
+    long line_ = 1;           // its number
+};
+
 // False with the line (from 1) and what cannot be read or rebuilt.
 bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error);
 

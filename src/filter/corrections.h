@@ -1,9 +1,15 @@
 // Corrections of the estimated value against the input's movement: hold the
 // output when it would move against (or without) the input coordinate, meet
 // the input halfway at a quick turn, follow small jitter exactly.
+// Kept in a header so that the event path inlines it; included by
+// position_filter.cpp only.
+#ifndef QUILLON_FILTER_CORRECTIONS_H
+#define QUILLON_FILTER_CORRECTIONS_H
+
 #include "arith/int32.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
+#include "shared/inline.h"
 
 namespace {
 
@@ -15,31 +21,33 @@ constexpr int32_t JITTER_LARGEST = 2;
 
 }  // namespace
 
-void apply_corrections(input_event* event, const filter_window& w) {
+template <bool Traced>
+EVENT_PATH_INLINE void apply_corrections(input_event* event, const filter_window& w) {
     const int32_t input = w.input_value;
     const int32_t last_input = w.last_input;
     const int32_t last_output = w.last_output;
     const int32_t delta = wrap_sub(input, last_input);
-    // Among the four input displacements at least one rises and one falls.
-    const bool input_turned = w.input_rising != 0 && w.input_falling != 0;
+    const bool input_turned = w.input_turned;
     int32_t v = event->value;
 
     if ((input < last_input && v >= last_output) || (input > last_input && v <= last_output) ||
         input == last_input) {
-        QTRACE("fanxianjiaozheng, before event->value = %d", v);
+        QTRACE_IF(Traced, "fanxianjiaozheng, before event->value = %d", v);
         v = last_output;
         event->value = v;
-    } else if (input_turned && static_cast<uint32_t>(w.interval_ms[3]) <= TURN_CURRENT_LONGEST &&
-               static_cast<uint32_t>(w.interval_ms[2]) <= TURN_PREVIOUS_LONGEST &&
+    } else if (input_turned && static_cast<uint32_t>(w.m->interval_ms[3]) <= TURN_CURRENT_LONGEST &&
+               static_cast<uint32_t>(w.m->interval_ms[2]) <= TURN_PREVIOUS_LONGEST &&
                wrap_abs(delta) > JITTER_LARGEST) {
-        QTRACE("fanxianjiaozheng_guaiwan before event->value = %d", v);
+        QTRACE_IF(Traced, "fanxianjiaozheng_guaiwan before event->value = %d", v);
         v = div_or_zero(wrap_add(last_output, input), 2);
         event->value = v;
     }
 
     if (input_turned && delta >= -JITTER_LARGEST && delta <= JITTER_LARGEST) {
-        QTRACE("fanxianjiaozheng_doudongle, before event->value = %d", v);
+        QTRACE_IF(Traced, "fanxianjiaozheng_doudongle, before event->value = %d", v);
         v = wrap_add(last_output, delta);
         event->value = v;
     }
 }
+
+#endif
