@@ -11,8 +11,8 @@
 # so a target added later cannot miss it.
 
 set(QUILLON_SANITIZER "" CACHE STRING
-    "Sanitizers for every target: address (ASan + UBSan), thread (TSan), fuzzer (libFuzzer instrumentation + ASan + UBSan), or empty for none")
-set_property(CACHE QUILLON_SANITIZER PROPERTY STRINGS "" address thread fuzzer)
+    "Sanitizers for every target: address (ASan + UBSan), thread (TSan), fuzzer (libFuzzer instrumentation + ASan + UBSan), fuzzer-thread (libFuzzer instrumentation + TSan), coverage (libFuzzer instrumentation + source coverage), or empty for none")
+set_property(CACHE QUILLON_SANITIZER PROPERTY STRINGS "" address thread fuzzer fuzzer-thread coverage)
 
 add_library(quillon_build_flags INTERFACE)
 target_compile_options(quillon_build_flags INTERFACE -Wall -Wextra -ffp-contract=off)
@@ -30,8 +30,18 @@ elseif(QUILLON_SANITIZER STREQUAL "fuzzer")
   # The fuzz target itself links -fsanitize=fuzzer (fuzz/).
   set(quillon_sanitizer_options
       -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+elseif(QUILLON_SANITIZER STREQUAL "fuzzer-thread")
+  # Only the fuzz targets' own sources get libFuzzer's coverage counters
+  # (fuzz/): the counters of a function that runs on two threads at once
+  # are racy by design and would drown ThreadSanitizer's reports.
+  set(quillon_sanitizer_options -fsanitize=thread)
+elseif(QUILLON_SANITIZER STREQUAL "coverage")
+  # For replaying a corpus and measuring what it reaches (scripts/fuzz-coverage).
+  set(quillon_sanitizer_options
+      -fsanitize=fuzzer-no-link -fprofile-instr-generate -fcoverage-mapping)
 elseif(NOT QUILLON_SANITIZER STREQUAL "")
-  message(FATAL_ERROR "QUILLON_SANITIZER: '${QUILLON_SANITIZER}' is none of address, thread, fuzzer")
+  message(FATAL_ERROR
+    "QUILLON_SANITIZER: '${QUILLON_SANITIZER}' is none of address, thread, fuzzer, fuzzer-thread, coverage")
 endif()
 if(quillon_sanitizer_options)
   list(APPEND quillon_sanitizer_options -fno-omit-frame-pointer)

@@ -17,3 +17,17 @@ void filter_stop() {
     }
     std::memset(filter_history, 0, sizeof filter_history);
 }
+
+#if defined(QUILLON_HOST_RESET)
+#include "reset/load_time_copy.h"
+
+namespace {
+const load_time_copy<decltype(filter_count)> load_filter_count(filter_count);
+const load_time_copy<decltype(filter_history)> load_filter_history(filter_history);
+}  // namespace
+
+void filter_state_load_reset() {
+    load_filter_count.restore();
+    load_filter_history.restore();
+}
+#endif

@@ -62,4 +62,9 @@ void filter_start_filling();
 // cleared.
 void filter_stop();
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: the counters and the history as at load.
+void filter_state_load_reset();
+#endif
+
 #endif

@@ -65,4 +65,10 @@ void change_filter_tables(Write write) {
     pthread_mutex_unlock(&filterara_lock);
 }
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: the tables and their restore copies as at load, and the
+// event thread's copy of them dropped.
+void filter_tables_load_reset();
+#endif
+
 #endif

@@ -54,4 +54,9 @@ inline void trace_event_at(const char* stage, int axis, const input_event& e) {
               static_cast<long>(quillon_event_usec(e)));
 }
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: traces off, as at load.
+void log_switch_load_reset();
+#endif
+
 #endif

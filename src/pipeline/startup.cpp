@@ -144,3 +144,17 @@ bool load_device_params() {
            zephyr_enable.load(std::memory_order_relaxed));
     return true;
 }
+
+#if defined(QUILLON_HOST_RESET)
+#include "reset/load_time_copy.h"
+
+namespace {
+const load_time_copy<decltype(startup_attempted)> load_startup_attempted(startup_attempted);
+const load_time_copy<decltype(device_enabled)> load_device_enabled(device_enabled);
+}  // namespace
+
+void startup_load_reset() {
+    load_startup_attempted.restore();
+    load_device_enabled.restore();
+}
+#endif

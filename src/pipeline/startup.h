@@ -16,4 +16,9 @@ extern int32_t device_enabled;
 // whatever happens; true when the device enabled the filter.
 bool load_device_params();
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: the start-up not yet attempted, as at load.
+void startup_load_reset();
+#endif
+
 #endif

@@ -56,4 +56,10 @@ void prediction_start_filling();
 // cleared.
 void prediction_stop();
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: every variable of the prediction as at load, its limits
+// derived from the density in force (reset the density first).
+void prediction_state_load_reset();
+#endif
+
 #endif

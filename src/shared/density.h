@@ -8,4 +8,9 @@
 // 146 until the start-up reads the device's value.
 extern int32_t touch_pixel_density;
 
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: the density as at load.
+void density_load_reset();
+#endif
+
 #endif
