@@ -17,10 +17,7 @@
 namespace {
 
 // The up class leans on the current interval whatever the weight rows say.
-constexpr double UP_WEIGHT_0 = 0.0;
-constexpr double UP_WEIGHT_1 = 0.1;
-constexpr double UP_WEIGHT_2 = 0.1;
-constexpr double UP_WEIGHT_3 = 0.8;
+constexpr double UP_WEIGHTS[WEIGHTS_PER_ROW] = {0.0, 0.1, 0.1, 0.8};
 
 double current_length(const filter_window& w) {
     return static_cast<double>(static_cast<uint32_t>(w.m->interval_ms[3]));
@@ -49,10 +46,10 @@ EVENT_PATH_INLINE float row_estimate_from_rates(const filter_window& w, const fl
 }
 
 double up_sum(const double term[FILTER_INTERVALS]) {
-    const double p1 = UP_WEIGHT_1 * term[1];
-    const double p0 = UP_WEIGHT_0 * term[0];
-    const double p2 = UP_WEIGHT_2 * term[2];
-    const double p3 = UP_WEIGHT_3 * term[3];
+    const double p1 = UP_WEIGHTS[1] * term[1];
+    const double p0 = UP_WEIGHTS[0] * term[0];
+    const double p2 = UP_WEIGHTS[2] * term[2];
+    const double p3 = UP_WEIGHTS[3] * term[3];
     double sum = p1;
     sum = sum + p0;
     sum = sum + p2;

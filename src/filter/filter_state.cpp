@@ -22,12 +22,10 @@ void filter_stop() {
 #include "reset/load_time_copy.h"
 
 namespace {
-const load_time_copy<decltype(filter_count)> load_filter_count(filter_count);
-const load_time_copy<decltype(filter_history)> load_filter_history(filter_history);
+const load_time_copies load_state(filter_count, filter_history);
 }  // namespace
 
 void filter_state_load_reset() {
-    load_filter_count.restore();
-    load_filter_history.restore();
+    load_state.restore();
 }
 #endif

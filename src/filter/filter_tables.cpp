@@ -43,17 +43,11 @@ void filter_tables_published() {
 #include "reset/load_time_copy.h"
 
 namespace {
-const load_time_copy<decltype(velocity)> load_velocity(velocity);
-const load_time_copy<decltype(w_velocity)> load_w_velocity(w_velocity);
-const load_time_copy<decltype(default_velocity)> load_default_velocity(default_velocity);
-const load_time_copy<decltype(default_w_velocity)> load_default_w_velocity(default_w_velocity);
+const load_time_copies load_state(velocity, w_velocity, default_velocity, default_w_velocity);
 }  // namespace
 
 void filter_tables_load_reset() {
-    load_velocity.restore();
-    load_w_velocity.restore();
-    load_default_velocity.restore();
-    load_default_w_velocity.restore();
+    load_state.restore();
     filter_tables_generation.store(0, std::memory_order_relaxed);
     filter_tables_copy = filter_tables{};
     filter_tables_copied = false;

@@ -13,6 +13,16 @@ void trace_event(const input_event* event) {
               static_cast<long>(quillon_event_usec(*event)));
 }
 
+// What every end of a gesture does: the event's trace, both stages off
+// with their histories cleared, the prediction's window re-seeded.
+template <bool Traced>
+void end_gesture(const input_event* event) {
+    trace_event<Traced>(event);
+    filter_stop();
+    prediction_stop();
+    prediction_window_reset();
+}
+
 }  // namespace
 
 template <bool Traced>
@@ -26,20 +36,15 @@ void touch_down_reset() {
 
 template <bool Traced>
 void touch_up_reset(const input_event* event) {
-    trace_event<Traced>(event);
-    filter_stop();
-    prediction_stop();
-    prediction_window_reset();
+    end_gesture<Traced>(event);
     prediction_stroke_reset();
     QTRACE_IF(Traced, " Up");
 }
 
+// Like a touch-up, but the prediction's limits and per-stroke values stay.
 template <bool Traced>
 void further_contact_reset(const input_event* event) {
-    trace_event<Traced>(event);
-    filter_stop();
-    prediction_stop();
-    prediction_window_reset();
+    end_gesture<Traced>(event);
     QTRACE_IF(Traced, " multi-touch disable filter");
 }
 

@@ -149,12 +149,10 @@ bool load_device_params() {
 #include "reset/load_time_copy.h"
 
 namespace {
-const load_time_copy<decltype(startup_attempted)> load_startup_attempted(startup_attempted);
-const load_time_copy<decltype(device_enabled)> load_device_enabled(device_enabled);
+const load_time_copies load_state(startup_attempted, device_enabled);
 }  // namespace
 
 void startup_load_reset() {
-    load_startup_attempted.restore();
-    load_device_enabled.restore();
+    load_state.restore();
 }
 #endif

@@ -103,53 +103,15 @@ __attribute__((constructor)) static void init_prediction_limits() {
 namespace {
 // The limits are not kept: the constructor above derives them, and the
 // reset derives them again.
-const load_time_copy<decltype(window_weight)> load_window_weight(window_weight);
-const load_time_copy<decltype(window_size_speed_limit)> load_window_size_speed_limit(
-    window_size_speed_limit);
-const load_time_copy<decltype(window_counter_limit)> load_window_counter_limit(
-    window_counter_limit);
-const load_time_copy<decltype(M_BOUND)> load_m_bound(M_BOUND);
-const load_time_copy<decltype(start)> load_start(start);
-const load_time_copy<decltype(window_size)> load_window_size(window_size);
-const load_time_copy<decltype(window)> load_window(window);
-const load_time_copy<decltype(window_counter)> load_window_counter(window_counter);
-const load_time_copy<decltype(now_window_rspeed)> load_now_window_rspeed(now_window_rspeed);
-const load_time_copy<decltype(pre_window_rspeed)> load_pre_window_rspeed(pre_window_rspeed);
-const load_time_copy<decltype(init_speed_window)> load_init_speed_window(init_speed_window);
-const load_time_copy<decltype(speed_diff)> load_speed_diff(speed_diff);
-const load_time_copy<decltype(pspeed_diff)> load_pspeed_diff(pspeed_diff);
-const load_time_copy<decltype(adj_max_d_flag)> load_adj_max_d_flag(adj_max_d_flag);
-const load_time_copy<decltype(aaaaa)> load_aaaaa(aaaaa);
-const load_time_copy<decltype(pre_event_value)> load_pre_event_value(pre_event_value);
-const load_time_copy<decltype(speed_diff_ema)> load_speed_diff_ema(speed_diff_ema);
-const load_time_copy<decltype(predict_speed_ema)> load_predict_speed_ema(predict_speed_ema);
-const load_time_copy<decltype(displacement_ema)> load_displacement_ema(displacement_ema);
-const load_time_copy<decltype(predict_count)> load_predict_count(predict_count);
-const load_time_copy<decltype(predict_history)> load_predict_history(predict_history);
+const load_time_copies load_state(
+    window_weight, window_size_speed_limit, window_counter_limit, M_BOUND, start, window_size,
+    window, window_counter, now_window_rspeed, pre_window_rspeed, init_speed_window, speed_diff,
+    pspeed_diff, adj_max_d_flag, aaaaa, pre_event_value, speed_diff_ema, predict_speed_ema,
+    displacement_ema, predict_count, predict_history);
 }  // namespace
 
 void prediction_state_load_reset() {
-    load_window_weight.restore();
-    load_window_size_speed_limit.restore();
-    load_window_counter_limit.restore();
-    load_m_bound.restore();
-    load_start.restore();
-    load_window_size.restore();
-    load_window.restore();
-    load_window_counter.restore();
-    load_now_window_rspeed.restore();
-    load_pre_window_rspeed.restore();
-    load_init_speed_window.restore();
-    load_speed_diff.restore();
-    load_pspeed_diff.restore();
-    load_adj_max_d_flag.restore();
-    load_aaaaa.restore();
-    load_pre_event_value.restore();
-    load_speed_diff_ema.restore();
-    load_predict_speed_ema.restore();
-    load_displacement_ema.restore();
-    load_predict_count.restore();
-    load_predict_history.restore();
+    load_state.restore();
     latency_custom.store(30.0, std::memory_order_relaxed);
     zephyr_enable.store(0, std::memory_order_relaxed);
     set_prediction_limits(touch_pixel_density);

@@ -8,6 +8,7 @@
 #if defined(QUILLON_HOST_RESET)
 
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 template <typename T>
@@ -26,6 +27,20 @@ public:
 private:
     T& variable_;
     T saved_;
+};
+
+// The load-time copies of all the variables one module resets.
+template <typename... T>
+class load_time_copies {
+public:
+    explicit load_time_copies(T&... variables) : copies_(variables...) {}
+
+    void restore() const {
+        std::apply([](const auto&... copy) { (copy.restore(), ...); }, copies_);
+    }
+
+private:
+    std::tuple<load_time_copy<T>...> copies_;
 };
 
 #endif

@@ -6,10 +6,10 @@ int32_t touch_pixel_density = 146;
 #include "reset/load_time_copy.h"
 
 namespace {
-const load_time_copy<decltype(touch_pixel_density)> load_density(touch_pixel_density);
+const load_time_copies load_state(touch_pixel_density);
 }  // namespace
 
 void density_load_reset() {
-    load_density.restore();
+    load_state.restore();
 }
 #endif
