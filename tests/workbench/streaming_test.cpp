@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <random>
 
+#include <unistd.h>
+
 #include "figures.h"
 #include "log_lines.h"
+#include "run_codec.h"
 #include "stretches.h"
 #include "synthetic.h"
 #include "value_pool.h"
@@ -143,6 +146,156 @@ std::string both_ways(std::string& printed, const char* format, ...) {
         return "(not written)";
     }
     return text;
+}
+
+void expect_same(const workbench::prediction_figures& a, const workbench::prediction_figures& b) {
+    EXPECT_EQ(a.samples, b.samples);
+    EXPECT_EQ(a.min_latency_ms, b.min_latency_ms);
+    EXPECT_EQ(a.max_latency_ms, b.max_latency_ms);
+    expect_same(a.distance, b.distance);
+    expect_same(a.along, b.along);
+    expect_same(a.across, b.across);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.against, b.against);
+}
+
+// A run whose strokes hold still, move steadily and turn, with the
+// prediction on; `gap` leaves a stretch of the second stroke unfiltered
+// and the third stroke's end, so that strokes fall into several parts.
+workbench::run varied_run(int output_shift, bool gap) {
+    std::vector<workbench::stroke> strokes;
+    for (int k = 0; k < 3; ++k) {
+        const auto raw = [k](double t) {
+            const double moving = t < 200 ? 0 : t - 200;
+            return point{static_cast<int32_t>(std::lround(300 + (k + 1) * 0.9 * moving +
+                                                          (static_cast<int>(t) % 3))),
+                         static_cast<int32_t>(std::lround(900 - 0.4 * moving * moving / 400))};
+        };
+        const auto output = [&](double t) {
+            const point p = raw(t - 12);
+            return point{p.x + output_shift, p.y};
+        };
+        std::vector<wt::synthetic_frame> frames = wt::sampled(90 + 20 * k, 8, raw, output);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            frames[i].prediction_on = i % 17 != 5;
+            frames[i].predicted = raw(frames[i].t_ms + 10);
+            frames[i].latency_ms = 20 + static_cast<double>(i % 2) * 5;
+        }
+        workbench::stroke s = wt::stroke_of(frames);
+        for (size_t i = 0; i < s.samples.size(); ++i) {
+            const bool off = gap && ((k == 1 && i >= 30 && i < 36) || (k == 2 && i + 4 >= s.samples.size()));
+            s.samples[i].engaged = !off;
+        }
+        strokes.push_back(s);
+    }
+    workbench::run r = wt::run_of(strokes);
+    r.has_prediction_output = true;
+    return r;
+}
+
+TEST(ComputeFigures, StrokeByStrokeGivesTheWholeRunFigures) {
+    const workbench::figure_settings settings;
+    for (bool gap : {false, true}) {
+        SCOPED_TRACE(gap);
+        const workbench::run r = varied_run(0, gap);
+        workbench::run matching = varied_run(2, gap);
+        workbench::run short_of_a_stroke = matching;
+        short_of_a_stroke.strokes.pop_back();
+        const workbench::run* baselines[] = {nullptr, &matching, &short_of_a_stroke};
+        for (const workbench::run* baseline : baselines) {
+            const workbench::run_figures f = workbench::compute_figures(r, settings, baseline);
+
+            const auto all = workbench::frames_of(r);
+            const auto parts = workbench::engaged_parts(all);
+            std::vector<workbench::stroke_frames> followed;
+            for (const auto& frames : all) {
+                if (frames.back().engaged) {
+                    followed.push_back(frames);
+                }
+            }
+            const workbench::jitter_figures j = workbench::jitter(parts, settings, r.pixel_density);
+            EXPECT_EQ(f.jitter.frames, j.frames);
+            EXPECT_EQ(f.jitter.output_rms_px, j.output_rms_px);
+            const workbench::lag_figures l = workbench::lag(parts, settings, r.pixel_density);
+            ASSERT_GT(l.frames, 0u);
+            EXPECT_EQ(f.lag.frames, l.frames);
+            EXPECT_EQ(f.lag.shift_ms, l.shift_ms);
+            EXPECT_EQ(f.lag.trailing_px, l.trailing_px);
+            const auto error = [&](workbench::error_series series) {
+                return workbench::prediction_error(parts, series, settings);
+            };
+            expect_same(f.error_output, error(workbench::error_series::output));
+            expect_same(f.error_raw, error(workbench::error_series::raw));
+            expect_same(f.error_prediction_stage, error(workbench::error_series::prediction_stage));
+            expect_same(f.prediction_jitter, workbench::prediction_jitter(parts, settings));
+            const workbench::overshoot_figures o = workbench::overshoot(followed, settings);
+            EXPECT_EQ(f.overshoot.strokes, o.strokes);
+            expect_same(f.overshoot.distance, o.distance);
+
+            if (baseline != nullptr) {
+                // The same run handed over in a file and read a stroke at a time.
+                std::FILE* file = std::tmpfile();
+                ASSERT_NE(file, nullptr);
+                ASSERT_TRUE(workbench::write_run(file, *baseline));
+                std::rewind(file);
+                workbench::run header;
+                workbench::run_reader reader;
+                ASSERT_TRUE(reader.open(file, header));
+                EXPECT_EQ(reader.strokes(), baseline->strokes.size());
+                const workbench::run_figures read = workbench::compute_figures(r, settings, reader);
+                EXPECT_EQ(read.has_without_prediction, f.has_without_prediction);
+                expect_same(read.error_without_prediction, f.error_without_prediction);
+                expect_same(read.error_output, f.error_output);
+                std::fclose(file);
+            }
+            if (baseline == &matching) {
+                const auto other = workbench::engaged_parts(all, workbench::frames_of(matching));
+                const workbench::prediction_figures p = workbench::prediction_error(
+                    parts, workbench::error_series::other_output, settings, &other);
+                ASSERT_GT(p.samples, 0u);
+                EXPECT_TRUE(f.has_without_prediction);
+                expect_same(f.error_without_prediction, p);
+            } else {
+                EXPECT_FALSE(f.has_without_prediction);
+            }
+        }
+    }
+}
+
+TEST(RunReader, ReadsTheStrokesAgainAndRefusesATruncatedFile) {
+    const workbench::run r = varied_run(0, true);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(workbench::write_run(file, r));
+    const long size = std::ftell(file);
+    std::rewind(file);
+    workbench::run header;
+    workbench::run_reader reader;
+    ASSERT_TRUE(reader.open(file, header));
+    EXPECT_EQ(header.events, r.events);
+    EXPECT_TRUE(header.strokes.empty());
+    for (int pass = 0; pass < 2; ++pass) {
+        workbench::stroke s;
+        for (const workbench::stroke& expected : r.strokes) {
+            ASSERT_TRUE(reader.next(s));
+            ASSERT_EQ(s.samples.size(), expected.samples.size());
+            EXPECT_EQ(s.samples.back().raw.x, expected.samples.back().raw.x);
+            EXPECT_EQ(s.engagement.filtered, expected.engagement.filtered);
+        }
+        EXPECT_FALSE(reader.next(s));
+        ASSERT_TRUE(reader.restart());
+    }
+    std::fclose(file);
+
+    // Cut in the last stroke: the run does not open.
+    std::FILE* cut = std::tmpfile();
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(workbench::write_run(cut, r));
+    ASSERT_EQ(ftruncate(fileno(cut), size - 10), 0);
+    std::rewind(cut);
+    workbench::run_reader short_reader;
+    EXPECT_FALSE(short_reader.open(cut, header));
+    std::fclose(cut);
 }
 
 TEST(EventTrace, TextFromItsArgumentsReadsAsPrintf) {

@@ -80,6 +80,33 @@ private:
     value_pool across_sizes_;
 };
 
+class prediction_jitter_accumulator {
+public:
+    explicit prediction_jitter_accumulator(const figure_settings& settings,
+                                           size_t pool_block = size_t{1} << 18);
+    void add(const stroke_frames& frames);
+    // False when the pooled values could not be kept.
+    bool result(summary& out) { return changes_.result(out); }
+
+private:
+    figure_settings settings_;
+    value_pool changes_;
+};
+
+// Takes only strokes the library followed to their lift.
+class overshoot_accumulator {
+public:
+    explicit overshoot_accumulator(const figure_settings& settings,
+                                   size_t pool_block = size_t{1} << 18);
+    void add(const stroke_frames& frames);
+    // False when the pooled values could not be kept.
+    bool result(overshoot_figures& out);
+
+private:
+    figure_settings settings_;
+    value_pool distances_;
+};
+
 }  // namespace workbench
 
 #endif

@@ -169,6 +169,9 @@ struct run_figures {
 // prediction off: its output is the reference "no prediction" figure.
 run_figures compute_figures(const run& r, const figure_settings& settings = {},
                             const run* without_prediction = nullptr);
+// The same with the run without the prediction read a stroke at a time.
+run_figures compute_figures(const run& r, const figure_settings& settings,
+                            stroke_reader& without_prediction);
 
 }  // namespace workbench
 

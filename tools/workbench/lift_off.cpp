@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "figure_accumulators.h"
 #include "figures.h"
 
 namespace workbench {
@@ -41,46 +42,72 @@ std::vector<frame_error> frame_errors(const stroke_frames& frames, error_series 
     return errors;
 }
 
-summary prediction_jitter(const std::vector<stroke_frames>& strokes,
-                          const figure_settings& settings) {
-    std::vector<double> changes;
-    for (const stroke_frames& frames : strokes) {
-        const std::vector<frame_error> errors = frame_errors(frames, error_series::output, settings);
-        for (size_t i = 1; i < errors.size(); ++i) {
-            if (errors[i].defined && errors[i - 1].defined) {
-                changes.push_back(length(errors[i].error - errors[i - 1].error));
-            }
+prediction_jitter_accumulator::prediction_jitter_accumulator(const figure_settings& settings,
+                                                             size_t pool_block)
+    : settings_(settings), changes_(pool_block) {}
+
+void prediction_jitter_accumulator::add(const stroke_frames& frames) {
+    const std::vector<frame_error> errors = frame_errors(frames, error_series::output, settings_);
+    for (size_t i = 1; i < errors.size(); ++i) {
+        if (errors[i].defined && errors[i - 1].defined) {
+            changes_.add(length(errors[i].error - errors[i - 1].error));
         }
     }
-    return summarize(std::move(changes));
+}
+
+summary prediction_jitter(const std::vector<stroke_frames>& strokes,
+                          const figure_settings& settings) {
+    prediction_jitter_accumulator p(settings, static_cast<size_t>(-1));
+    for (const stroke_frames& frames : strokes) {
+        p.add(frames);
+    }
+    summary s;
+    p.result(s);
+    return s;
+}
+
+overshoot_accumulator::overshoot_accumulator(const figure_settings& settings, size_t pool_block)
+    : settings_(settings), distances_(pool_block) {}
+
+void overshoot_accumulator::add(const stroke_frames& frames) {
+    if (frames.size() < 2) {
+        return;
+    }
+    const frame_point& last = frames.back();
+    const vec lift = last.raw;
+    for (size_t i = frames.size() - 1; i-- > 0;) {
+        if (last.t_ms - frames[i].t_ms > settings_.overshoot_window_ms) {
+            break;
+        }
+        const vec movement = lift - frames[i].raw;
+        const double moved = length(movement);
+        if (moved >= settings_.direction_min_px) {
+            const double past = dot(last.output - lift, (1.0 / moved) * movement);
+            distances_.add(past > 0 ? past : 0);
+            break;
+        }
+    }
+}
+
+bool overshoot_accumulator::result(overshoot_figures& out) {
+    overshoot_figures o;
+    o.strokes = distances_.size();
+    if (!distances_.result(o.distance)) {
+        return false;
+    }
+    out = o;
+    return true;
 }
 
 overshoot_figures overshoot(const std::vector<stroke_frames>& strokes,
                             const figure_settings& settings) {
-    overshoot_figures o;
-    std::vector<double> distances;
+    overshoot_accumulator o(settings, static_cast<size_t>(-1));
     for (const stroke_frames& frames : strokes) {
-        if (frames.size() < 2) {
-            continue;
-        }
-        const frame_point& last = frames.back();
-        const vec lift = last.raw;
-        for (size_t i = frames.size() - 1; i-- > 0;) {
-            if (last.t_ms - frames[i].t_ms > settings.overshoot_window_ms) {
-                break;
-            }
-            const vec movement = lift - frames[i].raw;
-            const double moved = length(movement);
-            if (moved >= settings.direction_min_px) {
-                const double past = dot(last.output - lift, (1.0 / moved) * movement);
-                distances.push_back(past > 0 ? past : 0);
-                break;
-            }
-        }
+        o.add(frames);
     }
-    o.strokes = distances.size();
-    o.distance = summarize(std::move(distances));
-    return o;
+    overshoot_figures result;
+    o.result(result);
+    return result;
 }
 
 }  // namespace workbench

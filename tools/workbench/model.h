@@ -69,6 +69,17 @@ struct run {
     double recorded_density = 0;  // px/cm from the recording's own device description; 0: none
 };
 
+// The strokes of a run read one at a time, in order, from the start again
+// when asked: a run that is not held whole.
+class stroke_reader {
+public:
+    virtual ~stroke_reader() = default;
+    virtual uint64_t strokes() const = 0;
+    virtual bool restart() = 0;
+    // The next stroke; false after the last or when it does not read.
+    virtual bool next(stroke& s) = 0;
+};
+
 }  // namespace workbench
 
 #endif

@@ -140,7 +140,9 @@ bool write_run(std::FILE* file, const run& r) {
     return ok && std::fflush(file) == 0;
 }
 
-bool read_run(std::FILE* file, run& r) {
+namespace {
+
+bool read_header(std::FILE* file, run& r, uint64_t& strokes) {
     uint32_t found = 0;
     uint64_t label_size = 0;
     if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
@@ -148,7 +150,6 @@ bool read_run(std::FILE* file, run& r) {
     }
     r.label.assign(static_cast<size_t>(label_size), '\0');
     uint8_t has_prediction = 0;
-    uint64_t strokes = 0;
     if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
         !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
         !get(file, r.changed_events) || !get(file, has_prediction) ||
@@ -158,16 +159,63 @@ bool read_run(std::FILE* file, run& r) {
     }
     r.has_prediction_output = has_prediction != 0;
     r.strokes.clear();
+    return true;
+}
+
+bool read_stroke(std::FILE* file, stroke& s, std::vector<unsigned char>& bytes) {
+    uint64_t samples = 0;
+    s.engagement = stroke_engagement{};
+    return get_engagement(file, s.engagement) && get(file, samples) &&
+           get_samples(file, samples, s.samples, bytes);
+}
+
+}  // namespace
+
+bool read_run(std::FILE* file, run& r) {
+    uint64_t strokes = 0;
+    if (!read_header(file, r, strokes)) {
+        return false;
+    }
     std::vector<unsigned char> bytes;
     for (uint64_t i = 0; i < strokes; ++i) {
-        uint64_t samples = 0;
         stroke s;
-        if (!get_engagement(file, s.engagement) || !get(file, samples) ||
-            !get_samples(file, samples, s.samples, bytes)) {
+        if (!read_stroke(file, s, bytes)) {
             return false;
         }
         r.strokes.push_back(std::move(s));
     }
+    return true;
+}
+
+bool run_reader::open(std::FILE* file, run& header) {
+    file_ = file;
+    if (!read_header(file, header, strokes_)) {
+        return false;
+    }
+    first_ = std::ftell(file);
+    if (first_ < 0) {
+        return false;
+    }
+    read_ = 0;
+    stroke s;
+    for (uint64_t i = 0; i < strokes_; ++i) {
+        if (!next(s)) {
+            return false;
+        }
+    }
+    return restart();
+}
+
+bool run_reader::restart() {
+    read_ = 0;
+    return std::fseek(file_, first_, SEEK_SET) == 0;
+}
+
+bool run_reader::next(stroke& s) {
+    if (read_ >= strokes_ || !read_stroke(file_, s, bytes_)) {
+        return false;
+    }
+    ++read_;
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "absinfo.h"
@@ -96,8 +97,26 @@ int start_child(const child_run& what, const options& options, int input, long l
     return 0;
 }
 
-// Waits for the child and reads back the run it built.
-int finish_child(pid_t pid, std::FILE* data, workbench::run& result) {
+// A run handed over and read back a stroke at a time from its file.
+struct handed_run {
+    std::FILE* file = nullptr;
+    workbench::run header;  // the run's counts, without strokes
+    workbench::run_reader reader;
+
+    handed_run() = default;
+    handed_run(const handed_run&) = delete;
+    handed_run& operator=(const handed_run&) = delete;
+    ~handed_run() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+
+// Waits for the child and reads back the run it built: whole into
+// `result`, or with `kept` a stroke at a time, the file kept open.
+int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
+                 handed_run* kept = nullptr) {
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0) {
         if (errno != EINTR) {
@@ -113,23 +132,28 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result) {
     }
     if (status == 0) {
         std::rewind(data);
-        if (!workbench::read_run(data, result)) {
+        if (kept != nullptr ? !kept->reader.open(data, kept->header)
+                            : !workbench::read_run(data, result)) {
             status = fail("a run handed over nothing readable");
         }
     }
-    std::fclose(data);
+    if (kept != nullptr && status == 0) {
+        kept->file = data;
+    } else {
+        std::fclose(data);
+    }
     return status;
 }
 
 // Replays in a child process and reads back the run it built.
 int replay_in_child(const child_run& what, const options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
-                    workbench::run& result) {
+                    workbench::run& result, handed_run* kept = nullptr) {
     pid_t pid = -1;
     std::FILE* data = nullptr;
     const int status =
         start_child(what, options, input, start, total, input_name, user_log, pid, data);
-    return status != 0 ? status : finish_child(pid, data, result);
+    return status != 0 ? status : finish_child(pid, data, result, kept);
 }
 
 // Whether a progress line shows on standard error.
@@ -176,12 +200,12 @@ struct early_run {
 
     // The run, once needed; its messages go out now, where they would have
     // come had it run only now.
-    int finish(workbench::run& result) {
+    int finish(workbench::run& result, handed_run* kept) {
         const pid_t child = pid;
         std::FILE* handed = data;
         pid = -1;
         data = nullptr;
-        const int status = finish_child(child, handed, result);
+        const int status = finish_child(child, handed, result, kept);
         std::rewind(messages);
         char buffer[4096];
         size_t got = 0;
@@ -401,9 +425,14 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     }
 
     // Runs with the prediction on are held against the same run without it.
-    // Runs that differ in the prediction level only share that run.
+    // Runs that differ in the prediction level only share that run. Only
+    // the report shows those runs: for the figures they are read a stroke
+    // at a time.
     std::vector<workbench::run> baselines(plans.size());
     std::vector<bool> has_baseline(plans.size(), false);
+    const bool read_baselines_whole = report != nullptr;
+    std::vector<std::unique_ptr<handed_run>> handed(plans.size());
+    std::vector<handed_run*> baseline_reader(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
         if (!prediction_was_on(runs[i])) {
             continue;
@@ -412,7 +441,10 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             bool shared = false;
             for (size_t j = 0; j < i && !shared; ++j) {
                 if (has_baseline[j]) {
-                    baselines[i] = baselines[j];
+                    if (read_baselines_whole) {
+                        baselines[i] = baselines[j];
+                    }
+                    baseline_reader[i] = baseline_reader[j];
                     has_baseline[i] = true;
                     shared = true;
                 }
@@ -421,16 +453,20 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                 continue;
             }
         }
+        if (!read_baselines_whole) {
+            handed[i] = std::make_unique<handed_run>();
+            baseline_reader[i] = handed[i].get();
+        }
         int status = 0;
         if (i == 0 && early.pid > 0) {
-            status = early.finish(baselines[0]);
+            status = early.finish(baselines[0], baseline_reader[0]);
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
             status = replay_in_child(what, options, input, start, total, input_name, nullptr,
-                                     baselines[i]);
+                                     baselines[i], baseline_reader[i]);
         }
         if (status != 0) {
             return status;
@@ -469,13 +505,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     }
     baselines.resize(runs.size());
     has_baseline.resize(runs.size(), false);
+    baseline_reader.resize(runs.size(), nullptr);
 
     const workbench::figure_settings settings;
     std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < runs.size(); ++i) {
-        figures[i] = workbench::compute_figures(runs[i], settings,
-                                                has_baseline[i] ? &baselines[i] : nullptr);
+        if (has_baseline[i] && baseline_reader[i] != nullptr) {
+            figures[i] = workbench::compute_figures(runs[i], settings, baseline_reader[i]->reader);
+        } else {
+            figures[i] = workbench::compute_figures(runs[i], settings,
+                                                    has_baseline[i] ? &baselines[i] : nullptr);
+        }
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
