@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "forms/evemu.h"
 #include "forms/getevent.h"
+#include "forms/libinput_yaml.h"
 #include "forms/recording_form.h"
 #include "run_tool.h"
 
@@ -372,6 +374,114 @@ TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
     const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, fine);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, fine);
+}
+
+// The bytes the parser is never given: invalid UTF-8 and the characters
+// YAML does not allow. The parser hung on the first and crashed on a NUL
+// byte (fuzz/regressions/yaml); each is refused with its line, in a run
+// that must end by itself.
+TEST(LibinputRecord, RefusesBytesThatAreNotYamlText) {
+    const std::string head = "version: 1\ndevices:\n- node: ";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a directive with a byte that is no UTF-8", "%YAML\xff", "1: not valid UTF-8"},
+        {"a stray continuation byte", head + "x\x80y\n", "3: not valid UTF-8"},
+        {"a character cut off by the end", head + "x\xc3", "3: not valid UTF-8"},
+        {"an overlong encoding", head + "\xc0\xaf\n", "3: not valid UTF-8"},
+        {"a surrogate", head + "\xed\xa0\x80\n", "3: not valid UTF-8"},
+        {"lines ending in CR LF", "version: 1\r\ndevices:\r\n\xfe", "3: not valid UTF-8"},
+        {"a NUL byte after a complex key", "version: 1\n? sion:  \t" + std::string(1, '\0') + " [0]\n",
+         "2: a character YAML does not allow (U+0000)"},
+        {"a control character", head + "\x1b[0m\n", "3: a character YAML does not allow (U+001B)"},
+        {"a noncharacter", head + "\xef\xbf\xbf\n", "3: a character YAML does not allow (U+FFFF)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tt::tool_run run = tt::run_replay_bounded({"--log", "/dev/null"}, c.text, 60);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + c.message + "\n");
+    }
+}
+
+// Characters of two to four bytes come out as they went in, wherever the
+// parser's reads cut them.
+TEST(LibinputRecord, KeepsCharactersOfSeveralBytesAcrossReads) {
+    std::string comment = "# ";
+    for (int k = 0; k < 30000; ++k) {
+        comment += "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+    }
+    const std::string text = "version: 1\n" + comment + "\ndevices:\n- node: \xc3\xa9\n" +
+                             comment + "\n  events:\n  - evdev:\n    - [0, 32000, 3, 53, 150]\n";
+    const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, text);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == text) << run.out.size() << " bytes out of " << text.size();
+}
+
+namespace {
+
+// Writes every value back as `value`, and keeps what the replay writes.
+class widening_sink : public replay::document_sink {
+public:
+    explicit widening_sink(int32_t value) : value_(value) {}
+    int32_t on_event(const replay::document_event& event) override {
+        values.push_back(event.value);
+        return value_;
+    }
+    bool write(std::string_view text) override {
+        written.append(text);
+        return true;
+    }
+    std::vector<int32_t> values;
+    std::string written;
+
+private:
+    int32_t value_;
+};
+
+}  // namespace
+
+// A value written back wider takes blanks before it only where no token
+// needs them: an anchor, a tag or a dash keeps one blank before the value,
+// so the document still reads, with the new value.
+TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
+    if (replay::libinput_yaml_form.replay == nullptr) {
+        GTEST_SKIP() << "no libfyaml in this build";
+    }
+    const std::string head = "version: 1\ndevices:\n- events:\n  - evdev:\n";
+    const struct {
+        const char* event;    // the event's line
+        const char* written;  // it written back with 256
+    } cases[] = {
+        {"    - [0, 590000, 3, 53, &b  0]", "    - [0, 590000, 3, 53, &b 256]"},
+        {"    - [0, 590000, 3, 53, &b 0]", "    - [0, 590000, 3, 53, &b 256]"},
+        {"    - [0, 590000, 3, 53, !!int   7]", "    - [0, 590000, 3, 53, !!int 256]"},
+        {"    - [0, 590000, 3, 53,   7]", "    - [0, 590000, 3, 53, 256]"},
+        {"    - [0, 590000, 3, 53,\n       7]", "    - [0, 590000, 3, 53,\n     256]"},
+        {"    - - 0\n      - 590000\n      - 3\n      - 53\n      -   7",
+         "    - - 0\n      - 590000\n      - 3\n      - 53\n      - 256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        std::istringstream in(head + c.event + "\n");
+        widening_sink wide(256);
+        long line = 0;
+        std::string error;
+        ASSERT_EQ(replay::libinput_yaml_form.replay(in, wide, line, error),
+                  replay::document_status::ok)
+            << line << ": " << error;
+        EXPECT_EQ(wide.written, head + c.written + "\n");
+        // The written document reads back, with the new value.
+        std::istringstream again(wide.written);
+        widening_sink same(256);
+        ASSERT_EQ(replay::libinput_yaml_form.replay(again, same, line, error),
+                  replay::document_status::ok)
+            << line << ": " << error;
+        EXPECT_EQ(same.values, std::vector<int32_t>{256});
+    }
 }
 
 // getevent's lines about the devices, before the events, are skipped.

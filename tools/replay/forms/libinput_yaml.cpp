@@ -554,12 +554,18 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
             throw stop{1, "not a libinput recording: the document is not a mapping"};
         }
         events.check_complete();
+        if (text.bad_text()) {
+            throw stop{text.bad_line(), text.bad_what()};
+        }
     } catch (const stop& s) {
         if (s.message.empty()) {
             return document_status::write_failed;
         }
-        error_line = s.line > 0 ? s.line : events.last_line();
-        error = s.message;
+        // Once the parser has come to a bad byte, what it makes of the text
+        // cut off before it is no fault of its own: the bad byte is.
+        const bool bad_text = text.bad_text();
+        error_line = bad_text ? text.bad_line() : s.line > 0 ? s.line : events.last_line();
+        error = bad_text ? text.bad_what() : s.message;
         return document_status::bad_input;
     }
     text.read_to_end();

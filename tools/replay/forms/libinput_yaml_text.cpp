@@ -1,11 +1,70 @@
 #include "libinput_yaml_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace replay {
 namespace {
 
 bool is_pad(char c) { return c == ' '; }
+
+// The length of the valid UTF-8 character at `s[0]` (of `n` bytes), 0 when
+// it is not valid (overlong, a surrogate, past U+10FFFF, a stray
+// continuation byte), -1 when `n` bytes are a valid start of one.
+int utf8_length(const unsigned char* s, size_t n) {
+    const unsigned char c = s[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<size_t>(k) >= n) {
+            return -1;
+        }
+        const unsigned char lo = k == 1 ? low : 0x80;
+        const unsigned char hi = k == 1 ? high : 0xBF;
+        if (s[k] < lo || s[k] > hi) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Whether YAML allows the character of `length` bytes at `s` in a stream:
+// tab, the line breaks, and the printable ones. libfyaml's parser is not
+// safe on all it refuses: a NUL byte where it looks for a value can make
+// its clean-up read a bad pointer.
+bool yaml_allows(const unsigned char* s, int length, uint32_t& code) {
+    code = s[0];
+    if (length > 1) {
+        code &= 0x7Fu >> length;
+        for (int k = 1; k < length; ++k) {
+            code = (code << 6) | (s[k] & 0x3Fu);
+        }
+    }
+    if (code < 0x20) {
+        return code == '\t' || code == '\n' || code == '\r';
+    }
+    if (code >= 0x7F && code < 0xA0) {
+        return code == 0x85;
+    }
+    return code != 0xFFFE && code != 0xFFFF;
+}
 
 }  // namespace
 
@@ -24,8 +83,11 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
             while (begin - pad > copied && is_pad(text[begin - pad - 1])) {
                 ++pad;
             }
-            const bool after_comma = begin - pad > 0 && text[begin - pad - 1] == ',';
-            const size_t usable = pad > 0 && after_comma ? pad - 1 : pad;
+            // and one after anything else but a bracket or a brace (an
+            // anchor, a tag, a key's colon, a dash), which the blank ends.
+            const char before = begin - pad > 0 ? text[begin - pad - 1] : '\n';
+            const bool keeps_one = before != '[' && before != '{';
+            const size_t usable = pad > 0 && keeps_one ? pad - 1 : pad;
             begin -= std::min(usable, text_in.size() - change.length);
         } else if (text_in.size() < change.length) {
             text_in.insert(0, change.length - text_in.size(), ' ');
@@ -38,19 +100,80 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
     return out;
 }
 
+bool kept_text::fill() {
+    if (bad_line_ > 0 || at_end_) {
+        return false;
+    }
+    char chunk[16 * 1024];
+    in_.read(chunk, sizeof chunk);
+    const std::streamsize got = in_.gcount();
+    if (got < static_cast<std::streamsize>(sizeof chunk)) {
+        at_end_ = true;
+    }
+    // The held-back start of a character comes first.
+    std::string bytes = std::move(pending_);
+    pending_.clear();
+    bytes.append(chunk, static_cast<size_t>(got > 0 ? got : 0));
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t total = bytes.size();
+    size_t valid = 0;
+    while (valid < total) {
+        const int length = utf8_length(s + valid, total - valid);
+        if (length < 0 && !at_end_) {
+            // The rest of the character comes with the next read.
+            pending_.assign(bytes, valid, std::string::npos);
+            break;
+        }
+        uint32_t code = 0;
+        if (length <= 0) {
+            bad_what_ = "not valid UTF-8";
+        } else if (!yaml_allows(s + valid, length, code)) {
+            char what[64];
+            std::snprintf(what, sizeof what, "a character YAML does not allow (U+%04X)",
+                          static_cast<unsigned>(code));
+            bad_what_ = what;
+        }
+        if (!bad_what_.empty()) {
+            bad_line_ = lines_ + 1;
+            break;
+        }
+        // Line breaks: LF, CR LF, and CR alone.
+        const unsigned char c = s[valid];
+        if (c == '\n') {
+            lines_ += !after_cr_;
+        } else if (c == '\r') {
+            ++lines_;
+        }
+        after_cr_ = c == '\r';
+        valid += static_cast<size_t>(length);
+    }
+    ready_.append(bytes, 0, valid);
+    return valid > 0 || (!at_end_ && bad_line_ == 0);
+}
+
 ssize_t kept_text::read(void* self, void* buffer, size_t count) {
     kept_text& kept = *static_cast<kept_text*>(self);
-    kept.in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-    const std::streamsize got = kept.in_.gcount();
-    if (got <= 0) {
+    if (kept.too_large_) {
         return 0;
     }
-    if (kept.base_ + kept.text_.size() + static_cast<size_t>(got) > yaml_text_max_bytes) {
+    while (kept.ready_offset_ == kept.ready_.size()) {
+        kept.ready_.clear();
+        kept.ready_offset_ = 0;
+        if (!kept.fill()) {
+            kept.reached_bad_ = kept.bad_line_ > 0;
+            return 0;
+        }
+    }
+    const size_t n = std::min(count, kept.ready_.size() - kept.ready_offset_);
+    if (kept.base_ + kept.text_.size() + n > yaml_text_max_bytes) {
         kept.too_large_ = true;
         return 0;
     }
-    kept.text_.append(static_cast<const char*>(buffer), static_cast<size_t>(got));
-    return got;
+    const char* from = kept.ready_.data() + kept.ready_offset_;
+    std::copy_n(from, n, static_cast<char*>(buffer));
+    kept.text_.append(from, n);
+    kept.ready_offset_ += n;
+    return static_cast<ssize_t>(n);
 }
 
 void kept_text::read_to_end() {

@@ -36,6 +36,12 @@ public:
     size_t base() const { return base_; }
     const std::string& text() const { return text_; }
     bool too_large() const { return too_large_; }
+    // The parser has read up to a byte that is not valid UTF-8, or a
+    // character YAML does not allow, and was given the text before it only.
+    // `bad_line()` is its line, from 1, and `bad_what()` what is wrong.
+    bool bad_text() const { return reached_bad_; }
+    long bad_line() const { return bad_line_; }
+    const std::string& bad_what() const { return bad_what_; }
     // Forgets what lies before `pos`.
     void drop_before(size_t pos) {
         text_.erase(0, pos - base_);
@@ -57,6 +63,21 @@ private:
     std::string text_;
     size_t base_ = 0;
     bool too_large_ = false;
+    // Reads the next chunk of the stream into `ready_`, checked; false at
+    // its end or at a bad byte.
+    bool fill();
+    // The bytes checked and not yet handed to the parser, from
+    // `ready_offset_` on; the start of a character that a chunk's end cut
+    // off, until the rest comes; the line breaks checked.
+    std::string ready_;
+    size_t ready_offset_ = 0;
+    std::string pending_;
+    bool at_end_ = false;
+    bool after_cr_ = false;
+    long lines_ = 0;
+    long bad_line_ = 0;
+    bool reached_bad_ = false;
+    std::string bad_what_;
     // The last place looked up.
     size_t pos_ = 0;
     int line_ = 0;
