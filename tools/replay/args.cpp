@@ -7,6 +7,28 @@
 
 namespace replay {
 
+// "--name VALUE" or "--name=VALUE".
+bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
+                  std::string& value, bool& matched, std::string& error) {
+    const std::string_view arg = argv[i];
+    matched = false;
+    if (arg == name) {
+        matched = true;
+        if (i + 1 >= argc) {
+            error = std::string(name) + " needs a value";
+            return false;
+        }
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+        arg[name.size()] == '=') {
+        matched = true;
+        value = std::string(arg.substr(name.size() + 1));
+    }
+    return true;
+}
+
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
     "                      [--zephyr-level N] [--trace] [--log FILE] [--device PATH|NAME|N]\n"
@@ -60,27 +82,6 @@ const char usage_details[] =
 
 namespace {
 
-// "--name VALUE" or "--name=VALUE".
-bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
-                  std::string& value, bool& matched, std::string& error) {
-    const std::string_view arg = argv[i];
-    matched = false;
-    if (arg == name) {
-        matched = true;
-        if (i + 1 >= argc) {
-            error = std::string(name) + " needs a value";
-            return false;
-        }
-        value = argv[++i];
-        return true;
-    }
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-        arg[name.size()] == '=') {
-        matched = true;
-        value = std::string(arg.substr(name.size() + 1));
-    }
-    return true;
-}
 
 // Bytes, or a number of KiB, MiB or GiB with K, M or G; at least 1.
 bool parse_size(std::string_view text, unsigned long long& size) {

@@ -4,10 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace replay {
+
+// Reads the value of option `name` at argv[i], given as "--name VALUE" (i
+// moves on to the value) or "--name=VALUE". `matched` says whether argv[i]
+// is that option; false only when the value is missing, with `error` set.
+bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
+                  std::string& value, bool& matched, std::string& error);
 
 enum class device_choice {
     default_record,  // the built-in record

@@ -251,6 +251,21 @@ bool choose_device(const std::vector<recorded_device>& devices, const run_contex
     return true;
 }
 
+// Moves on to the input's next block: false at its end, or with `status`
+// set (and reported) when it cannot be read.
+bool read_on(line_reader& reader, const char* input_name, int& status) {
+    reader.drop_pending();
+    errno = 0;
+    if (reader.fill()) {
+        return true;
+    }
+    if (!reader.at_end_of_stream()) {
+        status =
+            report_line_error(input_name, 1, std::string("cannot read: ") + std::strerror(errno));
+    }
+    return false;
+}
+
 // A form read whole: the rest of the stream into memory, then its events.
 int replay_whole_document(line_reader& reader, const char* input_name, std::FILE* output,
                           run_context& context, const document_form& form) {
@@ -260,12 +275,10 @@ int replay_whole_document(line_reader& reader, const char* input_name, std::FILE
         if (!gather.append(reader.pending(), text)) {
             return report_line_error(input_name, gather.error_line, gather.error);
         }
-        reader.drop_pending();
-        errno = 0;
-        if (!reader.fill()) {
-            if (!reader.at_end_of_stream()) {
-                return report_line_error(input_name, 1,
-                                         std::string("cannot read: ") + std::strerror(errno));
+        int status = 0;
+        if (!read_on(reader, input_name, status)) {
+            if (status != 0) {
+                return status;
             }
             break;
         }
@@ -416,12 +429,10 @@ int replay_streamed_document(line_reader& reader, const char* input_name, std::F
             return report_line_error(input_name, 1,
                                      std::string("cannot copy the input: ") + std::strerror(errno));
         }
-        reader.drop_pending();
-        errno = 0;
-        if (!reader.fill()) {
-            if (!reader.at_end_of_stream()) {
-                return report_line_error(input_name, 1,
-                                         std::string("cannot read: ") + std::strerror(errno));
+        int status = 0;
+        if (!read_on(reader, input_name, status)) {
+            if (status != 0) {
+                return status;
             }
             break;
         }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "args.h"
 #include "numbers.h"
 
 namespace tune {
@@ -44,28 +45,6 @@ const char usage_details[] =
     "  --version           print the library's version string and exit\n";
 
 namespace {
-
-bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
-                  std::string& value, bool& matched, std::string& error) {
-    const std::string_view arg = argv[i];
-    matched = false;
-    if (arg == name) {
-        matched = true;
-        if (i + 1 >= argc) {
-            error = std::string(name) + " needs a value";
-            return false;
-        }
-        value = argv[++i];
-        return true;
-    }
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-        arg[name.size()] == '=') {
-        matched = true;
-        value = std::string(arg.substr(name.size() + 1));
-        return true;
-    }
-    return true;
-}
 
 bool parse_real(const std::string& text, double& value) {
     if (text.empty()) return false;
@@ -188,7 +167,7 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
         bool matched = false;
         auto take = [&](std::string_view name) {
             if (matched) return true;
-            return option_value(argc, argv, i, name, value, matched, error);
+            return replay::option_value(argc, argv, i, name, value, matched, error);
         };
         const char* names[] = {"--output", "--budget", "--max-runs",   "--report",
                                "--params", "--jitter-target", "--weights", "--level",
