@@ -29,6 +29,11 @@ const filter_tables& filter_tables_refresh() {
     pthread_mutex_lock(&filterara_lock);
     std::memcpy(filter_tables_copy.velocity, velocity, sizeof filter_tables_copy.velocity);
     std::memcpy(filter_tables_copy.w_velocity, w_velocity, sizeof filter_tables_copy.w_velocity);
+    for (int row = 0; row < SPEED_CLASSES; ++row) {
+        for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+            filter_tables_copy.w_velocity_wide[row][j] = static_cast<double>(w_velocity[row][j]);
+        }
+    }
     filter_tables_copy_generation = filter_tables_generation.load(std::memory_order_relaxed);
     pthread_mutex_unlock(&filterara_lock);
     filter_tables_copied = true;

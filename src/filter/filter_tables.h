@@ -24,8 +24,13 @@ extern float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
 struct filter_tables {
     int32_t velocity[SPEED_CLASSES];
     float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
+    // The same weights widened to double, as the rate mode multiplies them.
+    double w_velocity_wide[SPEED_CLASSES][WEIGHTS_PER_ROW];
 };
 
+// Hidden declarations: the event path reaches these without going through
+// the global offset table.
+#pragma GCC visibility push(hidden)
 // Counts the published changes; the event thread's copy is as new as the
 // count it was taken at.
 extern std::atomic<uint32_t> filter_tables_generation;
@@ -34,6 +39,7 @@ extern std::atomic<uint32_t> filter_tables_generation;
 extern filter_tables filter_tables_copy;
 extern bool filter_tables_copied;
 extern uint32_t filter_tables_copy_generation;
+#pragma GCC visibility pop
 
 // Takes a fresh copy under filterara_lock.
 const filter_tables& filter_tables_refresh();
