@@ -19,16 +19,28 @@ namespace {
 // The up class leans on the current interval whatever the weight rows say.
 constexpr double UP_WEIGHTS[WEIGHTS_PER_ROW] = {0.0, 0.1, 0.1, 0.8};
 
+// In rate mode, where it is the length as measured.
 double current_length(const filter_window& w) {
-    return static_cast<double>(w.current.length_ms);
+    return w.current_length;
 }
 
-// Displacement mode: the weighted displacements, summed in single precision.
+// The first term of a sum from zero. The untraced copy leaves out the
+// addition to zero: it can only change the sign of a zero sum, which the
+// rounding of the estimate turns into the same step; only the trace shows
+// that sign.
+template <bool Traced, typename Real>
+Real first_term(Real product) {
+    return Traced ? Real(0) + product : product;
+}
+
+// Displacement mode: the weighted displacements, summed in single precision
+// from zero.
+template <bool Traced>
 EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_axis_history& h,
                                                         const filter_window& w,
                                                         const float* weights) {
-    float sum = 0.0f;
-    for (int j = 0; j < FILTER_INTERVALS; ++j) {
+    float sum = first_term<Traced>(static_cast<float>(h.held[0].output_step) * weights[0]);
+    for (int j = 1; j < FILTER_INTERVALS; ++j) {
         const int32_t step = j < FILTER_HELD_INTERVALS ? h.held[j].output_step : w.current.output_step;
         const float product = static_cast<float>(step) * weights[j];
         sum = sum + product;
@@ -36,12 +48,13 @@ EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_axis_histor
     return sum;
 }
 
-// Rate mode: the weighted input rates carried over the current interval
-// (whose length is that measured: rate mode has no zero length).
+// Rate mode: the weighted input rates, summed from zero, carried over the
+// current interval.
+template <bool Traced>
 EVENT_PATH_INLINE float row_estimate_from_rates(const filter_axis_history& h,
                                                 const filter_window& w, const double* weights) {
-    double sum = 0.0;
-    for (int j = 0; j < FILTER_INTERVALS; ++j) {
+    double sum = first_term<Traced>(weights[0] * h.input_rate[0]);
+    for (int j = 1; j < FILTER_INTERVALS; ++j) {
         const double rate = j < FILTER_HELD_INTERVALS ? h.input_rate[j] : w.current_rate;
         const double product = weights[j] * rate;
         sum = sum + product;
@@ -62,7 +75,7 @@ double up_sum(const double term[FILTER_INTERVALS]) {
     return sum;
 }
 
-float up_estimate(const filter_axis_history& h, const filter_window& w) {
+EVENT_PATH_INLINE float up_estimate(const filter_axis_history& h, const filter_window& w) {
     double term[FILTER_INTERVALS];
     for (int j = 0; j < FILTER_INTERVALS; ++j) {
         const bool held = j < FILTER_HELD_INTERVALS;
@@ -80,13 +93,14 @@ float up_estimate(const filter_axis_history& h, const filter_window& w) {
     return static_cast<float>(carried);
 }
 
+template <bool Traced>
 EVENT_PATH_INLINE float estimate(const filter_axis_history& h, const filter_window& w,
                                  speed_class cls, const filter_tables& tables) {
     if (cls == SPEED_CLASS_UP) {
         return up_estimate(h, w);
     }
-    return !w.rate_mode ? row_estimate_from_displacements(h, w, tables.w_velocity[cls])
-                        : row_estimate_from_rates(h, w, tables.w_velocity_wide[cls]);
+    return !w.rate_mode ? row_estimate_from_displacements<Traced>(h, w, tables.w_velocity[cls])
+                        : row_estimate_from_rates<Traced>(h, w, tables.w_velocity_wide[cls]);
 }
 
 // The nearest integer, halves away from zero, as the filter forms it in
@@ -130,7 +144,7 @@ EVENT_PATH_INLINE int32_t estimated_value(const filter_axis_history& h, const fi
                                           speed_class cls, const filter_tables& tables) {
     float est;
     float frac;
-    const int32_t step = round_estimate(estimate(h, w, cls, tables), &est, &frac);
+    const int32_t step = round_estimate(estimate<Traced>(h, w, cls, tables), &est, &frac);
     const int32_t sum = wrap_add(w.last_output, step);
     const int32_t value = int32_through_float(sum);
 

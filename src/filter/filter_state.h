@@ -15,15 +15,13 @@ enum { FILTER_INTERVALS = WEIGHTS_PER_ROW, FILTER_HELD_INTERVALS = WEIGHTS_PER_R
 
 // Marks of the intervals, one bit per interval in each nibble (bit i of a
 // nibble for interval i, 0 the oldest, 3 the current one): the length
-// allows rate mode (7 to 30 ms), the input displacement rises, it falls,
-// the length is zero.
+// allows rate mode (7 to 30 ms), the input displacement rises, it falls.
 enum : uint32_t {
     FILTER_MARKS_RATE_MODE = 0x000Fu,
     FILTER_MARKS_RISES = 0x00F0u,
     FILTER_MARKS_FALLS = 0x0F00u,
-    FILTER_MARKS_ZERO_LENGTH = 0xF000u,
     // The bits of intervals 0 to 2, which the history holds.
-    FILTER_MARKS_HELD = 0x7777u,
+    FILTER_MARKS_HELD = 0x0777u,
 };
 
 // The marks of interval 0; interval i's are these shifted left by i.
@@ -31,15 +29,14 @@ enum : uint32_t {
     FILTER_MARK_RATE_MODE = 0x0001u,
     FILTER_MARK_RISES = 0x0010u,
     FILTER_MARK_FALLS = 0x0100u,
-    FILTER_MARK_ZERO_LENGTH = 0x1000u,
 };
 
 // What the filter measured of an interval between two samples of an axis.
 struct filter_interval {
     // Whole milliseconds, read as unsigned. A zero length is held as 1
-    // (FILTER_MARK_ZERO_LENGTH tells it): every test of a length against a
-    // bound of 1 ms or more, and the speed classes (see speed_class.h),
-    // then come out as for the zero length.
+    // (its input rate tells it, see filter_axis_history): every test of a
+    // length against a bound of 1 ms or more, and the speed classes (see
+    // speed_class.h), then come out as for the zero length.
     uint32_t length_ms;
     // |input_step| * 1000 / density, 0 for a zero length: the interval
     // speed in cm/s is this divided by the length.
@@ -59,8 +56,9 @@ struct filter_axis_history {
     int32_t output;  // the newest sample's value as the filter emitted it
     int32_t input;   // and as the filter received it
     filter_interval held[FILTER_HELD_INTERVALS];
-    // Input px/ms per interval, set when the interval allows rate mode
-    // (only read then), 0 otherwise.
+    // Input px/ms per interval when the interval allows rate mode, the
+    // only time it is read as a rate. Otherwise it only tells whether the
+    // length was zero: -0.0 for a zero length, 0.0 for any other.
     double input_rate[FILTER_HELD_INTERVALS];
     uint32_t marks;   // FILTER_MARKS_* of intervals 0 to 2
     uint32_t filled;  // bit k set when slot k holds a sample

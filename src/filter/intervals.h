@@ -7,6 +7,8 @@
 #ifndef QUILLON_FILTER_INTERVALS_H
 #define QUILLON_FILTER_INTERVALS_H
 
+#include <cmath>
+
 #include "arith/int32.h"
 #include "filter/filter_state.h"
 #include "filter/filter_window.h"
@@ -48,7 +50,8 @@ uint32_t speed_dividend(int32_t input_step) {
 // sample, its marks at interval 0's bits.
 struct measured_interval {
     filter_interval held;
-    double input_rate;
+    double input_rate;  // as the history holds it (see filter_axis_history)
+    double length;      // the length in double, when it allows rate mode
     uint32_t marks;
     int32_t length_ms;  // as measured: zero stays zero
 };
@@ -70,16 +73,22 @@ EVENT_PATH_INLINE measured_interval measure_from_newest(const filter_axis_histor
     m.held.output_step = wrap_sub(value, h.output);
     m.held.input_step = input_step;
     m.marks = (rate_mode ? FILTER_MARK_RATE_MODE : 0u) | (input_step > 0 ? FILTER_MARK_RISES : 0u) |
-              (input_step < 0 ? FILTER_MARK_FALLS : 0u) | (zero ? FILTER_MARK_ZERO_LENGTH : 0u);
-    // Only read in rate mode, where no interval is zero.
-    m.input_rate = rate_mode ? static_cast<double>(input_step) / static_cast<double>(unsigned_length)
-                             : 0.0;
+              (input_step < 0 ? FILTER_MARK_FALLS : 0u);
+    if (rate_mode) {
+        // 7 to 30 ms: converted as a signed number it is the same.
+        m.length = static_cast<double>(length);
+        m.input_rate = static_cast<double>(input_step) / m.length;
+    } else {
+        m.length = 0.0;
+        m.input_rate = zero ? -0.0 : 0.0;
+    }
     return m;
 }
 
 // The length of held interval i as measured.
 int32_t held_length(const filter_axis_history& h, int i) {
-    const bool zero = (h.marks & (FILTER_MARK_ZERO_LENGTH << i)) != 0;
+    const bool zero =
+        (h.marks & (FILTER_MARK_RATE_MODE << i)) == 0 && std::signbit(h.input_rate[i]);
     return zero ? 0 : static_cast<int32_t>(h.held[i].length_ms);
 }
 
@@ -92,6 +101,7 @@ EVENT_PATH_INLINE void fill_window(const filter_axis_history& h, const measured_
                                    filter_window* w) {
     w->current = current.held;
     w->current_rate = current.input_rate;
+    w->current_length = current.length;
     w->current_length_ms = current.length_ms;
     const uint32_t marks = h.marks | (current.marks << (FILTER_INTERVALS - 1));
     w->marks = marks;

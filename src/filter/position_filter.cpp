@@ -35,9 +35,8 @@ __attribute__((noinline)) void fill_slot(filter_axis_history& h, int32_t* counte
         const measured_interval m = measure_from_newest(h, sec, usec, event.value);
         h.held[i] = m.held;
         h.input_rate[i] = m.input_rate;
-        const uint32_t interval_bits = (FILTER_MARK_RATE_MODE | FILTER_MARK_RISES |
-                                        FILTER_MARK_FALLS | FILTER_MARK_ZERO_LENGTH)
-                                       << i;
+        const uint32_t interval_bits =
+            (FILTER_MARK_RATE_MODE | FILTER_MARK_RISES | FILTER_MARK_FALLS) << i;
         h.marks = (h.marks & ~interval_bits) | (m.marks << i);
     }
     h.sec = sec;
@@ -71,9 +70,8 @@ EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* eve
 }  // namespace
 
 template <bool Traced>
-void filter_coordinate(int axis, input_event* event) {
+void filter_coordinate(int axis, filter_axis_history& h, input_event* event) {
     trace_event_at<Traced>("before", axis, *event);
-    filter_axis_history& h = filter_history[axis];
     const uint32_t f_flag = h.filled;
     QTRACE_IF(Traced, ": f_flag:0x%x", f_flag);
     if (f_flag != HISTORY_FULL) {
@@ -86,5 +84,5 @@ void filter_coordinate(int axis, input_event* event) {
     trace_event_at<Traced>("after", axis, *event);
 }
 
-template void filter_coordinate<false>(int, input_event*);
-template void filter_coordinate<true>(int, input_event*);
+template void filter_coordinate<false>(int, filter_axis_history&, input_event*);
+template void filter_coordinate<true>(int, filter_axis_history&, input_event*);
