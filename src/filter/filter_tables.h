@@ -37,7 +37,6 @@ extern std::atomic<uint32_t> filter_tables_generation;
 
 // The event thread's copy of the tables and the count it was taken at.
 extern filter_tables filter_tables_copy;
-extern bool filter_tables_copied;
 extern uint32_t filter_tables_copy_generation;
 #pragma GCC visibility pop
 
@@ -51,7 +50,7 @@ const filter_tables& filter_tables_refresh();
 // before, as if the change had come after it. Event thread only.
 inline const filter_tables& filter_tables_current() {
     const uint32_t generation = filter_tables_generation.load(std::memory_order_relaxed);
-    if (filter_tables_copied && generation == filter_tables_copy_generation) {
+    if (generation == filter_tables_copy_generation) {
         return filter_tables_copy;
     }
     return filter_tables_refresh();
@@ -73,7 +72,7 @@ void change_filter_tables(Write write) {
 
 #if defined(QUILLON_HOST_RESET)
 // Host builds only: the tables and their restore copies as at load, and the
-// event thread's copy of them dropped.
+// event thread's copy as taken at load.
 void filter_tables_load_reset();
 #endif
 

@@ -43,7 +43,12 @@ int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, int32_t late
 // speed in cm/s (see speed_class.h). A zero density gives 0.
 uint32_t speed_dividend(int32_t input_step) {
     const int32_t scaled = wrap_mul(wrap_abs(input_step), 1000);
-    return static_cast<uint32_t>(div_or_zero(scaled, touch_pixel_density));
+    const int32_t density = touch_pixel_density;
+    // The divisors that div_or_zero sets apart, 0 and -1, in one test.
+    if (static_cast<uint32_t>(density) + 1u <= 1u) {
+        return static_cast<uint32_t>(div_or_zero(scaled, density));
+    }
+    return static_cast<uint32_t>(scaled / density);
 }
 
 // An interval as measured from the newest sample of a history to the next
