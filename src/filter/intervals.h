@@ -30,13 +30,15 @@ constexpr uint32_t RATE_MODE_LONGEST = 30;
 // dropped.
 int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, int32_t later_sec,
                          int32_t later_usec) {
-    int32_t dsec = wrap_sub(later_sec, earlier_sec);
-    int32_t dusec = wrap_sub(later_usec, earlier_usec);
+    const int32_t dsec = wrap_sub(later_sec, earlier_sec);
+    const int32_t dusec = wrap_sub(later_usec, earlier_usec);
     if (dusec < 0) {
-        dsec = wrap_sub(dsec, 1);
-        dusec = wrap_add(dusec, 1000000);
+        // Signed division: the borrow may leave dusec negative still.
+        return wrap_add(wrap_mul(wrap_sub(dsec, 1), 1000), wrap_add(dusec, 1000000) / 1000);
     }
-    return wrap_add(wrap_mul(dsec, 1000), dusec / 1000);
+    // Not negative: the unsigned division gives the same quotient.
+    return wrap_add(wrap_mul(dsec, 1000),
+                    static_cast<int32_t>(static_cast<uint32_t>(dusec) / 1000u));
 }
 
 // |input displacement| * 1000 / density, the dividend of the interval
@@ -151,9 +153,10 @@ void trace_intervals(const filter_axis_history& h, const filter_window& w) {
 
 // The current interval moves on as interval 2, with the displacement of the
 // value the filter emitted (`output`); the intervals slide one down and
-// the incoming sample becomes the newest.
-EVENT_PATH_INLINE void slide_history(filter_axis_history& h, const filter_window& w, int32_t sec,
-                                     int32_t usec, int32_t input, int32_t output) {
+// the incoming sample becomes the newest (whose time stamp the caller has
+// entered already).
+EVENT_PATH_INLINE void slide_history(filter_axis_history& h, const filter_window& w, int32_t input,
+                                     int32_t output) {
     filter_interval current = w.current;
     current.output_step = wrap_sub(output, h.output);
     h.held[0] = h.held[1];
@@ -164,8 +167,6 @@ EVENT_PATH_INLINE void slide_history(filter_axis_history& h, const filter_window
     h.input_rate[2] = w.current_rate;
     // Each nibble shifts one interval down; interval 0's bit leaves it.
     h.marks = (w.marks >> 1) & FILTER_MARKS_HELD;
-    h.sec = sec;
-    h.usec = usec;
     h.output = output;
     h.input = input;
 }

@@ -56,6 +56,10 @@ EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* eve
     w.last_output = h.output;
     w.last_input = h.input;
     fill_window<Traced>(h, measure_from_newest(h, sec, usec, input), &w);
+    // Nothing reads the newest sample's time stamp but the measure of the
+    // next interval: it is entered now, which frees its registers.
+    h.sec = sec;
+    h.usec = usec;
 
     // One consistent view of the thresholds and weights for the whole sample.
     const filter_tables& tables = filter_tables_current();
@@ -64,7 +68,7 @@ EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* eve
     event->value = output;
 
     trace_intervals<Traced>(h, w);
-    slide_history(h, w, sec, usec, input, output);
+    slide_history(h, w, input, output);
 }
 
 }  // namespace
