@@ -43,14 +43,19 @@ extern uint32_t filter_tables_copy_generation;
 // Takes a fresh copy under filterara_lock.
 const filter_tables& filter_tables_refresh();
 
-// The tables as the last completed replacement left them. Costs one relaxed
+// The tables as the last completed replacement left them (or whether the
+// copy is, without refreshing it). Costs one relaxed
 // load per call: the copy itself is taken under filterara_lock, which orders
 // it after the writer's change, so the count only has to say that a change
 // happened. A count seen late makes the event use the tables of a moment
 // before, as if the change had come after it. Event thread only.
+inline bool filter_tables_copy_is_current() {
+    return filter_tables_generation.load(std::memory_order_relaxed) ==
+           filter_tables_copy_generation;
+}
+
 inline const filter_tables& filter_tables_current() {
-    const uint32_t generation = filter_tables_generation.load(std::memory_order_relaxed);
-    if (generation == filter_tables_copy_generation) {
+    if (filter_tables_copy_is_current()) {
         return filter_tables_copy;
     }
     return filter_tables_refresh();

@@ -50,7 +50,7 @@ __attribute__((noinline)) void fill_slot(filter_axis_history& h, int32_t* counte
 // Filters a sample of a full history: `event` takes the new value.
 template <bool Traced>
 EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* event, int32_t sec,
-                                        int32_t usec, int32_t input) {
+                                        int32_t usec, int32_t input, const filter_tables& tables) {
     filter_window w;
     w.input_value = input;
     w.last_output = h.output;
@@ -61,14 +61,22 @@ EVENT_PATH_INLINE void filter_sample_of(filter_axis_history& h, input_event* eve
     h.sec = sec;
     h.usec = usec;
 
-    // One consistent view of the thresholds and weights for the whole sample.
-    const filter_tables& tables = filter_tables_current();
     const speed_class cls = choose_speed_class<Traced>(h, w, tables);
     const int32_t output = corrected<Traced>(estimated_value<Traced>(h, w, cls, tables), h, w);
     event->value = output;
 
     trace_intervals<Traced>(h, w);
     slide_history(h, w, input, output);
+}
+
+// A sample that finds the tables changed: the copy is refreshed first. Out
+// of line, so that the usual sample makes no call.
+template <bool Traced>
+__attribute__((noinline)) void filter_sample_after_change(filter_axis_history& h,
+                                                          input_event* event) {
+    const filter_tables& tables = filter_tables_refresh();
+    filter_sample_of<Traced>(h, event, quillon_event_sec(*event), quillon_event_usec(*event),
+                             event->value, tables);
 }
 
 }  // namespace
@@ -80,10 +88,13 @@ void filter_coordinate(int axis, filter_axis_history& h, input_event* event) {
     QTRACE_IF(Traced, ": f_flag:0x%x", f_flag);
     if (f_flag != HISTORY_FULL) {
         fill_slot(h, &filter_count[axis], *event);
-    } else {
-        // The event as it reaches the filter, after the prediction.
+    } else if (filter_tables_copy_is_current()) {
+        // The event as it reaches the filter, after the prediction; one
+        // consistent view of the thresholds and weights for the whole sample.
         filter_sample_of<Traced>(h, event, quillon_event_sec(*event), quillon_event_usec(*event),
-                                 event->value);
+                                 event->value, filter_tables_copy);
+    } else {
+        filter_sample_after_change<Traced>(h, event);
     }
     trace_event_at<Traced>("after", axis, *event);
 }
