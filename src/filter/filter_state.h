@@ -13,23 +13,30 @@
 // and the current one from the newest of them to the incoming sample.
 enum { FILTER_INTERVALS = WEIGHTS_PER_ROW, FILTER_HELD_INTERVALS = WEIGHTS_PER_ROW - 1 };
 
-// Marks of the intervals, one bit per interval in each nibble (bit i of a
-// nibble for interval i, 0 the oldest, 3 the current one): the length
-// allows rate mode (7 to 30 ms), the input displacement rises, it falls.
+// Marks of the intervals, one bit per interval in each nibble: the input
+// displacement rises, the length allows rate mode (7 to 30 ms), the input
+// displacement falls. The current interval (3) has bit 0 of each nibble,
+// interval i bit 3 - i: a new current interval goes in at bit 0, and the
+// held ones move on by one shift.
 enum : uint32_t {
-    FILTER_MARKS_RATE_MODE = 0x000Fu,
-    FILTER_MARKS_RISES = 0x00F0u,
-    FILTER_MARKS_FALLS = 0x0F00u,
+    FILTER_MARKS_RISES = 0x00Fu,
+    FILTER_MARKS_RATE_MODE = 0x0F0u,
+    FILTER_MARKS_FALLS = 0xF00u,
     // The bits of intervals 0 to 2, which the history holds.
-    FILTER_MARKS_HELD = 0x0777u,
+    FILTER_MARKS_HELD = 0xEEEu,
 };
 
-// The marks of interval 0; interval i's are these shifted left by i.
+// The marks of the current interval; interval i's are these shifted left
+// by filter_mark_shift(i).
 enum : uint32_t {
-    FILTER_MARK_RATE_MODE = 0x0001u,
-    FILTER_MARK_RISES = 0x0010u,
-    FILTER_MARK_FALLS = 0x0100u,
+    FILTER_MARK_RISES = 0x001u,
+    FILTER_MARK_RATE_MODE = 0x010u,
+    FILTER_MARK_FALLS = 0x100u,
 };
+
+constexpr int filter_mark_shift(int interval) {
+    return FILTER_INTERVALS - 1 - interval;
+}
 
 // What the filter measured of an interval between two samples of an axis.
 struct filter_interval {

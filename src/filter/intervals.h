@@ -54,7 +54,7 @@ uint32_t speed_dividend(int32_t input_step) {
 }
 
 // An interval as measured from the newest sample of a history to the next
-// sample, its marks at interval 0's bits.
+// sample, its marks at the current interval's bits.
 struct measured_interval {
     filter_interval held;
     double input_rate;  // as the history holds it (see filter_axis_history)
@@ -95,7 +95,8 @@ EVENT_PATH_INLINE measured_interval measure_from_newest(const filter_axis_histor
 // The length of held interval i as measured.
 int32_t held_length(const filter_axis_history& h, int i) {
     const bool zero =
-        (h.marks & (FILTER_MARK_RATE_MODE << i)) == 0 && std::signbit(h.input_rate[i]);
+        (h.marks & (FILTER_MARK_RATE_MODE << filter_mark_shift(i))) == 0 &&
+        std::signbit(h.input_rate[i]);
     return zero ? 0 : static_cast<int32_t>(h.held[i].length_ms);
 }
 
@@ -110,7 +111,7 @@ EVENT_PATH_INLINE void fill_window(const filter_axis_history& h, const measured_
     w->current_rate = current.input_rate;
     w->current_length = current.length;
     w->current_length_ms = current.length_ms;
-    const uint32_t marks = h.marks | (current.marks << (FILTER_INTERVALS - 1));
+    const uint32_t marks = h.marks | current.marks;
     w->marks = marks;
     w->rate_mode = (marks & FILTER_MARKS_RATE_MODE) == FILTER_MARKS_RATE_MODE;
     w->input_turned = (marks & FILTER_MARKS_RISES) != 0 && (marks & FILTER_MARKS_FALLS) != 0;
@@ -129,10 +130,18 @@ EVENT_PATH_INLINE void fill_window(const filter_axis_history& h, const measured_
             w->output_falling |= bit;
         }
     }
-    w->input_rising = (marks & FILTER_MARKS_RISES) >> 4;
-    w->input_falling = (marks & FILTER_MARKS_FALLS) >> 8;
+    w->input_rising = 0;
+    w->input_falling = 0;
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        if ((marks & (FILTER_MARK_RATE_MODE << i)) == 0) {
+        const uint32_t bit = 1u << i;
+        const int shift = filter_mark_shift(i);
+        if ((marks & (FILTER_MARK_RISES << shift)) != 0) {
+            w->input_rising |= bit;
+        }
+        if ((marks & (FILTER_MARK_FALLS << shift)) != 0) {
+            w->input_falling |= bit;
+        }
+        if ((marks & (FILTER_MARK_RATE_MODE << shift)) == 0) {
             QTRACE_IF(Traced, "this time use d_d to jisuan new_d");
         }
     }
@@ -165,8 +174,8 @@ EVENT_PATH_INLINE void slide_history(filter_axis_history& h, const filter_window
     h.input_rate[0] = h.input_rate[1];
     h.input_rate[1] = h.input_rate[2];
     h.input_rate[2] = w.current_rate;
-    // Each nibble shifts one interval down; interval 0's bit leaves it.
-    h.marks = (w.marks >> 1) & FILTER_MARKS_HELD;
+    // Each interval moves one down; interval 0's bit leaves its nibble.
+    h.marks = (w.marks << 1) & FILTER_MARKS_HELD;
     h.output = output;
     h.input = input;
 }

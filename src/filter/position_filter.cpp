@@ -35,9 +35,10 @@ __attribute__((noinline)) void fill_slot(filter_axis_history& h, int32_t* counte
         const measured_interval m = measure_from_newest(h, sec, usec, event.value);
         h.held[i] = m.held;
         h.input_rate[i] = m.input_rate;
+        const int shift = filter_mark_shift(i);
         const uint32_t interval_bits =
-            (FILTER_MARK_RATE_MODE | FILTER_MARK_RISES | FILTER_MARK_FALLS) << i;
-        h.marks = (h.marks & ~interval_bits) | (m.marks << i);
+            (FILTER_MARK_RATE_MODE | FILTER_MARK_RISES | FILTER_MARK_FALLS) << shift;
+        h.marks = (h.marks & ~interval_bits) | (m.marks << shift);
     }
     h.sec = sec;
     h.usec = usec;
