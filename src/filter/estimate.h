@@ -41,7 +41,8 @@ EVENT_PATH_INLINE float row_estimate_from_displacements(const filter_axis_histor
                                                         const float* weights) {
     float sum = first_term<Traced>(static_cast<float>(h.held[0].output_step) * weights[0]);
     for (int j = 1; j < FILTER_INTERVALS; ++j) {
-        const int32_t step = j < FILTER_HELD_INTERVALS ? h.held[j].output_step : w.current.output_step;
+        const int32_t step =
+            j < FILTER_HELD_INTERVALS ? h.held[j].output_step : w.current.output_step;
         const float product = static_cast<float>(step) * weights[j];
         sum = sum + product;
     }

@@ -121,7 +121,8 @@ EVENT_PATH_INLINE void fill_window(const filter_axis_history& h, const measured_
     w->output_rising = 0;
     w->output_falling = 0;
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
-        const int32_t step = i < FILTER_HELD_INTERVALS ? h.held[i].output_step : current.held.output_step;
+        const int32_t step =
+            i < FILTER_HELD_INTERVALS ? h.held[i].output_step : current.held.output_step;
         const uint32_t bit = 1u << i;
         if (step >= 0) {
             w->output_rising |= bit;
