@@ -7,6 +7,7 @@
 #define QUILLON_FILTER_CORRECTIONS_H
 
 #include "arith/int32.h"
+#include "filter/filter_state.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
 #include "shared/inline.h"
@@ -21,33 +22,32 @@ constexpr int32_t JITTER_LARGEST = 2;
 
 }  // namespace
 
+// The value `v` after the corrections.
 template <bool Traced>
-EVENT_PATH_INLINE void apply_corrections(input_event* event, const filter_window& w) {
+EVENT_PATH_INLINE int32_t corrected(int32_t v, const filter_axis_history& h,
+                                    const filter_window& w) {
     const int32_t input = w.input_value;
     const int32_t last_input = w.last_input;
     const int32_t last_output = w.last_output;
     const int32_t delta = wrap_sub(input, last_input);
     const bool input_turned = w.input_turned;
-    int32_t v = event->value;
 
     if ((input < last_input && v >= last_output) || (input > last_input && v <= last_output) ||
         input == last_input) {
         QTRACE_IF(Traced, "fanxianjiaozheng, before event->value = %d", v);
         v = last_output;
-        event->value = v;
-    } else if (input_turned && static_cast<uint32_t>(w.m->interval_ms[3]) <= TURN_CURRENT_LONGEST &&
-               static_cast<uint32_t>(w.m->interval_ms[2]) <= TURN_PREVIOUS_LONGEST &&
-               wrap_abs(delta) > JITTER_LARGEST) {
+    } else if (input_turned && w.current.length_ms <= TURN_CURRENT_LONGEST &&
+               h.held[2].length_ms <= TURN_PREVIOUS_LONGEST && wrap_abs(delta) > JITTER_LARGEST) {
+        // A zero length is held as 1, within both bounds as zero is.
         QTRACE_IF(Traced, "fanxianjiaozheng_guaiwan before event->value = %d", v);
         v = div_or_zero(wrap_add(last_output, input), 2);
-        event->value = v;
     }
 
     if (input_turned && delta >= -JITTER_LARGEST && delta <= JITTER_LARGEST) {
         QTRACE_IF(Traced, "fanxianjiaozheng_doudongle, before event->value = %d", v);
         v = wrap_add(last_output, delta);
-        event->value = v;
     }
+    return v;
 }
 
 #endif

@@ -3,35 +3,58 @@
 #include <atomic>
 #include <cstring>
 
-int32_t velocity[SPEED_CLASSES] = {10, 30, 40};
-float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = {
-    {0.1f, 0.2f, 0.3f, 0.4f},
-    {0.1f, 0.1f, 0.2f, 0.6f},
-    {0.0f, 0.1f, 0.2f, 0.7f},
-};
-int32_t default_velocity[SPEED_CLASSES] = {10, 30, 40};
-float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = {
-    {0.1f, 0.2f, 0.3f, 0.4f},
-    {0.1f, 0.1f, 0.2f, 0.6f},
-    {0.0f, 0.1f, 0.2f, 0.7f},
-};
+// The load-time tables: the active tables, their restore copies and the
+// event thread's copy all start from them.
+#define LOAD_TIME_VELOCITY {10, 30, 40}
+#define LOAD_TIME_W_VELOCITY                                                          \
+    {                                                                                 \
+        {0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.2f, 0.6f}, {0.0f, 0.1f, 0.2f, 0.7f}, \
+    }
+
+int32_t velocity[SPEED_CLASSES] = LOAD_TIME_VELOCITY;
+float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = LOAD_TIME_W_VELOCITY;
+int32_t default_velocity[SPEED_CLASSES] = LOAD_TIME_VELOCITY;
+float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = LOAD_TIME_W_VELOCITY;
+
+namespace {
+
+void widen_weights(filter_tables& t) {
+    for (int row = 0; row < SPEED_CLASSES; ++row) {
+        for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+            t.w_velocity_wide[row][j] = static_cast<double>(t.w_velocity[row][j]);
+        }
+    }
+}
+
+constexpr filter_tables load_time_tables() {
+    filter_tables t{LOAD_TIME_VELOCITY, LOAD_TIME_W_VELOCITY, {}};
+    for (int row = 0; row < SPEED_CLASSES; ++row) {
+        for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+            t.w_velocity_wide[row][j] = static_cast<double>(t.w_velocity[row][j]);
+        }
+    }
+    return t;
+}
+
+}  // namespace
 
 // Exported under this name (see quillon.h): callers may take it too.
 pthread_mutex_t filterara_lock = PTHREAD_MUTEX_INITIALIZER;
 
 std::atomic<uint32_t> filter_tables_generation{0};
 
-filter_tables filter_tables_copy;
-bool filter_tables_copied = false;
+// Taken at load: the tables change only through change_filter_tables, which
+// counts every change.
+filter_tables filter_tables_copy = load_time_tables();
 uint32_t filter_tables_copy_generation = 0;
 
 const filter_tables& filter_tables_refresh() {
     pthread_mutex_lock(&filterara_lock);
     std::memcpy(filter_tables_copy.velocity, velocity, sizeof filter_tables_copy.velocity);
     std::memcpy(filter_tables_copy.w_velocity, w_velocity, sizeof filter_tables_copy.w_velocity);
+    widen_weights(filter_tables_copy);
     filter_tables_copy_generation = filter_tables_generation.load(std::memory_order_relaxed);
     pthread_mutex_unlock(&filterara_lock);
-    filter_tables_copied = true;
     return filter_tables_copy;
 }
 
@@ -49,8 +72,7 @@ const load_time_copies load_state(velocity, w_velocity, default_velocity, defaul
 void filter_tables_load_reset() {
     load_state.restore();
     filter_tables_generation.store(0, std::memory_order_relaxed);
-    filter_tables_copy = filter_tables{};
-    filter_tables_copied = false;
+    filter_tables_copy = load_time_tables();
     filter_tables_copy_generation = 0;
 }
 #endif

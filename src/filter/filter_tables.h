@@ -24,28 +24,38 @@ extern float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
 struct filter_tables {
     int32_t velocity[SPEED_CLASSES];
     float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
+    // The same weights widened to double, as the rate mode multiplies them.
+    double w_velocity_wide[SPEED_CLASSES][WEIGHTS_PER_ROW];
 };
 
+// Hidden declarations: the event path reaches these without going through
+// the global offset table.
+#pragma GCC visibility push(hidden)
 // Counts the published changes; the event thread's copy is as new as the
 // count it was taken at.
 extern std::atomic<uint32_t> filter_tables_generation;
 
 // The event thread's copy of the tables and the count it was taken at.
 extern filter_tables filter_tables_copy;
-extern bool filter_tables_copied;
 extern uint32_t filter_tables_copy_generation;
+#pragma GCC visibility pop
 
 // Takes a fresh copy under filterara_lock.
 const filter_tables& filter_tables_refresh();
 
-// The tables as the last completed replacement left them. Costs one relaxed
+// The tables as the last completed replacement left them (or whether the
+// copy is, without refreshing it). Costs one relaxed
 // load per call: the copy itself is taken under filterara_lock, which orders
 // it after the writer's change, so the count only has to say that a change
 // happened. A count seen late makes the event use the tables of a moment
 // before, as if the change had come after it. Event thread only.
+inline bool filter_tables_copy_is_current() {
+    return filter_tables_generation.load(std::memory_order_relaxed) ==
+           filter_tables_copy_generation;
+}
+
 inline const filter_tables& filter_tables_current() {
-    const uint32_t generation = filter_tables_generation.load(std::memory_order_relaxed);
-    if (filter_tables_copied && generation == filter_tables_copy_generation) {
+    if (filter_tables_copy_is_current()) {
         return filter_tables_copy;
     }
     return filter_tables_refresh();
@@ -67,7 +77,7 @@ void change_filter_tables(Write write) {
 
 #if defined(QUILLON_HOST_RESET)
 // Host builds only: the tables and their restore copies as at load, and the
-// event thread's copy of them dropped.
+// event thread's copy as taken at load.
 void filter_tables_load_reset();
 #endif
 

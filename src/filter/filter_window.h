@@ -1,5 +1,5 @@
-// The working values of one filtered sample: the four intervals that end at
-// the incoming event, their masks and mode, and the stages that use them.
+// The working values of one filtered sample: the current interval, the
+// marks and mode of all four, and the stages that use them.
 #ifndef QUILLON_FILTER_WINDOW_H
 #define QUILLON_FILTER_WINDOW_H
 
@@ -10,12 +10,16 @@
 #include "filter/table_shape.h"
 #include "quillon.h"
 
-// Interval i < 3 runs from history slot i to slot i + 1; interval 3 from
-// slot 3 to the incoming event.
+// Interval i < 3 runs from history slot i to slot i + 1 (the history holds
+// its measures); interval 3 from slot 3 to the incoming event.
 // The filter's input is the event's value as it reaches the filter, after
 // the prediction (when it runs) has moved it.
 struct filter_window {
-    const filter_measures* m;  // the four intervals, the current one at 3
+    filter_interval current;  // output_step: input value - last output
+    double current_rate;
+    double current_length;  // in rate mode only
+    int32_t current_length_ms;  // as measured: zero stays zero
+    uint32_t marks;             // FILTER_MARKS_* of all four intervals
     // Bit i set when interval i's step rises (or holds, for the output) or
     // falls (or holds); for the traces only.
     uint32_t output_rising;

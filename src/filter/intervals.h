@@ -1,13 +1,13 @@
-// The four intervals of a filtered sample: lengths, displacements, input
-// rates, interval speeds, direction masks and the choice between rate and
-// displacement mode. The three intervals between held samples were measured
-// when their later sample came in; only the current one is measured here.
+// The intervals of a filtered sample: lengths, displacements, input rates,
+// speed dividends, marks and the choice between rate and displacement mode.
+// The three intervals between held samples were measured when their later
+// sample came in; only the current one is measured here.
 // Kept in a header so that the event path inlines it; included by
 // position_filter.cpp only.
 #ifndef QUILLON_FILTER_INTERVALS_H
 #define QUILLON_FILTER_INTERVALS_H
 
-#include <cstring>
+#include <cmath>
 
 #include "arith/int32.h"
 #include "filter/filter_state.h"
@@ -16,115 +16,171 @@
 #include "shared/density.h"
 #include "shared/inline.h"
 
+// The density is the library's own: a hidden declaration lets the event
+// path read it without going through the global offset table.
+extern int32_t touch_pixel_density __attribute__((visibility("hidden")));
+
 namespace {
 
 // Rate mode needs every interval within these bounds, in milliseconds.
 constexpr uint32_t RATE_MODE_SHORTEST = 7;
 constexpr uint32_t RATE_MODE_LONGEST = 30;
 
-bool allows_rate_mode(int32_t interval_ms) {
-    const uint32_t length = static_cast<uint32_t>(interval_ms);
-    return length >= RATE_MODE_SHORTEST && length <= RATE_MODE_LONGEST;
-}
-
 // Whole milliseconds from `earlier` to `later`; the sub-millisecond rest is
 // dropped.
-int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, const input_event& later) {
-    int32_t dsec = wrap_sub(quillon_event_sec(later), earlier_sec);
-    int32_t dusec = wrap_sub(quillon_event_usec(later), earlier_usec);
+int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, int32_t later_sec,
+                         int32_t later_usec) {
+    const int32_t dsec = wrap_sub(later_sec, earlier_sec);
+    const int32_t dusec = wrap_sub(later_usec, earlier_usec);
     if (dusec < 0) {
-        dsec = wrap_sub(dsec, 1);
-        dusec = wrap_add(dusec, 1000000);
+        // Signed division: the borrow may leave dusec negative still.
+        return wrap_add(wrap_mul(wrap_sub(dsec, 1), 1000), wrap_add(dusec, 1000000) / 1000);
     }
-    return wrap_add(wrap_mul(dsec, 1000), dusec / 1000);
+    // Not negative: the unsigned division gives the same quotient.
+    return wrap_add(wrap_mul(dsec, 1000),
+                    static_cast<int32_t>(static_cast<uint32_t>(dusec) / 1000u));
 }
 
 // |input displacement| * 1000 / density, the dividend of the interval
 // speed in cm/s (see speed_class.h). A zero density gives 0.
 uint32_t speed_dividend(int32_t input_step) {
     const int32_t scaled = wrap_mul(wrap_abs(input_step), 1000);
-    return static_cast<uint32_t>(div_or_zero(scaled, touch_pixel_density));
+    const int32_t density = touch_pixel_density;
+    // The divisors that div_or_zero sets apart, 0 and -1, in one test.
+    if (static_cast<uint32_t>(density) + 1u <= 1u) {
+        return static_cast<uint32_t>(div_or_zero(scaled, density));
+    }
+    return static_cast<uint32_t>(scaled / density);
 }
 
-// Measures interval i of `h`, from its newest sample to `incoming`.
-EVENT_PATH_INLINE void measure_interval(filter_axis_history& h, int i,
-                                        const input_event& incoming) {
-    filter_measures& m = h.measures;
-    const int32_t length = whole_ms_between(h.sec, h.usec, incoming);
-    const int32_t input_step = wrap_sub(incoming.value, h.input);
-    const bool rate_mode = allows_rate_mode(length);
-    m.interval_ms[i] = length;
-    m.input_step[i] = input_step;
-    m.output_step[i] = wrap_sub(incoming.value, h.output);
-    m.speed_dividend[i] = speed_dividend(input_step);
-    m.marks[i] = (rate_mode ? FILTER_INTERVAL_RATE_MODE : 0u) |
-                 (input_step > 0 ? FILTER_INTERVAL_RISES : 0u) |
-                 (input_step < 0 ? FILTER_INTERVAL_FALLS : 0u);
-    // Only read in rate mode, where no interval is zero.
-    m.input_rate[i] = rate_mode ? static_cast<double>(input_step) /
-                                      static_cast<double>(static_cast<uint32_t>(length))
-                                : 0.0;
+// An interval as measured from the newest sample of a history to the next
+// sample, its marks at the current interval's bits.
+struct measured_interval {
+    filter_interval held;
+    double input_rate;  // as the history holds it (see filter_axis_history)
+    double length;      // the length in double, when it allows rate mode
+    uint32_t marks;
+    int32_t length_ms;  // as measured: zero stays zero
+};
+
+// Measures the interval from the newest sample of `h` to a sample at `sec`,
+// `usec` with the value `value`.
+EVENT_PATH_INLINE measured_interval measure_from_newest(const filter_axis_history& h, int32_t sec,
+                                                        int32_t usec, int32_t value) {
+    measured_interval m;
+    const int32_t length = whole_ms_between(h.sec, h.usec, sec, usec);
+    const uint32_t unsigned_length = static_cast<uint32_t>(length);
+    const int32_t input_step = wrap_sub(value, h.input);
+    const bool rate_mode = unsigned_length - RATE_MODE_SHORTEST <=
+                           RATE_MODE_LONGEST - RATE_MODE_SHORTEST;
+    const bool zero = length == 0;
+    m.length_ms = length;
+    m.held.length_ms = zero ? 1u : unsigned_length;
+    m.held.speed_dividend = zero ? 0u : speed_dividend(input_step);
+    m.held.output_step = wrap_sub(value, h.output);
+    m.held.input_step = input_step;
+    m.marks = (rate_mode ? FILTER_MARK_RATE_MODE : 0u) | (input_step > 0 ? FILTER_MARK_RISES : 0u) |
+              (input_step < 0 ? FILTER_MARK_FALLS : 0u);
+    if (rate_mode) {
+        // 7 to 30 ms: converted as a signed number it is the same.
+        m.length = static_cast<double>(length);
+        m.input_rate = static_cast<double>(input_step) / m.length;
+    } else {
+        m.length = 0.0;
+        m.input_rate = zero ? -0.0 : 0.0;
+    }
+    return m;
 }
 
-// `event` becomes the newest sample of `h`.
-EVENT_PATH_INLINE void enter_newest(filter_axis_history& h, const input_event& event,
-                                    int32_t output) {
-    h.sec = quillon_event_sec(event);
-    h.usec = quillon_event_usec(event);
-    h.output = output;
-    h.input = event.value;
-}
-
-// The measures slide one interval down: interval 0 leaves, the current one
-// becomes interval 2.
-EVENT_PATH_INLINE void slide_measures(filter_measures& m) {
-    std::memmove(m.interval_ms, m.interval_ms + 1, sizeof m.interval_ms - sizeof m.interval_ms[0]);
-    std::memmove(m.output_step, m.output_step + 1, sizeof m.output_step - sizeof m.output_step[0]);
-    std::memmove(m.input_step, m.input_step + 1, sizeof m.input_step - sizeof m.input_step[0]);
-    std::memmove(m.speed_dividend, m.speed_dividend + 1,
-                 sizeof m.speed_dividend - sizeof m.speed_dividend[0]);
-    std::memmove(m.marks, m.marks + 1, sizeof m.marks - sizeof m.marks[0]);
-    std::memmove(m.input_rate, m.input_rate + 1, sizeof m.input_rate - sizeof m.input_rate[0]);
+// The length of held interval i as measured.
+int32_t held_length(const filter_axis_history& h, int i) {
+    const bool zero =
+        (h.marks & (FILTER_MARK_RATE_MODE << filter_mark_shift(i))) == 0 &&
+        std::signbit(h.input_rate[i]);
+    return zero ? 0 : static_cast<int32_t>(h.held[i].length_ms);
 }
 
 }  // namespace
 
-// Fills the window of a full history whose current interval (3) has been
-// measured. The masks of the output displacements serve the traces only.
+// The window of a full history and its current interval. The masks of the
+// displacements serve the traces only.
 template <bool Traced>
-EVENT_PATH_INLINE void measure_intervals(const filter_axis_history& h, filter_window* w) {
-    const filter_measures& m = h.measures;
-    w->m = &m;
-    const uint32_t all_marks = m.marks[0] & m.marks[1] & m.marks[2] & m.marks[3];
-    const uint32_t any_marks = m.marks[0] | m.marks[1] | m.marks[2] | m.marks[3];
-    w->rate_mode = (all_marks & FILTER_INTERVAL_RATE_MODE) != 0;
-    w->input_turned =
-        (any_marks & FILTER_INTERVAL_RISES) != 0 && (any_marks & FILTER_INTERVAL_FALLS) != 0;
+EVENT_PATH_INLINE void fill_window(const filter_axis_history& h, const measured_interval& current,
+                                   filter_window* w) {
+    w->current = current.held;
+    w->current_rate = current.input_rate;
+    w->current_length = current.length;
+    w->current_length_ms = current.length_ms;
+    const uint32_t marks = h.marks | current.marks;
+    w->marks = marks;
+    w->rate_mode = (marks & FILTER_MARKS_RATE_MODE) == FILTER_MARKS_RATE_MODE;
+    w->input_turned = (marks & FILTER_MARKS_RISES) != 0 && (marks & FILTER_MARKS_FALLS) != 0;
     if (!Traced) {
         return;
     }
     w->output_rising = 0;
     w->output_falling = 0;
+    for (int i = 0; i < FILTER_INTERVALS; ++i) {
+        const int32_t step =
+            i < FILTER_HELD_INTERVALS ? h.held[i].output_step : current.held.output_step;
+        const uint32_t bit = 1u << i;
+        if (step >= 0) {
+            w->output_rising |= bit;
+        }
+        if (step <= 0) {
+            w->output_falling |= bit;
+        }
+    }
     w->input_rising = 0;
     w->input_falling = 0;
     for (int i = 0; i < FILTER_INTERVALS; ++i) {
         const uint32_t bit = 1u << i;
-        if (m.output_step[i] >= 0) {
-            w->output_rising |= bit;
-        }
-        if (m.output_step[i] <= 0) {
-            w->output_falling |= bit;
-        }
-        if (m.input_step[i] > 0) {
+        const int shift = filter_mark_shift(i);
+        if ((marks & (FILTER_MARK_RISES << shift)) != 0) {
             w->input_rising |= bit;
         }
-        if (m.input_step[i] < 0) {
+        if ((marks & (FILTER_MARK_FALLS << shift)) != 0) {
             w->input_falling |= bit;
         }
-        if (!allows_rate_mode(m.interval_ms[i])) {
+        if ((marks & (FILTER_MARK_RATE_MODE << shift)) == 0) {
             QTRACE_IF(Traced, "this time use d_d to jisuan new_d");
         }
     }
 }
+
+namespace {
+
+template <bool Traced>
+void trace_intervals(const filter_axis_history& h, const filter_window& w) {
+    for (int i = 0; i < FILTER_INTERVALS; ++i) {
+        const bool held = i < FILTER_HELD_INTERVALS;
+        const filter_interval& iv = held ? h.held[i] : w.current;
+        const int32_t length = held ? held_length(h, i) : w.current_length_ms;
+        QTRACE_IF(Traced, ":orgin_d_d[%d]:%d, d_d[%d]:%d, t_t[%d]:%d", i, iv.input_step, i,
+                  iv.output_step, i, length);
+    }
+}
+
+// The current interval moves on as interval 2, with the displacement of the
+// value the filter emitted (`output`); the intervals slide one down and
+// the incoming sample becomes the newest (whose time stamp the caller has
+// entered already).
+EVENT_PATH_INLINE void slide_history(filter_axis_history& h, const filter_window& w, int32_t input,
+                                     int32_t output) {
+    filter_interval current = w.current;
+    current.output_step = wrap_sub(output, h.output);
+    h.held[0] = h.held[1];
+    h.held[1] = h.held[2];
+    h.held[2] = current;
+    h.input_rate[0] = h.input_rate[1];
+    h.input_rate[1] = h.input_rate[2];
+    h.input_rate[2] = w.current_rate;
+    // Each interval moves one down; interval 0's bit leaves its nibble.
+    h.marks = (w.marks << 1) & FILTER_MARKS_HELD;
+    h.output = output;
+    h.input = input;
+}
+
+}  // namespace
 
 #endif

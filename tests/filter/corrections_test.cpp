@@ -142,3 +142,38 @@ TEST(FilterHistory, IntervalsCountWholeMillisecondsAcrossSeconds) {
                   ":orgin_d_d[3]:5, d_d[3]:5, t_t[3]:962",
               }));
 }
+
+// A zero interval measures no speed and still traces as 0 ms once it has
+// moved into the history, as does the 1 ms interval beside it.
+TEST(FilterHistory, ZeroIntervalsKeepTheirLengthAndSpeedAsTheySlide) {
+    // Interval 1 is 0 ms long with a step of 95 px: as a 1 ms interval it
+    // would measure 650 cm/s and leave class 0.
+    const sample history[4] = {{0, 100}, {16, 105}, {16, 200}, {32, 205}};
+    ft::begin_stroke(history, true);
+    qt::log_capture log;
+    // Displacement mode: 0.5 + 19 + 1.5 + 2 = 23.
+    EXPECT_EQ(ft::feed_x({48, 210}), 228);
+    ft::feed_x({49, 211});
+    ft::feed_x({49, 212});
+    EXPECT_EQ(ft::traces_starting(log.lines(), ": veloc:"),
+              (strings{
+                  ": veloc:10, p_dir:0xf, n_dir:0x0, orgin_p_dir:0xf, orgin_n_dir:0x0",
+                  ": veloc:10, p_dir:0x7, n_dir:0x8, orgin_p_dir:0xf, orgin_n_dir:0x0",
+                  ": veloc:10, p_dir:0x7, n_dir:0x8, orgin_p_dir:0xf, orgin_n_dir:0x0",
+              }));
+    EXPECT_EQ(ft::traces_starting(log.lines(), ":orgin_d_d"),
+              (strings{
+                  ":orgin_d_d[0]:5, d_d[0]:5, t_t[0]:16",
+                  ":orgin_d_d[1]:95, d_d[1]:95, t_t[1]:0",
+                  ":orgin_d_d[2]:5, d_d[2]:5, t_t[2]:16",
+                  ":orgin_d_d[3]:5, d_d[3]:5, t_t[3]:16",
+                  ":orgin_d_d[0]:95, d_d[0]:95, t_t[0]:0",
+                  ":orgin_d_d[1]:5, d_d[1]:5, t_t[1]:16",
+                  ":orgin_d_d[2]:5, d_d[2]:23, t_t[2]:16",
+                  ":orgin_d_d[3]:1, d_d[3]:-17, t_t[3]:1",
+                  ":orgin_d_d[0]:5, d_d[0]:5, t_t[0]:16",
+                  ":orgin_d_d[1]:5, d_d[1]:23, t_t[1]:16",
+                  ":orgin_d_d[2]:1, d_d[2]:11, t_t[2]:1",
+                  ":orgin_d_d[3]:1, d_d[3]:-27, t_t[3]:0",
+              }));
+}
