@@ -1,12 +1,36 @@
 #include "value_pool.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace workbench {
+namespace {
+
+// A file in TMPDIR (or /tmp) beside the tool's other temporary files,
+// unlinked at once so that it goes away however the process ends.
+std::FILE* spill_file() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    pattern += "/quillon-replay.XXXXXX";
+    const int descriptor = mkstemp(&pattern[0]);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    unlink(pattern.c_str());
+    std::FILE* file = fdopen(descriptor, "w+");
+    if (file == nullptr) {
+        close(descriptor);
+    }
+    return file;
+}
+
+}  // namespace
 
 value_pool::value_pool(size_t block) : block_(std::max<size_t>(block, 1)) {}
 
@@ -50,7 +74,7 @@ void value_pool::add(double value) {
 
 bool value_pool::spill() {
     if (spilled_ == nullptr) {
-        spilled_ = std::tmpfile();
+        spilled_ = spill_file();
         if (spilled_ == nullptr) {
             return false;
         }

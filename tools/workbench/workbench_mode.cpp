@@ -71,13 +71,22 @@ int start_child(const child_run& what, const options& options, int input, long l
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
         } else {
-            workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan));
+            // Each stroke goes to the hand-over file once it ends: the run
+            // is never held whole here.
+            workbench::run_writer writer;
+            const bool begun = writer.begin(data);
+            workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan),
+                                           &writer);
             progress_meter progress(mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
-            if (status == 0 && !workbench::write_run(data, builder.finish())) {
-                status = fail(std::string("cannot hand the run over: ") + std::strerror(errno));
+            if (status == 0) {
+                builder.finish();
+                if (!begun || !builder.handed_over()) {
+                    status =
+                        fail(std::string("cannot hand the run over: ") + std::strerror(errno));
+                }
             }
         }
         if (what.primary && status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
@@ -414,15 +423,30 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         early.start(plan, options, input, start, total, input_name);
     }
 
+    // The report and the export show every frame: they hold the runs
+    // whole. Otherwise each run stays in its hand-over file and is read a
+    // stroke at a time, so that memory goes with the longest stroke, not
+    // with the recording; `runs` then holds only their counts.
+    const bool whole = report != nullptr || !options.export_path.empty();
     std::vector<workbench::run> runs(plans.size());
+    std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
-        const int status =
-            replay_in_child(what, options, input, start, total, input_name, user_log, runs[i]);
+        if (!whole) {
+            handed_runs[i] = std::make_unique<handed_run>();
+        }
+        const int status = replay_in_child(what, options, input, start, total, input_name,
+                                           user_log, runs[i], handed_runs[i].get());
         if (status != 0) {
             return status;
         }
+        if (!whole) {
+            runs[i] = handed_runs[i]->header;
+        }
     }
+    const auto predicted = [&](size_t i) {
+        return whole ? prediction_was_on(runs[i]) : handed_runs[i]->reader.prediction_was_on();
+    };
 
     // Runs with the prediction on are held against the same run without it.
     // Runs that differ in the prediction level only share that run. Only
@@ -434,7 +458,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     std::vector<std::unique_ptr<handed_run>> handed(plans.size());
     std::vector<handed_run*> baseline_reader(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
-        if (!prediction_was_on(runs[i])) {
+        if (!predicted(i)) {
             continue;
         }
         if (options.compare == compare_choice::levels) {
@@ -488,19 +512,29 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         }
     }
 
-    // The textbook filters on the first run's raw strokes, as further runs.
+    // The textbook filters on the first run's raw strokes, as further runs:
+    // made whole, or a stroke at a time from the first run's file.
     const size_t library_runs = runs.size();
     std::vector<std::string> settings_of;
     for (size_t i = 0; i < library_runs; ++i) {
         settings_of.push_back(run_settings(options, plans[i]));
     }
-    for (const std::string& choice : options.references) {
-        workbench::reference_filter filter;
+    std::vector<workbench::reference_filter> filters(options.references.size());
+    for (size_t k = 0; k < options.references.size(); ++k) {
         std::string error;
-        if (!workbench::parse_reference(choice, filter, error)) {
+        if (!workbench::parse_reference(options.references[k], filters[k], error)) {
             return fail("--reference: " + error);
         }
-        runs.push_back(workbench::reference_run(runs[0], filter));
+    }
+    std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
+    for (const workbench::reference_filter& filter : filters) {
+        if (whole) {
+            runs.push_back(workbench::reference_run(runs[0], filter));
+        } else {
+            reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
+                runs[0], handed_runs[0]->reader, filter));
+            runs.push_back(reference_readers.back()->header());
+        }
         settings_of.push_back(filter.settings);
     }
     baselines.resize(runs.size());
@@ -511,7 +545,26 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (has_baseline[i] && baseline_reader[i] != nullptr) {
+        if (!whole) {
+            // Values beyond a block of summaries' values wait in a temporary file.
+            constexpr size_t pool_block = size_t{1} << 16;
+            workbench::stroke_reader* without =
+                has_baseline[i] ? &baseline_reader[i]->reader : nullptr;
+            const bool reference = i >= library_runs;
+            workbench::reference_strokes* made =
+                reference ? reference_readers[i - library_runs].get() : nullptr;
+            workbench::stroke_reader& strokes =
+                reference ? static_cast<workbench::stroke_reader&>(*made)
+                          : handed_runs[i]->reader;
+            if (!workbench::compute_figures(reference ? made->header() : runs[i], strokes,
+                                            settings, without, pool_block, figures[i])) {
+                return fail("cannot compute the figures: a run did not read back, or their "
+                            "values could not be kept in a temporary file");
+            }
+            if (reference) {
+                runs[i] = made->header();
+            }
+        } else if (has_baseline[i] && baseline_reader[i] != nullptr) {
             figures[i] = workbench::compute_figures(runs[i], settings, baseline_reader[i]->reader);
         } else {
             figures[i] = workbench::compute_figures(runs[i], settings,
