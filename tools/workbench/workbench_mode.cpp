@@ -423,11 +423,12 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         early.start(plan, options, input, start, total, input_name);
     }
 
-    // The report and the export show every frame: they hold the runs
-    // whole. Otherwise each run stays in its hand-over file and is read a
-    // stroke at a time, so that memory goes with the longest stroke, not
-    // with the recording; `runs` then holds only their counts.
-    const bool whole = report != nullptr || !options.export_path.empty();
+    // The export writes every frame of every run: it holds the runs whole.
+    // Otherwise each run stays in its hand-over file and is read a stroke
+    // at a time, for the figures and the report, so that memory goes with
+    // the longest stroke (and the page), not with the recording; `runs`
+    // then holds only their counts.
+    const bool whole = !options.export_path.empty();
     std::vector<workbench::run> runs(plans.size());
     std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
@@ -449,12 +450,10 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     };
 
     // Runs with the prediction on are held against the same run without it.
-    // Runs that differ in the prediction level only share that run. Only
-    // the report shows those runs: for the figures they are read a stroke
-    // at a time.
-    std::vector<workbench::run> baselines(plans.size());
+    // Runs that differ in the prediction level only share that run. Those
+    // runs are read a stroke at a time.
+    std::vector<workbench::run> baselines(plans.size());  // only their counts: read from files
     std::vector<bool> has_baseline(plans.size(), false);
-    const bool read_baselines_whole = report != nullptr;
     std::vector<std::unique_ptr<handed_run>> handed(plans.size());
     std::vector<handed_run*> baseline_reader(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
@@ -465,9 +464,6 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             bool shared = false;
             for (size_t j = 0; j < i && !shared; ++j) {
                 if (has_baseline[j]) {
-                    if (read_baselines_whole) {
-                        baselines[i] = baselines[j];
-                    }
                     baseline_reader[i] = baseline_reader[j];
                     has_baseline[i] = true;
                     shared = true;
@@ -477,10 +473,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                 continue;
             }
         }
-        if (!read_baselines_whole) {
-            handed[i] = std::make_unique<handed_run>();
-            baseline_reader[i] = handed[i].get();
-        }
+        handed[i] = std::make_unique<handed_run>();
+        baseline_reader[i] = handed[i].get();
         int status = 0;
         if (i == 0 && early.pid > 0) {
             status = early.finish(baselines[0], baseline_reader[0]);
@@ -528,6 +522,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     }
     std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
     for (const workbench::reference_filter& filter : filters) {
+        settings_of.push_back(filter.settings);
         if (whole) {
             runs.push_back(workbench::reference_run(runs[0], filter));
         } else {
@@ -535,40 +530,45 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                 runs[0], handed_runs[0]->reader, filter));
             runs.push_back(reference_readers.back()->header());
         }
-        settings_of.push_back(filter.settings);
     }
-    baselines.resize(runs.size());
+    // Every run read a stroke at a time: from its file, or from memory.
+    std::vector<std::unique_ptr<workbench::run_strokes>> held;
+    std::vector<workbench::stroke_reader*> strokes_of;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (whole) {
+            held.push_back(std::make_unique<workbench::run_strokes>(runs[i]));
+            strokes_of.push_back(held.back().get());
+        } else if (i < library_runs) {
+            strokes_of.push_back(&handed_runs[i]->reader);
+        } else {
+            strokes_of.push_back(reference_readers[i - library_runs].get());
+        }
+    }
     has_baseline.resize(runs.size(), false);
     baseline_reader.resize(runs.size(), nullptr);
+    std::vector<workbench::stroke_reader*> without_of(runs.size(), nullptr);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (has_baseline[i]) {
+            without_of[i] = &baseline_reader[i]->reader;
+        }
+    }
 
     const workbench::figure_settings settings;
     std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (!whole) {
-            // Values beyond a block of summaries' values wait in a temporary file.
-            constexpr size_t pool_block = size_t{1} << 16;
-            workbench::stroke_reader* without =
-                has_baseline[i] ? &baseline_reader[i]->reader : nullptr;
-            const bool reference = i >= library_runs;
-            workbench::reference_strokes* made =
-                reference ? reference_readers[i - library_runs].get() : nullptr;
-            workbench::stroke_reader& strokes =
-                reference ? static_cast<workbench::stroke_reader&>(*made)
-                          : handed_runs[i]->reader;
-            if (!workbench::compute_figures(reference ? made->header() : runs[i], strokes,
-                                            settings, without, pool_block, figures[i])) {
-                return fail("cannot compute the figures: a run did not read back, or their "
-                            "values could not be kept in a temporary file");
-            }
-            if (reference) {
-                runs[i] = made->header();
-            }
-        } else if (has_baseline[i] && baseline_reader[i] != nullptr) {
-            figures[i] = workbench::compute_figures(runs[i], settings, baseline_reader[i]->reader);
-        } else {
-            figures[i] = workbench::compute_figures(runs[i], settings,
-                                                    has_baseline[i] ? &baselines[i] : nullptr);
+        // Values beyond a block of summaries' values wait in a temporary file.
+        constexpr size_t pool_block = size_t{1} << 16;
+        const bool reference = !whole && i >= library_runs;
+        const workbench::run& header =
+            reference ? reference_readers[i - library_runs]->header() : runs[i];
+        if (!workbench::compute_figures(header, *strokes_of[i], settings, without_of[i],
+                                        pool_block, figures[i])) {
+            return fail("cannot compute the figures: a run did not read back, or their "
+                        "values could not be kept in a temporary file");
+        }
+        if (reference) {
+            runs[i] = header;  // with the events it changed, counted on the way
         }
     }
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -636,11 +636,15 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         for (size_t i = 0; i < runs.size(); ++i) {
             page.runs.push_back(&runs[i]);
             page.run_settings.push_back(settings_of[i]);
-            page.without_prediction.push_back(has_baseline[i] ? &baselines[i] : nullptr);
+            page.run_strokes.push_back(strokes_of[i]);
+            page.without_strokes.push_back(without_of[i]);
         }
         page.figures = table;
         page.settings = settings;
-        const std::string text = workbench::report_page(page);
+        std::string text;
+        if (!workbench::report_page(page, text)) {
+            return fail(options.report_path + ": cannot write the report: a run did not read back");
+        }
         if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
             std::fflush(report) != 0) {
             return fail(options.report_path + ": cannot write the report: " +
