@@ -1,5 +1,7 @@
 #include "run_codec.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -122,7 +124,7 @@ bool get_samples(std::FILE* file, uint64_t count, std::vector<sample>& samples,
 // The header: magic, strokes, where the run's counts begin (from the
 // header's start) and the settling flags (bit 0 untraced, bit 1 no
 // BTN_TOUCH).
-constexpr long header_bytes = 4 + 8 + 8 + 1;
+constexpr off_t header_bytes = 4 + 8 + 8 + 1;
 
 bool put_header(std::FILE* file, uint64_t strokes, uint64_t counts_at, uint8_t flags) {
     return put(file, magic) && put(file, strokes) && put(file, counts_at) && put(file, flags);
@@ -158,22 +160,22 @@ bool get_counts(std::FILE* file, run& r) {
 
 // Reads the header and the run's counts and leaves the file at the first
 // stroke, whose offset goes into `first`.
-bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how, long& first) {
-    const long base = std::ftell(file);
+bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how, off_t& first) {
+    const off_t base = ftello(file);
     uint32_t found = 0;
     uint64_t counts_at = 0;
     uint8_t flags = 0;
     if (base < 0 || !get(file, found) || found != magic || !get(file, strokes) ||
         !get(file, counts_at) || !get(file, flags) || flags > 3 ||
         counts_at < static_cast<uint64_t>(header_bytes) ||
-        counts_at > static_cast<uint64_t>(std::numeric_limits<long>::max() - base)) {
+        counts_at > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - base)) {
         return false;
     }
     how.untraced = (flags & 1) != 0;
     how.no_touch_key = (flags & 2) != 0;
     first = base + header_bytes;
-    return std::fseek(file, base + static_cast<long>(counts_at), SEEK_SET) == 0 &&
-           get_counts(file, r) && std::fseek(file, first, SEEK_SET) == 0;
+    return fseeko(file, base + static_cast<off_t>(counts_at), SEEK_SET) == 0 &&
+           get_counts(file, r) && fseeko(file, first, SEEK_SET) == 0;
 }
 
 bool read_stroke(std::FILE* file, stroke& s, std::vector<unsigned char>& bytes,
@@ -207,7 +209,7 @@ void settle(stroke& s, const stroke_settling& how) {
 bool run_writer::begin(std::FILE* file) {
     file_ = file;
     strokes_ = 0;
-    base_ = std::ftell(file);
+    base_ = ftello(file);
     // A header that reads as nothing until finish() writes the real one.
     ok_ = base_ >= 0 && put_header(file, 0, 0, 0);
     return ok_;
@@ -226,12 +228,12 @@ bool run_writer::add(const stroke& s) {
 }
 
 bool run_writer::finish(const run& counts, const stroke_settling& how) {
-    const long at = ok_ ? std::ftell(file_) : -1;
+    const off_t at = ok_ ? ftello(file_) : -1;
     const uint8_t flags = (how.untraced ? 1 : 0) | (how.no_touch_key ? 2 : 0);
     ok_ = at >= base_ + header_bytes && put_counts(file_, counts) &&
-          std::fseek(file_, base_, SEEK_SET) == 0 &&
+          fseeko(file_, base_, SEEK_SET) == 0 &&
           put_header(file_, strokes_, static_cast<uint64_t>(at - base_), flags) &&
-          std::fseek(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
+          fseeko(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
     return ok_;
 }
 
@@ -251,7 +253,7 @@ bool write_run(std::FILE* file, const run& r) {
 bool read_run(std::FILE* file, run& r) {
     uint64_t strokes = 0;
     stroke_settling how;
-    long first = 0;
+    off_t first = 0;
     if (!read_header(file, r, strokes, how, first)) {
         return false;
     }
@@ -287,7 +289,7 @@ bool run_reader::open(std::FILE* file, run& header) {
 
 bool run_reader::restart() {
     read_ = 0;
-    return std::fseek(file_, first_, SEEK_SET) == 0;
+    return fseeko(file_, first_, SEEK_SET) == 0;
 }
 
 bool run_reader::next(stroke& s) {

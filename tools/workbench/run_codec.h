@@ -9,6 +9,8 @@
 #ifndef QUILLON_WORKBENCH_RUN_CODEC_H
 #define QUILLON_WORKBENCH_RUN_CODEC_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -38,7 +40,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    long base_ = 0;  // offset of the header
+    off_t base_ = 0;  // offset of the header
     uint64_t strokes_ = 0;
     bool ok_ = false;
     std::vector<unsigned char> bytes_;
@@ -66,7 +68,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    long first_ = 0;  // offset of the first stroke
+    off_t first_ = 0;  // offset of the first stroke
     uint64_t strokes_ = 0;
     uint64_t read_ = 0;
     stroke_settling settling_;
