@@ -160,7 +160,8 @@ bool get_counts(std::FILE* file, run& r) {
 
 // Reads the header and the run's counts and leaves the file at the first
 // stroke, whose offset goes into `first`.
-bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how, off_t& first) {
+bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how,
+                 int64_t& first) {
     const off_t base = ftello(file);
     uint32_t found = 0;
     uint64_t counts_at = 0;
@@ -175,7 +176,7 @@ bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& ho
     how.no_touch_key = (flags & 2) != 0;
     first = base + header_bytes;
     return fseeko(file, base + static_cast<off_t>(counts_at), SEEK_SET) == 0 &&
-           get_counts(file, r) && fseeko(file, first, SEEK_SET) == 0;
+           get_counts(file, r) && fseeko(file, base + header_bytes, SEEK_SET) == 0;
 }
 
 bool read_stroke(std::FILE* file, stroke& s, std::vector<unsigned char>& bytes,
@@ -229,10 +230,11 @@ bool run_writer::add(const stroke& s) {
 
 bool run_writer::finish(const run& counts, const stroke_settling& how) {
     const off_t at = ok_ ? ftello(file_) : -1;
+    const off_t base = static_cast<off_t>(base_);
     const uint8_t flags = (how.untraced ? 1 : 0) | (how.no_touch_key ? 2 : 0);
-    ok_ = at >= base_ + header_bytes && put_counts(file_, counts) &&
-          fseeko(file_, base_, SEEK_SET) == 0 &&
-          put_header(file_, strokes_, static_cast<uint64_t>(at - base_), flags) &&
+    ok_ = at >= base + header_bytes && put_counts(file_, counts) &&
+          fseeko(file_, base, SEEK_SET) == 0 &&
+          put_header(file_, strokes_, static_cast<uint64_t>(at - base), flags) &&
           fseeko(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
     return ok_;
 }
@@ -253,7 +255,7 @@ bool write_run(std::FILE* file, const run& r) {
 bool read_run(std::FILE* file, run& r) {
     uint64_t strokes = 0;
     stroke_settling how;
-    off_t first = 0;
+    int64_t first = 0;
     if (!read_header(file, r, strokes, how, first)) {
         return false;
     }
@@ -289,7 +291,7 @@ bool run_reader::open(std::FILE* file, run& header) {
 
 bool run_reader::restart() {
     read_ = 0;
-    return fseeko(file_, first_, SEEK_SET) == 0;
+    return fseeko(file_, static_cast<off_t>(first_), SEEK_SET) == 0;
 }
 
 bool run_reader::next(stroke& s) {

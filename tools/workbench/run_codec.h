@@ -9,8 +9,6 @@
 #ifndef QUILLON_WORKBENCH_RUN_CODEC_H
 #define QUILLON_WORKBENCH_RUN_CODEC_H
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -40,7 +38,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    off_t base_ = 0;  // offset of the header
+    int64_t base_ = 0;  // offset of the header (an off_t, whose size the build may choose)
     uint64_t strokes_ = 0;
     bool ok_ = false;
     std::vector<unsigned char> bytes_;
@@ -68,7 +66,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
-    off_t first_ = 0;  // offset of the first stroke
+    int64_t first_ = 0;  // offset of the first stroke
     uint64_t strokes_ = 0;
     uint64_t read_ = 0;
     stroke_settling settling_;
