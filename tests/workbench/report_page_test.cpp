@@ -9,6 +9,7 @@
 
 #include "figures.h"
 #include "page_text.h"
+#include "run_codec.h"
 #include "synthetic.h"
 
 namespace {
@@ -119,6 +120,52 @@ TEST(ReportPage, ThinsLongStrokesToItsBudget) {
     const std::string whole = workbench::report_page(in);
     EXPECT_EQ(whole.find("class=\"decimated\""), std::string::npos);
     EXPECT_EQ(whole.find("drawn from"), std::string::npos);
+}
+
+// Runs read back a stroke at a time from their hand-over files make the
+// page of the same runs held whole, the lines of the run without the
+// prediction and the banner of a run left alone included.
+TEST(ReportPage, RunsReadAStrokeAtATimeMakeTheSamePage) {
+    const auto raw = [](double t) { return point{100 + static_cast<int>(t), 200}; };
+    const auto ahead = [](double t) { return point{104 + static_cast<int>(t), 201}; };
+    workbench::run r = wt::run_of({wt::stroke_of(wt::sampled(40, 8, raw, ahead)),
+                                   wt::stroke_of(wt::sampled(25, 8, raw, raw))});
+    r.label = "level 2";
+    r.has_prediction_output = true;
+    for (workbench::sample& x : r.strokes[1].samples) {
+        x.engaged = false;  // left alone: with the first stroke, most samples
+    }
+    r.strokes[1].engagement.filtered = 0;
+    r.strokes[1].engagement.cause = workbench::idle_cause::further_contact;
+    workbench::run without = wt::run_of({wt::stroke_of(wt::sampled(40, 8, raw, raw)),
+                                         wt::stroke_of(wt::sampled(25, 8, raw, raw))});
+    workbench::report_input in = input_for({&r});
+    in.without_prediction = {&without};
+    in.max_drawn_frames = 50;
+    const std::string expected = workbench::report_page(in);
+    ASSERT_NE(expected.find("\"wx\":["), std::string::npos);
+    ASSERT_NE(expected.find("class=\"banner\""), std::string::npos);
+
+    std::FILE* files[2] = {std::tmpfile(), std::tmpfile()};
+    workbench::run headers[2];
+    workbench::run_reader readers[2];
+    const workbench::run* runs[2] = {&r, &without};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_NE(files[k], nullptr);
+        ASSERT_TRUE(workbench::write_run(files[k], *runs[k]));
+        std::rewind(files[k]);
+        ASSERT_TRUE(readers[k].open(files[k], headers[k]));
+    }
+    in.runs = {&headers[0]};
+    in.without_prediction.clear();
+    in.run_strokes = {&readers[0]};
+    in.without_strokes = {&readers[1]};
+    std::string page;
+    ASSERT_TRUE(workbench::report_page(in, page));
+    EXPECT_EQ(page, expected);
+    for (std::FILE* file : files) {
+        std::fclose(file);
+    }
 }
 
 // Numbers on the page read as printf's %.Nf with the trailing zeros

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "figures.h"
 #include "frames.h"
 #include "log_lines.h"
+#include "run_codec.h"
 
 namespace {
 
@@ -26,7 +29,8 @@ enum : uint16_t {
 
 // Feeds events at 1 ms steps; the library's value may differ from the input.
 struct feeder {
-    workbench::run_builder builder{"test"};
+    explicit feeder(workbench::run_writer* writer = nullptr) : builder("test", 146, writer) {}
+    workbench::run_builder builder;
     int64_t t_us = 0;
     void operator()(uint16_t type, uint16_t code, int32_t value, int32_t out) {
         builder.on_event(t_us, type, code, value, out);
@@ -306,6 +310,173 @@ TEST(RunBuilder, EngagementComesFromTheLibrarysLifecycleMessages) {
         EXPECT_NE(workbench::stroke_engagement_text(r.strokes[0]).find("SYN_MT_REPORT"),
                   std::string::npos);
     }
+}
+
+void expect_same_run(const workbench::run& a, const workbench::run& b) {
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.events, b.events);
+    EXPECT_EQ(a.position_events, b.position_events);
+    EXPECT_EQ(a.changed_events, b.changed_events);
+    EXPECT_EQ(a.has_prediction_output, b.has_prediction_output);
+    EXPECT_EQ(a.startup_failure, b.startup_failure);
+    ASSERT_EQ(a.strokes.size(), b.strokes.size());
+    for (size_t k = 0; k < a.strokes.size(); ++k) {
+        SCOPED_TRACE(k);
+        const workbench::stroke_engagement& e = a.strokes[k].engagement;
+        const workbench::stroke_engagement& g = b.strokes[k].engagement;
+        EXPECT_EQ(e.filtered, g.filtered);
+        EXPECT_EQ(e.predicted, g.predicted);
+        EXPECT_EQ(e.cause, g.cause);
+        EXPECT_EQ(e.cause_frame, g.cause_frame);
+        EXPECT_EQ(e.mixed_contact_frames, g.mixed_contact_frames);
+        ASSERT_EQ(a.strokes[k].samples.size(), b.strokes[k].samples.size());
+        for (size_t i = 0; i < a.strokes[k].samples.size(); ++i) {
+            const workbench::sample& x = a.strokes[k].samples[i];
+            const workbench::sample& y = b.strokes[k].samples[i];
+            EXPECT_EQ(x.time_us, y.time_us);
+            EXPECT_EQ(x.frame, y.frame);
+            EXPECT_EQ(x.raw.x, y.raw.x);
+            EXPECT_EQ(x.raw.y, y.raw.y);
+            EXPECT_EQ(x.output.x, y.output.x);
+            EXPECT_EQ(x.output.y, y.output.y);
+            EXPECT_EQ(x.predicted.x, y.predicted.x);
+            EXPECT_EQ(x.predicted.y, y.predicted.y);
+            EXPECT_EQ(x.prediction_on, y.prediction_on);
+            EXPECT_EQ(x.latency_ms, y.latency_ms);
+            EXPECT_EQ(x.engaged, y.engaged);
+        }
+    }
+}
+
+// A builder that hands each stroke to a file as it ends gives, read back,
+// the run a builder holding it whole gives; what only the end of the run
+// tells (no message at all, no BTN_TOUCH anywhere) is applied on reading.
+TEST(RunBuilder, StrokesWrittenAsTheyEndReadBackAsTheWholeRun) {
+    const auto log = [](feeder& f, const char* text) { f.builder.on_log(text); };
+    struct stream_case {
+        const char* name;
+        std::function<void(feeder&)> events;
+    };
+    const stream_case cases[] = {
+        {"untraced: every sample counts as filtered",
+         [](feeder& f) {
+             f(KEY, BTN_TOUCH, 1);
+             f.frame(10, 10);
+             f.frame(12, 11);
+             f(KEY, BTN_TOUCH, 0);
+             f(SYN, REPORT, 0);
+             f(KEY, BTN_TOUCH, 1);
+             f.frame(40, 40);
+             f(KEY, BTN_TOUCH, 0);
+         }},
+        {"no BTN_TOUCH: strokes left alone for it",
+         [&](feeder& f) {
+             log(f, "-X: output:type:3, code:53, value:10, time:0.000000");
+             f(ABS, TRACKING_ID, 0);
+             f.frame(10, 10);
+             f.frame(11, 10);
+             f(ABS, TRACKING_ID, -1);
+             f(SYN, REPORT, 0);
+             f(ABS, TRACKING_ID, 1);
+             f.frame(30, 30);
+             f(ABS, TRACKING_ID, -1);
+             f(SYN, REPORT, 0);
+         }},
+        {"touch-down late in the frame, a further contact, an open stroke at the end",
+         [&](feeder& f) {
+             f(ABS, TRACKING_ID, 0);
+             f(ABS, X, 100);
+             f(ABS, Y, 100, 99);
+             log(f, " Down");
+             f(KEY, BTN_TOUCH, 1);
+             f(SYN, REPORT, 0);
+             log(f, "-X:predic after:type:3, code:53, value:118, time:0.000000");
+             f(ABS, X, 110, 112);
+             f(SYN, REPORT, 0);
+             log(f, " multi-touch disable filter");
+             f(ABS, SLOT, 1);
+             f(ABS, TRACKING_ID, 1);
+             f(ABS, SLOT, 0);
+             f.frame(120, 100);
+             f(ABS, TRACKING_ID, -1);
+             log(f, " Up");
+             f(KEY, BTN_TOUCH, 0);
+             f(SYN, REPORT, 0);
+             f(ABS, TRACKING_ID, 2);
+             f(KEY, BTN_TOUCH, 1);
+             f.frame(300, 300);
+         }},
+        {"older protocol with mixed contacts",
+         [&](feeder& f) {
+             log(f, " Down");
+             f(KEY, BTN_TOUCH, 1);
+             for (int i = 0; i < 3; ++i) {
+                 f(ABS, X, 10 + i);
+                 f(ABS, Y, 10);
+                 f(SYN, MT_REPORT, 0);
+                 f(ABS, X, 500);
+                 f(ABS, Y, 500);
+                 f(SYN, MT_REPORT, 0);
+                 f(SYN, REPORT, 0);
+             }
+             f(SYN, REPORT, 0);  // the finger no longer listed: it lifted
+             f(ABS, X, 50);
+             f(ABS, Y, 50);
+             f(SYN, MT_REPORT, 0);
+             f(SYN, REPORT, 0);
+         }},
+    };
+    for (const stream_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feeder held;
+        c.events(held);
+        const workbench::run expected = held.builder.finish();
+        ASSERT_GE(expected.strokes.size(), 2u);
+
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        workbench::run_writer writer;
+        ASSERT_TRUE(writer.begin(file));
+        feeder streamed(&writer);
+        c.events(streamed);
+        // The strokes that ended are in the file already, not in memory.
+        EXPECT_GT(std::ftell(file), 100);
+        const workbench::run counts = streamed.builder.finish();
+        EXPECT_TRUE(streamed.builder.handed_over());
+        EXPECT_TRUE(counts.strokes.empty());
+        std::rewind(file);
+        workbench::run read;
+        ASSERT_TRUE(workbench::read_run(file, read));
+        expect_same_run(read, expected);
+
+        std::rewind(file);
+        workbench::run header;
+        workbench::run_reader reader;
+        ASSERT_TRUE(reader.open(file, header));
+        ASSERT_EQ(reader.strokes(), expected.strokes.size());
+        workbench::stroke s;
+        for (const workbench::stroke& e : expected.strokes) {
+            ASSERT_TRUE(reader.next(s));
+            EXPECT_EQ(s.engagement.cause, e.engagement.cause);
+            EXPECT_EQ(s.engagement.filtered, e.engagement.filtered);
+        }
+        std::fclose(file);
+    }
+}
+
+TEST(RunWriter, AnUnfinishedRunDoesNotRead) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    workbench::run_writer writer;
+    ASSERT_TRUE(writer.begin(file));
+    workbench::stroke s;
+    s.samples.resize(3);
+    ASSERT_TRUE(writer.add(s));
+    ASSERT_EQ(std::fflush(file), 0);
+    std::rewind(file);
+    workbench::run r;
+    EXPECT_FALSE(workbench::read_run(file, r));
+    std::fclose(file);
 }
 
 TEST(LogLines, ReadsOnlyTheirOwnMessages) {

@@ -12,6 +12,7 @@
 
 #include "figures.h"
 #include "log_lines.h"
+#include "reference_runs.h"
 #include "run_codec.h"
 #include "stretches.h"
 #include "synthetic.h"
@@ -258,6 +259,96 @@ TEST(ComputeFigures, StrokeByStrokeGivesTheWholeRunFigures) {
             } else {
                 EXPECT_FALSE(f.has_without_prediction);
             }
+        }
+    }
+}
+
+void expect_same(const workbench::run_figures& a, const workbench::run_figures& b) {
+    EXPECT_EQ(a.counts.events, b.counts.events);
+    EXPECT_EQ(a.counts.position_events, b.counts.position_events);
+    EXPECT_EQ(a.counts.changed_events, b.counts.changed_events);
+    EXPECT_EQ(a.counts.strokes, b.counts.strokes);
+    EXPECT_EQ(a.counts.samples, b.counts.samples);
+    EXPECT_EQ(a.engagement.strokes, b.engagement.strokes);
+    EXPECT_EQ(a.engagement.filtered, b.engagement.filtered);
+    EXPECT_EQ(a.engagement.filtered_whole, b.engagement.filtered_whole);
+    EXPECT_EQ(a.engagement.predicted, b.engagement.predicted);
+    EXPECT_EQ(a.engagement.left_alone, b.engagement.left_alone);
+    EXPECT_EQ(a.engagement.cut_short, b.engagement.cut_short);
+    EXPECT_EQ(a.engagement.filtered_samples, b.engagement.filtered_samples);
+    EXPECT_EQ(a.jitter.frames, b.jitter.frames);
+    EXPECT_EQ(a.jitter.output_rms_px, b.jitter.output_rms_px);
+    EXPECT_EQ(a.jitter.raw_rms_px, b.jitter.raw_rms_px);
+    EXPECT_EQ(a.lag.stretches, b.lag.stretches);
+    EXPECT_EQ(a.lag.shift_ms, b.lag.shift_ms);
+    EXPECT_EQ(a.lag.trailing_px, b.lag.trailing_px);
+    EXPECT_EQ(a.prediction_on, b.prediction_on);
+    EXPECT_EQ(a.has_without_prediction, b.has_without_prediction);
+    expect_same(a.error_output, b.error_output);
+    expect_same(a.error_prediction_stage, b.error_prediction_stage);
+    expect_same(a.error_raw, b.error_raw);
+    expect_same(a.error_without_prediction, b.error_without_prediction);
+    expect_same(a.prediction_jitter, b.prediction_jitter);
+    EXPECT_EQ(a.overshoot.strokes, b.overshoot.strokes);
+    expect_same(a.overshoot.distance, b.overshoot.distance);
+}
+
+// A run handed over in a file whose reader opened it.
+struct handed {
+    std::FILE* file = std::tmpfile();
+    workbench::run header;
+    workbench::run_reader reader;
+    explicit handed(const workbench::run& r) {
+        EXPECT_NE(file, nullptr);
+        EXPECT_TRUE(workbench::write_run(file, r));
+        std::rewind(file);
+        EXPECT_TRUE(reader.open(file, header));
+    }
+    ~handed() { std::fclose(file); }
+};
+
+// Every figure of a run, its run without the prediction and the reference
+// runs, all read a stroke at a time with the summaries' values spilled in
+// small blocks, is the figure of the runs held whole.
+TEST(ComputeFigures, RunsReadAStrokeAtATimeGiveTheFiguresOfRunsInMemory) {
+    const workbench::figure_settings settings;
+    constexpr size_t small_block = 5;
+    for (bool gap : {false, true}) {
+        SCOPED_TRACE(gap);
+        const workbench::run r = varied_run(0, gap);
+        const workbench::run matching = varied_run(2, gap);
+        workbench::run short_of_a_stroke = matching;
+        short_of_a_stroke.strokes.pop_back();
+        handed mine(r);
+        const workbench::run* baselines[] = {nullptr, &matching, &short_of_a_stroke};
+        for (const workbench::run* baseline : baselines) {
+            SCOPED_TRACE(baseline == nullptr ? 0 : baseline->strokes.size());
+            const workbench::run_figures expected = workbench::compute_figures(r, settings, baseline);
+            workbench::run_figures read;
+            if (baseline == nullptr) {
+                ASSERT_TRUE(workbench::compute_figures(mine.header, mine.reader, settings, nullptr,
+                                                       small_block, read));
+            } else {
+                handed theirs(*baseline);
+                ASSERT_TRUE(workbench::compute_figures(mine.header, mine.reader, settings,
+                                                       &theirs.reader, small_block, read));
+            }
+            expect_same(read, expected);
+        }
+        for (const char* choice : {"one-euro", "kalman"}) {
+            SCOPED_TRACE(choice);
+            workbench::reference_filter filter;
+            std::string error;
+            ASSERT_TRUE(workbench::parse_reference(choice, filter, error));
+            const workbench::run made = workbench::reference_run(r, filter);
+            const workbench::run_figures expected = workbench::compute_figures(made, settings);
+            workbench::reference_strokes strokes(mine.header, mine.reader, filter);
+            workbench::run_figures read;
+            ASSERT_TRUE(workbench::compute_figures(strokes.header(), strokes, settings, nullptr,
+                                                   small_block, read));
+            expect_same(read, expected);
+            EXPECT_GT(read.counts.changed_events, 0u);
+            EXPECT_EQ(strokes.header().changed_events, made.changed_events);
         }
     }
 }

@@ -4,32 +4,36 @@
 
 namespace workbench {
 
+void add_engagement(engagement_figures& e, const stroke& s) {
+    const stroke_engagement& g = s.engagement;
+    ++e.strokes;
+    e.samples += s.samples.size();
+    e.filtered_samples += g.filtered;
+    if (g.filtered == 0) {
+        ++e.left_alone[g.cause];
+        return;
+    }
+    ++e.filtered;
+    if (g.filtered == s.samples.size()) {
+        ++e.filtered_whole;
+    } else {
+        ++e.cut_short[g.cause];
+    }
+    if (g.predicted > 0) {
+        ++e.predicted;
+    } else {
+        ++e.prediction_off;
+    }
+    if (g.mixed_contact_frames > 0) {
+        ++e.mixed_contacts;
+    }
+}
+
 engagement_figures engagement(const run& r) {
     engagement_figures e;
     e.startup_failure = r.startup_failure;
     for (const stroke& s : r.strokes) {
-        const stroke_engagement& g = s.engagement;
-        ++e.strokes;
-        e.samples += s.samples.size();
-        e.filtered_samples += g.filtered;
-        if (g.filtered == 0) {
-            ++e.left_alone[g.cause];
-            continue;
-        }
-        ++e.filtered;
-        if (g.filtered == s.samples.size()) {
-            ++e.filtered_whole;
-        } else {
-            ++e.cut_short[g.cause];
-        }
-        if (g.predicted > 0) {
-            ++e.predicted;
-        } else {
-            ++e.prediction_off;
-        }
-        if (g.mixed_contact_frames > 0) {
-            ++e.mixed_contacts;
-        }
+        add_engagement(e, s);
     }
     return e;
 }

@@ -132,6 +132,8 @@ struct engagement_figures {
     std::string startup_failure;
 };
 engagement_figures engagement(const run& r);
+// The same a stroke at a time: adds one stroke's engagement to `e`.
+void add_engagement(engagement_figures& e, const stroke& s);
 
 // "a further contact (tracking id above 0) disabled the filter", ...
 std::string idle_cause_text(idle_cause cause);
@@ -172,6 +174,39 @@ run_figures compute_figures(const run& r, const figure_settings& settings = {},
 // The same with the run without the prediction read a stroke at a time.
 run_figures compute_figures(const run& r, const figure_settings& settings,
                             stroke_reader& without_prediction);
+
+// The figures of a run that is not held whole: its strokes come from
+// `strokes`, read once for most figures and again for each pass of the lag
+// search, and the run's counts from `header` (its own strokes are not
+// looked at), read after the first pass over the strokes, so that a reader
+// that makes its strokes as it goes may count them into it. The summaries'
+// values are held `pool_block` at a time and spilled to a temporary file
+// beyond. False when a stroke does not read or the values could not be
+// kept.
+bool compute_figures(const run& header, stroke_reader& strokes, const figure_settings& settings,
+                     stroke_reader* without_prediction, size_t pool_block, run_figures& out);
+
+// A run held whole, read a stroke at a time.
+class run_strokes : public stroke_reader {
+public:
+    explicit run_strokes(const run& r) : run_(r) {}
+    uint64_t strokes() const override { return run_.strokes.size(); }
+    bool restart() override {
+        at_ = 0;
+        return true;
+    }
+    bool next(stroke& s) override {
+        if (at_ >= run_.strokes.size()) {
+            return false;
+        }
+        s = run_.strokes[at_++];
+        return true;
+    }
+
+private:
+    const run& run_;
+    size_t at_ = 0;
+};
 
 }  // namespace workbench
 

@@ -136,43 +136,88 @@ bool parse_reference(std::string_view choice, reference_filter& filter, std::str
     return true;
 }
 
-run reference_run(const run& recorded, const reference_filter& filter) {
+namespace {
+
+// The run's counts, without its strokes or changed events.
+run reference_header(const run& recorded, const reference_filter& filter) {
     run r;
     r.label = filter.label;
     r.pixel_density = recorded.pixel_density;
     r.events = recorded.events;
     r.position_events = recorded.position_events;
+    return r;
+}
+
+// The filter on one recorded stroke; adds the events it changed.
+void filter_stroke(const stroke& in, const reference_filter& filter, stroke& out,
+                   uint64_t& changed_events) {
     const bool predicts = filter.which == reference_filter::kind::kalman;
+    out.samples.clear();
+    out.engagement = stroke_engagement{};
+    axis_filter axes[2] = {{&filter}, {&filter}};
+    axes[0].reset();
+    axes[1].reset();
+    for (size_t i = 0; i < in.samples.size(); ++i) {
+        sample s = in.samples[i];
+        const sample* before = i > 0 ? &out.samples[i - 1] : nullptr;
+        s.output = before != nullptr ? before->output : s.raw;
+        for (int axis = 0; axis < 2; ++axis) {
+            // The axis of this sample's event: the one whose raw value
+            // moved (both at the stroke's first sample).
+            const bool moved = before == nullptr ||
+                               axis_of(s.raw, axis) != axis_of(in.samples[i - 1].raw, axis);
+            if (moved) {
+                axis_of(s.output, axis) = axes[axis].step(axis_of(s.raw, axis), s.time_us);
+                changed_events += axis_of(s.output, axis) != axis_of(s.raw, axis) ? 1 : 0;
+            }
+        }
+        s.predicted = s.output;
+        s.engaged = true;
+        s.prediction_on = predicts;
+        s.latency_ms = predicts ? filter.values[3] : s.latency_ms;
+        out.samples.push_back(s);
+    }
+    out.engagement.filtered = static_cast<uint32_t>(out.samples.size());
+    out.engagement.predicted = predicts ? out.engagement.filtered : 0;
+}
+
+}  // namespace
+
+run reference_run(const run& recorded, const reference_filter& filter) {
+    run r = reference_header(recorded, filter);
     for (const stroke& in : recorded.strokes) {
         stroke out;
-        axis_filter axes[2] = {{&filter}, {&filter}};
-        axes[0].reset();
-        axes[1].reset();
-        for (size_t i = 0; i < in.samples.size(); ++i) {
-            sample s = in.samples[i];
-            const sample* before = i > 0 ? &out.samples[i - 1] : nullptr;
-            s.output = before != nullptr ? before->output : s.raw;
-            for (int axis = 0; axis < 2; ++axis) {
-                // The axis of this sample's event: the one whose raw value
-                // moved (both at the stroke's first sample).
-                const bool moved = before == nullptr ||
-                                   axis_of(s.raw, axis) != axis_of(in.samples[i - 1].raw, axis);
-                if (moved) {
-                    axis_of(s.output, axis) = axes[axis].step(axis_of(s.raw, axis), s.time_us);
-                    r.changed_events += axis_of(s.output, axis) != axis_of(s.raw, axis) ? 1 : 0;
-                }
-            }
-            s.predicted = s.output;
-            s.engaged = true;
-            s.prediction_on = predicts;
-            s.latency_ms = predicts ? filter.values[3] : s.latency_ms;
-            out.samples.push_back(s);
-        }
-        out.engagement.filtered = static_cast<uint32_t>(out.samples.size());
-        out.engagement.predicted = predicts ? out.engagement.filtered : 0;
+        filter_stroke(in, filter, out, r.changed_events);
         r.strokes.push_back(std::move(out));
     }
     return r;
+}
+
+reference_strokes::reference_strokes(const run& recorded_header, stroke_reader& recorded,
+                                     const reference_filter& filter)
+    : recorded_(recorded), filter_(filter), header_(reference_header(recorded_header, filter)) {}
+
+bool reference_strokes::restart() {
+    at_ = 0;
+    if (counting_) {
+        header_.changed_events = 0;  // a pass cut short: count again from the start
+    }
+    return recorded_.restart();
+}
+
+bool reference_strokes::next(stroke& s) {
+    if (!recorded_.next(in_)) {
+        return false;
+    }
+    uint64_t changed = 0;
+    filter_stroke(in_, filter_, s, changed);
+    if (counting_) {
+        header_.changed_events += changed;
+    }
+    if (++at_ == recorded_.strokes()) {
+        counting_ = false;
+    }
+    return true;
 }
 
 }  // namespace workbench

@@ -33,6 +33,28 @@ bool parse_reference(std::string_view choice, reference_filter& filter, std::str
 // Kalman run's samples as predicted at its latency.
 run reference_run(const run& recorded, const reference_filter& filter);
 
+// The same run made a stroke at a time from the recorded run's strokes, as
+// they are read: each stroke filtered afresh whenever it is read. header()
+// holds the run's counts; its changed events are counted on the first
+// pass over every stroke.
+class reference_strokes : public stroke_reader {
+public:
+    reference_strokes(const run& recorded_header, stroke_reader& recorded,
+                      const reference_filter& filter);
+    const run& header() const { return header_; }
+    uint64_t strokes() const override { return recorded_.strokes(); }
+    bool restart() override;
+    bool next(stroke& s) override;
+
+private:
+    stroke_reader& recorded_;
+    const reference_filter& filter_;
+    run header_;
+    stroke in_;
+    uint64_t at_ = 0;
+    bool counting_ = true;  // no pass has read every stroke yet: changed events to count
+};
+
 }  // namespace workbench
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "figures.h"
 #include "stretches.h"
@@ -173,21 +174,36 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
     out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
 }
 
-void run_json(std::string& out, const run& r, const std::string& settings_text,
-              const run* without_prediction, const figure_settings& settings, size_t cap) {
+// One run's strokes, read a stroke at a time (with the same stroke of the
+// run without the prediction, when it has as many); adds the run's
+// engagement to `e`. False when a stroke does not read.
+bool run_json(std::string& out, const run& r, stroke_reader& strokes,
+              const std::string& settings_text, stroke_reader* without_prediction,
+              const figure_settings& settings, size_t cap, engagement_figures& e) {
     out += "{\"label\":" + json_string(r.label);
     out += ",\"settings\":" + json_string(settings_text);
     out += ",\"strokes\":[";
-    const std::vector<stroke_frames> strokes = frames_of(r);
-    std::vector<stroke_frames> others;
-    if (without_prediction != nullptr) {
-        others = frames_of(*without_prediction);
-        if (others.size() != strokes.size()) {
-            others.clear();
-        }
+    e = engagement_figures{};
+    e.startup_failure = r.startup_failure;
+    const uint64_t count = strokes.strokes();
+    const bool with_others = without_prediction != nullptr &&
+                             without_prediction->strokes() == count && count > 0;
+    if (!strokes.restart() || (with_others && !without_prediction->restart())) {
+        return false;
     }
-    for (size_t s = 0; s < strokes.size(); ++s) {
-        const stroke_frames& f = strokes[s];
+    stroke in;
+    stroke other_in;
+    stroke_frames f;
+    stroke_frames other;
+    for (uint64_t s = 0; s < count; ++s) {
+        if (!strokes.next(in) || (with_others && !without_prediction->next(other_in))) {
+            return false;
+        }
+        add_engagement(e, in);
+        f = frames_of(in);
+        if (with_others) {
+            other = frames_of(other_in);
+        }
         const drawn_frames drawn = thinned(f.size(), cap);
         std::string title = stroke_title(f);
         if (!drawn.empty()) {
@@ -195,9 +211,9 @@ void run_json(std::string& out, const run& r, const std::string& settings_text,
         }
         out += s > 0 ? ",{" : "{";
         out += "\"title\":" + json_string(title) + ",";
-        out += "\"engagement\":" + json_string(stroke_engagement_text(r.strokes[s])) + ",";
+        out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
         out += std::string("\"filtered\":") +
-               (r.strokes[s].engagement.filtered > 0 ? "true" : "false") + ",";
+               (in.engagement.filtered > 0 ? "true" : "false") + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
         json_array(
             out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
@@ -221,13 +237,13 @@ void run_json(std::string& out, const run& r, const std::string& settings_text,
             json_array(
                 out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
         }
-        if (!others.empty() && others[s].size() == f.size()) {
+        if (with_others && other.size() == f.size()) {
             out += ',';
             json_array(
-                out, "wx", others[s], [](const frame_point& p) { return p.output.x; }, 2, drawn);
+                out, "wx", other, [](const frame_point& p) { return p.output.x; }, 2, drawn);
             out += ',';
             json_array(
-                out, "wy", others[s], [](const frame_point& p) { return p.output.y; }, 2, drawn);
+                out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
         }
         json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
                     drawn);
@@ -270,6 +286,7 @@ void run_json(std::string& out, const run& r, const std::string& settings_text,
         out += '}';
     }
     out += "]}";
+    return true;
 }
 
 // The figures with, for a comparison, a difference column per later run
@@ -331,26 +348,56 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
     return text;
 }
 
-std::string report_page(const report_input& input) {
+bool report_page(const report_input& input, std::string& page) {
+    // The strokes of each run: those the input gives, or those of the runs
+    // it holds whole.
+    std::vector<std::unique_ptr<run_strokes>> held;
+    std::vector<stroke_reader*> strokes_of(input.runs.size(), nullptr);
+    std::vector<stroke_reader*> without_of(input.runs.size(), nullptr);
+    for (size_t r = 0; r < input.runs.size(); ++r) {
+        if (r < input.run_strokes.size() && input.run_strokes[r] != nullptr) {
+            strokes_of[r] = input.run_strokes[r];
+        } else {
+            held.push_back(std::make_unique<run_strokes>(*input.runs[r]));
+            strokes_of[r] = held.back().get();
+        }
+        if (r < input.without_strokes.size() && input.without_strokes[r] != nullptr) {
+            without_of[r] = input.without_strokes[r];
+        } else if (r < input.without_prediction.size() && input.without_prediction[r] != nullptr) {
+            held.push_back(std::make_unique<run_strokes>(*input.without_prediction[r]));
+            without_of[r] = held.back().get();
+        }
+    }
+
     std::vector<size_t> frame_counts;
-    for (const run* r : input.runs) {
-        for (const stroke& s : r->strokes) {
-            frame_counts.push_back(frames_of(s).size());
+    stroke in;
+    for (stroke_reader* strokes : strokes_of) {
+        if (!strokes->restart()) {
+            return false;
+        }
+        for (uint64_t s = 0; s < strokes->strokes(); ++s) {
+            if (!strokes->next(in)) {
+                return false;
+            }
+            frame_counts.push_back(frames_of(in).size());
         }
     }
     const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
+    std::vector<engagement_figures> engaged(input.runs.size());
     std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
             data += ',';
         }
-        run_json(data, *input.runs[r], r < input.run_settings.size() ? input.run_settings[r] : "",
-                 r < input.without_prediction.size() ? input.without_prediction[r] : nullptr,
-                 input.settings, cap);
+        if (!run_json(data, *input.runs[r], *strokes_of[r],
+                      r < input.run_settings.size() ? input.run_settings[r] : "", without_of[r],
+                      input.settings, cap, engaged[r])) {
+            return false;
+        }
     }
     data += "]}";
 
-    std::string page;
+    page.clear();
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     page += "<title>" + html_escape(input.title) + "</title>\n";
@@ -362,8 +409,9 @@ std::string report_page(const report_input& input) {
     for (const std::string& warning : input.warnings) {
         page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
     }
-    for (const run* r : input.runs) {
-        const std::string banner = left_alone_banner(engagement(*r));
+    for (size_t k = 0; k < input.runs.size(); ++k) {
+        const run* r = input.runs[k];
+        const std::string banner = left_alone_banner(engaged[k]);
         if (!banner.empty()) {
             page += "<p class=\"banner\">" +
                     html_escape(input.runs.size() > 1 ? r->label + ": " + banner : banner) +
@@ -393,6 +441,12 @@ std::string report_page(const report_input& input) {
     page += "<script>\n" + std::string(assets::uplot_js) + "\n</script>\n";
     page += "<script>\n" + std::string(assets::report_js) + "\n</script>\n";
     page += "</body>\n</html>\n";
+    return true;
+}
+
+std::string report_page(const report_input& input) {
+    std::string page;
+    report_page(input, page);
     return page;
 }
 

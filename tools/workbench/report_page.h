@@ -23,6 +23,12 @@ struct report_input {
     std::vector<std::string> run_settings;  // per run: what stands behind it, for the legend
     // Per run: the same run with the prediction off, or null.
     std::vector<const run*> without_prediction;
+    // Per run, where given (not null): its strokes, read a stroke at a time
+    // instead of from `runs` (which then need hold only the counts), and
+    // those of the run with the prediction off instead of
+    // `without_prediction`.
+    std::vector<stroke_reader*> run_strokes;
+    std::vector<stroke_reader*> without_strokes;
     stats_table figures;
     figure_settings settings;
     // At most this many frames are drawn, over all runs and strokes: when
@@ -34,6 +40,8 @@ struct report_input {
 
 // The whole page; it loads nothing from elsewhere.
 std::string report_page(const report_input& input);
+// The same into `page`; false when a run's stroke does not read.
+bool report_page(const report_input& input, std::string& page);
 
 // One line on a stroke: its length in time and frames and its own figures,
 // of the frames the library filtered.

@@ -16,7 +16,8 @@ void set_axis(point& p, int axis, int32_t value) { (axis == 0 ? p.x : p.y) = val
 
 }  // namespace
 
-run_builder::run_builder(std::string label, double pixel_density) {
+run_builder::run_builder(std::string label, double pixel_density, run_writer* writer)
+    : writer_(writer) {
     run_.label = std::move(label);
     run_.pixel_density = pixel_density;
 }
@@ -32,8 +33,8 @@ void run_builder::on_lifecycle(std::string_view text) {
             for (position& p : pending_) {
                 p.engaged = true;
             }
-            if (open_ && !run_.strokes.empty()) {
-                stroke& s = run_.strokes.back();
+            if (open_) {
+                stroke& s = stroke_;
                 bool all = true;
                 for (sample& x : s.samples) {
                     if (!x.engaged && x.frame == frame_) {
@@ -144,7 +145,7 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
             end_stroke();  // the first contact is no longer listed: it lifted
         }
         if (mixed_frame_ && open_) {
-            ++run_.strokes.back().engagement.mixed_contact_frames;
+            ++stroke_.engagement.mixed_contact_frames;
         }
         mixed_frame_ = false;
         ++frame_;
@@ -205,25 +206,22 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
 run run_builder::finish() {
     flush_positions();
     end_stroke();
-    settle_engagement();
+    const stroke_settling how = settling();
+    if (writer_ != nullptr) {
+        written_ = writer_->finish(run_, how) && written_;
+    }
+    for (stroke& s : run_.strokes) {
+        settle(s, how);
+    }
     return std::move(run_);
 }
 
-void run_builder::settle_engagement() {
-    for (stroke& s : run_.strokes) {
-        stroke_engagement& e = s.engagement;
-        if (!traced_) {
-            // Nothing tells the library's state: take every sample as filtered.
-            e = stroke_engagement{};
-            for (sample& x : s.samples) {
-                x.engaged = true;
-                ++e.filtered;
-                e.predicted += x.prediction_on ? 1 : 0;
-            }
-        } else if (e.cause == idle_cause::no_touch_down && !touch_key_seen_) {
-            e.cause = idle_cause::no_touch_key;
-        }
-    }
+stroke_settling run_builder::settling() const {
+    stroke_settling how;
+    // Nothing told the library's state: every sample counts as filtered.
+    how.untraced = !traced_;
+    how.no_touch_key = !touch_key_seen_;
+    return how;
 }
 
 void run_builder::begin_stroke(int32_t slot) {
@@ -231,7 +229,8 @@ void run_builder::begin_stroke(int32_t slot) {
     primary_slot_ = slot;
     stroke_has_id_ = false;
     stroke_first_frame_ = frame_;
-    run_.strokes.emplace_back();
+    stroke_.samples.clear();
+    stroke_.engagement = stroke_engagement{};
     const slot_memory& memory = slots_[slot];
     for (int axis = 0; axis < 2; ++axis) {
         known_[axis] = memory.known[axis];
@@ -247,8 +246,13 @@ void run_builder::end_stroke() {
     }
     open_ = false;
     pending_.clear();
-    if (run_.strokes.back().samples.empty()) {
-        run_.strokes.pop_back();
+    if (stroke_.samples.empty()) {
+        return;
+    }
+    if (writer_ != nullptr) {
+        written_ = writer_->add(stroke_) && written_;
+    } else {
+        run_.strokes.push_back(stroke_);
     }
 }
 
@@ -292,7 +296,7 @@ void run_builder::add_position(const position& p) {
     current_.prediction_on = p.prediction_on;
     current_.latency_ms = p.latency_ms;
     current_.engaged = p.engaged;
-    stroke& s = run_.strokes.back();
+    stroke& s = stroke_;
     stroke_engagement& e = s.engagement;
     if (p.engaged) {
         ++e.filtered;

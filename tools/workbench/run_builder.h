@@ -14,6 +14,10 @@
 // " multi-touch disable filter" end it, " not  touch filter" says the
 // start-up failed. A run that saw none of them (nor an output trace) counts
 // every sample as filtered.
+//
+// Handed a writer, the builder holds only the open stroke: each stroke goes
+// to the writer once it ends, and what only the end of the run tells (the
+// settling of run_codec.h) is written with the run's counts.
 #ifndef QUILLON_WORKBENCH_RUN_BUILDER_H
 #define QUILLON_WORKBENCH_RUN_BUILDER_H
 
@@ -24,12 +28,17 @@
 #include <vector>
 
 #include "model.h"
+#include "run_codec.h"
 
 namespace workbench {
 
 class run_builder {
 public:
-    explicit run_builder(std::string label, double pixel_density = 146);
+    // With `writer` (begun on its file), the strokes go there as they end
+    // and finish() writes the run's counts to it; the run it returns then
+    // holds no strokes.
+    explicit run_builder(std::string label, double pixel_density = 146,
+                         run_writer* writer = nullptr);
 
     // Every message the library wrote, in the order written: the prediction
     // level messages and the prediction traces are taken from them.
@@ -48,6 +57,8 @@ public:
 
     // Closes the open stroke and hands over the run.
     run finish();
+    // False when a stroke or the counts could not be written to the writer.
+    bool handed_over() const { return written_; }
 
 private:
     struct position {
@@ -75,9 +86,12 @@ private:
     void flush_positions();
     void add_position(const position& p);
     void on_lifecycle(std::string_view text);
-    void settle_engagement();
+    stroke_settling settling() const;
 
     run run_;
+    run_writer* writer_ = nullptr;
+    bool written_ = true;
+    stroke stroke_;  // the open stroke
     bool open_ = false;
     int32_t current_slot_ = 0;
     int32_t primary_slot_ = 0;

@@ -1,7 +1,10 @@
 #include "run_codec.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,12 +96,11 @@ bool unpack_sample(const unsigned char* at, sample& s) {
     return on <= 3;
 }
 
-bool put_samples(std::FILE* file, const std::vector<sample>& samples) {
-    std::vector<unsigned char> bytes(samples.size() * sample_bytes);
+void pack_samples(const std::vector<sample>& samples, std::vector<unsigned char>& bytes) {
+    bytes.resize(samples.size() * sample_bytes);
     for (size_t i = 0; i < samples.size(); ++i) {
         pack_sample(bytes.data() + i * sample_bytes, samples[i]);
     }
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 bool get_samples(std::FILE* file, uint64_t count, std::vector<sample>& samples,
@@ -119,33 +121,28 @@ bool get_samples(std::FILE* file, uint64_t count, std::vector<sample>& samples,
     return true;
 }
 
-}  // namespace
+// The header: magic, strokes, where the run's counts begin (from the
+// header's start) and the settling flags (bit 0 untraced, bit 1 no
+// BTN_TOUCH).
+constexpr off_t header_bytes = 4 + 8 + 8 + 1;
 
-bool write_run(std::FILE* file, const run& r) {
-    const uint64_t label_size = r.label.size();
-    const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
-    bool ok = put(file, magic) && put(file, label_size) &&
-              std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
-              put(file, r.pixel_density) && put(file, r.events) &&
-              put(file, r.position_events) && put(file, r.changed_events) &&
-              put(file, has_prediction) && put_text(file, r.startup_failure) &&
-              put(file, r.other_device_events);
-    const uint64_t strokes = r.strokes.size();
-    ok = ok && put(file, strokes);
-    for (const stroke& s : r.strokes) {
-        const uint64_t samples = s.samples.size();
-        ok = ok && put_engagement(file, s.engagement) && put(file, samples) &&
-             put_samples(file, s.samples);
-    }
-    return ok && std::fflush(file) == 0;
+bool put_header(std::FILE* file, uint64_t strokes, uint64_t counts_at, uint8_t flags) {
+    return put(file, magic) && put(file, strokes) && put(file, counts_at) && put(file, flags);
 }
 
-namespace {
+bool put_counts(std::FILE* file, const run& r) {
+    const uint64_t label_size = r.label.size();
+    const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
+    return put(file, label_size) &&
+           std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
+           put(file, r.pixel_density) && put(file, r.events) && put(file, r.position_events) &&
+           put(file, r.changed_events) && put(file, has_prediction) &&
+           put_text(file, r.startup_failure) && put(file, r.other_device_events);
+}
 
-bool read_header(std::FILE* file, run& r, uint64_t& strokes) {
-    uint32_t found = 0;
+bool get_counts(std::FILE* file, run& r) {
     uint64_t label_size = 0;
-    if (!get(file, found) || found != magic || !get(file, label_size) || label_size > 4096) {
+    if (!get(file, label_size) || label_size > 4096) {
         return false;
     }
     r.label.assign(static_cast<size_t>(label_size), '\0');
@@ -153,8 +150,7 @@ bool read_header(std::FILE* file, run& r, uint64_t& strokes) {
     if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
         !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
         !get(file, r.changed_events) || !get(file, has_prediction) ||
-        !get_text(file, r.startup_failure) || !get(file, r.other_device_events) ||
-        !get(file, strokes)) {
+        !get_text(file, r.startup_failure) || !get(file, r.other_device_events)) {
         return false;
     }
     r.has_prediction_output = has_prediction != 0;
@@ -162,24 +158,111 @@ bool read_header(std::FILE* file, run& r, uint64_t& strokes) {
     return true;
 }
 
-bool read_stroke(std::FILE* file, stroke& s, std::vector<unsigned char>& bytes) {
+// Reads the header and the run's counts and leaves the file at the first
+// stroke, whose offset goes into `first`.
+bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how,
+                 int64_t& first) {
+    const off_t base = ftello(file);
+    uint32_t found = 0;
+    uint64_t counts_at = 0;
+    uint8_t flags = 0;
+    if (base < 0 || !get(file, found) || found != magic || !get(file, strokes) ||
+        !get(file, counts_at) || !get(file, flags) || flags > 3 ||
+        counts_at < static_cast<uint64_t>(header_bytes) ||
+        counts_at > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - base)) {
+        return false;
+    }
+    how.untraced = (flags & 1) != 0;
+    how.no_touch_key = (flags & 2) != 0;
+    first = base + header_bytes;
+    return fseeko(file, base + static_cast<off_t>(counts_at), SEEK_SET) == 0 &&
+           get_counts(file, r) && fseeko(file, base + header_bytes, SEEK_SET) == 0;
+}
+
+bool read_stroke(std::FILE* file, stroke& s, std::vector<unsigned char>& bytes,
+                 const stroke_settling& how) {
     uint64_t samples = 0;
     s.engagement = stroke_engagement{};
-    return get_engagement(file, s.engagement) && get(file, samples) &&
-           get_samples(file, samples, s.samples, bytes);
+    if (!get_engagement(file, s.engagement) || !get(file, samples) ||
+        !get_samples(file, samples, s.samples, bytes)) {
+        return false;
+    }
+    settle(s, how);
+    return true;
 }
 
 }  // namespace
 
+void settle(stroke& s, const stroke_settling& how) {
+    stroke_engagement& e = s.engagement;
+    if (how.untraced) {
+        e = stroke_engagement{};
+        for (sample& x : s.samples) {
+            x.engaged = true;
+            ++e.filtered;
+            e.predicted += x.prediction_on ? 1 : 0;
+        }
+    } else if (how.no_touch_key && e.cause == idle_cause::no_touch_down) {
+        e.cause = idle_cause::no_touch_key;
+    }
+}
+
+bool run_writer::begin(std::FILE* file) {
+    file_ = file;
+    strokes_ = 0;
+    base_ = ftello(file);
+    // A header that reads as nothing until finish() writes the real one.
+    ok_ = base_ >= 0 && put_header(file, 0, 0, 0);
+    return ok_;
+}
+
+bool run_writer::add(const stroke& s) {
+    if (!ok_) {
+        return false;
+    }
+    const uint64_t samples = s.samples.size();
+    pack_samples(s.samples, bytes_);
+    ok_ = put_engagement(file_, s.engagement) && put(file_, samples) &&
+          std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
+    ++strokes_;
+    return ok_;
+}
+
+bool run_writer::finish(const run& counts, const stroke_settling& how) {
+    const off_t at = ok_ ? ftello(file_) : -1;
+    const off_t base = static_cast<off_t>(base_);
+    const uint8_t flags = (how.untraced ? 1 : 0) | (how.no_touch_key ? 2 : 0);
+    ok_ = at >= base + header_bytes && put_counts(file_, counts) &&
+          fseeko(file_, base, SEEK_SET) == 0 &&
+          put_header(file_, strokes_, static_cast<uint64_t>(at - base), flags) &&
+          fseeko(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
+    return ok_;
+}
+
+bool write_run(std::FILE* file, const run& r) {
+    run_writer writer;
+    if (!writer.begin(file)) {
+        return false;
+    }
+    for (const stroke& s : r.strokes) {
+        if (!writer.add(s)) {
+            return false;
+        }
+    }
+    return writer.finish(r, stroke_settling{});
+}
+
 bool read_run(std::FILE* file, run& r) {
     uint64_t strokes = 0;
-    if (!read_header(file, r, strokes)) {
+    stroke_settling how;
+    int64_t first = 0;
+    if (!read_header(file, r, strokes, how, first)) {
         return false;
     }
     std::vector<unsigned char> bytes;
     for (uint64_t i = 0; i < strokes; ++i) {
         stroke s;
-        if (!read_stroke(file, s, bytes)) {
+        if (!read_stroke(file, s, bytes, how)) {
             return false;
         }
         r.strokes.push_back(std::move(s));
@@ -189,11 +272,8 @@ bool read_run(std::FILE* file, run& r) {
 
 bool run_reader::open(std::FILE* file, run& header) {
     file_ = file;
-    if (!read_header(file, header, strokes_)) {
-        return false;
-    }
-    first_ = std::ftell(file);
-    if (first_ < 0) {
+    prediction_on_ = false;
+    if (!read_header(file, header, strokes_, settling_, first_)) {
         return false;
     }
     read_ = 0;
@@ -202,17 +282,20 @@ bool run_reader::open(std::FILE* file, run& header) {
         if (!next(s)) {
             return false;
         }
+        for (const sample& x : s.samples) {
+            prediction_on_ = prediction_on_ || x.prediction_on;
+        }
     }
     return restart();
 }
 
 bool run_reader::restart() {
     read_ = 0;
-    return std::fseek(file_, first_, SEEK_SET) == 0;
+    return fseeko(file_, static_cast<off_t>(first_), SEEK_SET) == 0;
 }
 
 bool run_reader::next(stroke& s) {
-    if (read_ >= strokes_ || !read_stroke(file_, s, bytes_)) {
+    if (read_ >= strokes_ || !read_stroke(file_, s, bytes_, settling_)) {
         return false;
     }
     ++read_;

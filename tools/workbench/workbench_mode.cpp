@@ -71,13 +71,22 @@ int start_child(const child_run& what, const options& options, int input, long l
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
         } else {
-            workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan));
+            // Each stroke goes to the hand-over file once it ends: the run
+            // is never held whole here.
+            workbench::run_writer writer;
+            const bool begun = writer.begin(data);
+            workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan),
+                                           &writer);
             progress_meter progress(mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
-            if (status == 0 && !workbench::write_run(data, builder.finish())) {
-                status = fail(std::string("cannot hand the run over: ") + std::strerror(errno));
+            if (status == 0) {
+                builder.finish();
+                if (!begun || !builder.handed_over()) {
+                    status =
+                        fail(std::string("cannot hand the run over: ") + std::strerror(errno));
+                }
             }
         }
         if (what.primary && status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
@@ -414,36 +423,47 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         early.start(plan, options, input, start, total, input_name);
     }
 
+    // The export writes every frame of every run: it holds the runs whole.
+    // Otherwise each run stays in its hand-over file and is read a stroke
+    // at a time, for the figures and the report, so that memory goes with
+    // the longest stroke (and the page), not with the recording; `runs`
+    // then holds only their counts.
+    const bool whole = !options.export_path.empty();
     std::vector<workbench::run> runs(plans.size());
+    std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
-        const int status =
-            replay_in_child(what, options, input, start, total, input_name, user_log, runs[i]);
+        if (!whole) {
+            handed_runs[i] = std::make_unique<handed_run>();
+        }
+        const int status = replay_in_child(what, options, input, start, total, input_name,
+                                           user_log, runs[i], handed_runs[i].get());
         if (status != 0) {
             return status;
         }
+        if (!whole) {
+            runs[i] = handed_runs[i]->header;
+        }
     }
+    const auto predicted = [&](size_t i) {
+        return whole ? prediction_was_on(runs[i]) : handed_runs[i]->reader.prediction_was_on();
+    };
 
     // Runs with the prediction on are held against the same run without it.
-    // Runs that differ in the prediction level only share that run. Only
-    // the report shows those runs: for the figures they are read a stroke
-    // at a time.
-    std::vector<workbench::run> baselines(plans.size());
+    // Runs that differ in the prediction level only share that run. Those
+    // runs are read a stroke at a time.
+    std::vector<workbench::run> baselines(plans.size());  // only their counts: read from files
     std::vector<bool> has_baseline(plans.size(), false);
-    const bool read_baselines_whole = report != nullptr;
     std::vector<std::unique_ptr<handed_run>> handed(plans.size());
     std::vector<handed_run*> baseline_reader(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
-        if (!prediction_was_on(runs[i])) {
+        if (!predicted(i)) {
             continue;
         }
         if (options.compare == compare_choice::levels) {
             bool shared = false;
             for (size_t j = 0; j < i && !shared; ++j) {
                 if (has_baseline[j]) {
-                    if (read_baselines_whole) {
-                        baselines[i] = baselines[j];
-                    }
                     baseline_reader[i] = baseline_reader[j];
                     has_baseline[i] = true;
                     shared = true;
@@ -453,10 +473,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                 continue;
             }
         }
-        if (!read_baselines_whole) {
-            handed[i] = std::make_unique<handed_run>();
-            baseline_reader[i] = handed[i].get();
-        }
+        handed[i] = std::make_unique<handed_run>();
+        baseline_reader[i] = handed[i].get();
         int status = 0;
         if (i == 0 && early.pid > 0) {
             status = early.finish(baselines[0], baseline_reader[0]);
@@ -488,34 +506,69 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         }
     }
 
-    // The textbook filters on the first run's raw strokes, as further runs.
+    // The textbook filters on the first run's raw strokes, as further runs:
+    // made whole, or a stroke at a time from the first run's file.
     const size_t library_runs = runs.size();
     std::vector<std::string> settings_of;
     for (size_t i = 0; i < library_runs; ++i) {
         settings_of.push_back(run_settings(options, plans[i]));
     }
-    for (const std::string& choice : options.references) {
-        workbench::reference_filter filter;
+    std::vector<workbench::reference_filter> filters(options.references.size());
+    for (size_t k = 0; k < options.references.size(); ++k) {
         std::string error;
-        if (!workbench::parse_reference(choice, filter, error)) {
+        if (!workbench::parse_reference(options.references[k], filters[k], error)) {
             return fail("--reference: " + error);
         }
-        runs.push_back(workbench::reference_run(runs[0], filter));
-        settings_of.push_back(filter.settings);
     }
-    baselines.resize(runs.size());
+    std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
+    for (const workbench::reference_filter& filter : filters) {
+        settings_of.push_back(filter.settings);
+        if (whole) {
+            runs.push_back(workbench::reference_run(runs[0], filter));
+        } else {
+            reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
+                runs[0], handed_runs[0]->reader, filter));
+            runs.push_back(reference_readers.back()->header());
+        }
+    }
+    // Every run read a stroke at a time: from its file, or from memory.
+    std::vector<std::unique_ptr<workbench::run_strokes>> held;
+    std::vector<workbench::stroke_reader*> strokes_of;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (whole) {
+            held.push_back(std::make_unique<workbench::run_strokes>(runs[i]));
+            strokes_of.push_back(held.back().get());
+        } else if (i < library_runs) {
+            strokes_of.push_back(&handed_runs[i]->reader);
+        } else {
+            strokes_of.push_back(reference_readers[i - library_runs].get());
+        }
+    }
     has_baseline.resize(runs.size(), false);
     baseline_reader.resize(runs.size(), nullptr);
+    std::vector<workbench::stroke_reader*> without_of(runs.size(), nullptr);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (has_baseline[i]) {
+            without_of[i] = &baseline_reader[i]->reader;
+        }
+    }
 
     const workbench::figure_settings settings;
     std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (has_baseline[i] && baseline_reader[i] != nullptr) {
-            figures[i] = workbench::compute_figures(runs[i], settings, baseline_reader[i]->reader);
-        } else {
-            figures[i] = workbench::compute_figures(runs[i], settings,
-                                                    has_baseline[i] ? &baselines[i] : nullptr);
+        // Values beyond a block of summaries' values wait in a temporary file.
+        constexpr size_t pool_block = size_t{1} << 16;
+        const bool reference = !whole && i >= library_runs;
+        const workbench::run& header =
+            reference ? reference_readers[i - library_runs]->header() : runs[i];
+        if (!workbench::compute_figures(header, *strokes_of[i], settings, without_of[i],
+                                        pool_block, figures[i])) {
+            return fail("cannot compute the figures: a run did not read back, or their "
+                        "values could not be kept in a temporary file");
+        }
+        if (reference) {
+            runs[i] = header;  // with the events it changed, counted on the way
         }
     }
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -583,11 +636,15 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         for (size_t i = 0; i < runs.size(); ++i) {
             page.runs.push_back(&runs[i]);
             page.run_settings.push_back(settings_of[i]);
-            page.without_prediction.push_back(has_baseline[i] ? &baselines[i] : nullptr);
+            page.run_strokes.push_back(strokes_of[i]);
+            page.without_strokes.push_back(without_of[i]);
         }
         page.figures = table;
         page.settings = settings;
-        const std::string text = workbench::report_page(page);
+        std::string text;
+        if (!workbench::report_page(page, text)) {
+            return fail(options.report_path + ": cannot write the report: a run did not read back");
+        }
         if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
             std::fflush(report) != 0) {
             return fail(options.report_path + ": cannot write the report: " +
