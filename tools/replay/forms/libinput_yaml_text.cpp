@@ -100,6 +100,21 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
     return out;
 }
 
+bool kept_text::tab_before_indicator(char c) {
+    const bool after_tab = after_colon_ && tab_after_colon_ && saw_question_;
+    // A '?' and a blank, a line break, or what may be one.
+    saw_question_ = saw_question_ || (after_question_ && (c == ' ' || c == '\t' || c == '\n' ||
+                                                          c == '\r' || (c & 0x80) != 0));
+    after_question_ = c == '?';
+    if (after_colon_ && (c == ' ' || c == '\t')) {
+        tab_after_colon_ = tab_after_colon_ || c == '\t';
+        return false;
+    }
+    after_colon_ = c == ':';
+    tab_after_colon_ = false;
+    return after_tab && (c == '?' || c == ':' || c == '|' || c == '>' || c == '-');
+}
+
 bool kept_text::fill() {
     if (bad_line_ > 0 || at_end_) {
         return false;
@@ -132,6 +147,10 @@ bool kept_text::fill() {
             std::snprintf(what, sizeof what, "a character YAML does not allow (U+%04X)",
                           static_cast<unsigned>(code));
             bad_what_ = what;
+        }
+        if (bad_what_.empty() && tab_before_indicator(static_cast<char>(s[valid]))) {
+            bad_what_ = "a tab between ':' and the indicator after it in a document with a "
+                        "complex key ('?'); the YAML parser cannot recover from its error there";
         }
         if (!bad_what_.empty()) {
             bad_line_ = lines_ + 1;
