@@ -482,6 +482,24 @@ TEST(LibinputRecord, ReadsEscapedQuotesInARow) {
     }
 }
 
+// libfyaml counts the text of a quoted scalar over lines that end in a CR
+// and a CR LF shorter than it makes it; fy_token_get_text then cut the
+// text and leaked what it allocated, which failed the run under the
+// sanitizers (fuzz/regressions/yaml). The text comes through the token's
+// iterator instead, and the document is refused for what it is.
+TEST(LibinputRecord, ReadsAQuotedScalarOverLinesEndingInCR) {
+    std::string text = "---\n'x";
+    for (int k = 0; k < 40; ++k) {
+        text += "\r\r\n";
+    }
+    text += "'\n";
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, text);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "quillon-replay: <stdin>:1: not a libinput recording: the document is not a mapping\n");
+}
+
 // An error at a token that spans lines of long runs of tabs: libfyaml
 // overran a buffer on its stack while laying out the lines of its
 // message, and the tool died by the signal (fuzz/regressions/yaml). The
@@ -534,7 +552,8 @@ private:
 
 // A value written back wider takes blanks before it only where no token
 // needs them: an anchor, a tag or a dash keeps one blank before the value,
-// so the document still reads, with the new value.
+// and a line's indentation stays whole (fuzz/regressions/yaml), so the
+// document still reads, with the new value.
 TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
     if (replay::libinput_yaml_form.replay == nullptr) {
         GTEST_SKIP() << "no libfyaml in this build";
@@ -548,7 +567,10 @@ TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
         {"    - [0, 590000, 3, 53, &b 0]", "    - [0, 590000, 3, 53, &b 256]"},
         {"    - [0, 590000, 3, 53, !!int   7]", "    - [0, 590000, 3, 53, !!int 256]"},
         {"    - [0, 590000, 3, 53,   7]", "    - [0, 590000, 3, 53, 256]"},
-        {"    - [0, 590000, 3, 53,\n       7]", "    - [0, 590000, 3, 53,\n     256]"},
+        // The blanks of a line's indentation stay: the next line of a flow
+        // sequence must stand right of the "- " it is in.
+        {"    - [0, 590000, 3, 53,\n       7]", "    - [0, 590000, 3, 53,\n       256]"},
+        {"    - [0, 9000, 3, 53, #x9a]\n     0]", "    - [0, 9000, 3, 53, #x9a]\n     256]"},
         {"    - - 0\n      - 590000\n      - 3\n      - 53\n      -   7",
          "    - - 0\n      - 590000\n      - 3\n      - 53\n      - 256"},
     };

@@ -437,18 +437,30 @@ bool single_quoted_text(const kept_text& text, const place& at, std::string& val
 }
 
 // The text of a scalar and whether it is plain; a plain scalar that
-// spells null ("", "~", "null") is no scalar, as YAML reads it.
-bool scalar_of(fy_event* event, const kept_text& document, const place& at,
-               std::string& value, bool& plain, bool& null) {
+// spells null ("", "~", "null") is no scalar, as YAML reads it. The text
+// comes through the token's iterator, piece by piece: fy_token_get_text
+// makes it in a buffer of the length the parser counted while scanning,
+// and where that count is short (a quoted scalar over lines that end in
+// CR, escaped quotes in a row) it cuts the text and leaks what it
+// allocated to make it.
+bool scalar_of(fy_event* event, fy_token_iter* pieces, const kept_text& document,
+               const place& at, std::string& value, bool& plain, bool& null) {
     if (fy_token_scalar_style(event->scalar.value) == FYSS_SINGLE_QUOTED &&
         single_quoted_text(document, at, value)) {
         plain = false;
         null = false;
         return true;
     }
-    size_t length = 0;
-    const char* text = fy_token_get_text(event->scalar.value, &length);
-    value.assign(text != nullptr ? text : "", text != nullptr ? length : 0);
+    value.clear();
+    if (event->scalar.value != nullptr) {
+        fy_token_iter_start(event->scalar.value, pieces);
+        const fy_iter_chunk* piece = nullptr;
+        int failed = 0;
+        while ((piece = fy_token_iter_chunk_next(pieces, piece, &failed)) != nullptr) {
+            value.append(piece->str, piece->len);
+        }
+        fy_token_iter_finish(pieces);
+    }
     plain = event->scalar.tag == nullptr &&
             fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN;
     null = plain && (value.empty() || value == "~" || value == "null" || value == "Null" ||
@@ -535,6 +547,11 @@ struct parser_handle {
     }
 };
 
+struct token_iter_handle {
+    fy_token_iter* iter;
+    ~token_iter_handle() { fy_token_iter_destroy(iter); }
+};
+
 struct event_handle {
     fy_parser* parser;
     fy_event* event;
@@ -564,7 +581,8 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
     config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_MMAP_OPT);
     config.diag = diag.diag;
     parser_handle parser{diag.diag != nullptr ? fy_parser_create(&config) : nullptr};
-    if (parser.parser == nullptr ||
+    token_iter_handle pieces{fy_token_iter_create(nullptr)};
+    if (parser.parser == nullptr || pieces.iter == nullptr ||
         fy_parser_set_input_callback(parser.parser, &text, kept_text::read) != 0) {
         error_line = 1;
         error = "cannot start the YAML parser";
@@ -610,7 +628,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
                     break;
                 case FYET_SCALAR:
                     locate();
-                    scalar_of(next, text, at, value, plain, null);
+                    scalar_of(next, pieces.iter, text, at, value, plain, null);
                     if (null) {
                         events.on_null(at);
                     } else {

@@ -87,7 +87,11 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
             // anchor, a tag, a key's colon, a dash), which the blank ends.
             const char before = begin - pad > 0 ? text[begin - pad - 1] : '\n';
             const bool keeps_one = before != '[' && before != '{';
-            const size_t usable = pad > 0 && keeps_one ? pad - 1 : pad;
+            // Blanks that begin a line are its indentation, which tells
+            // where the line belongs (a flow sequence's next line must stand
+            // right of its block): they stay as they are.
+            const bool indentation = before == '\n' || before == '\r';
+            const size_t usable = indentation ? 0 : pad > 0 && keeps_one ? pad - 1 : pad;
             begin -= std::min(usable, text_in.size() - change.length);
         } else if (text_in.size() < change.length) {
             text_in.insert(0, change.length - text_in.size(), ' ');

@@ -2,7 +2,8 @@
 // from the last place that can no longer change, handed to the parser as it
 // asks, and written back with the values the library changed. Where the
 // number of digits of a changed value differs, the blanks before the value
-// give or take the difference, so that the columns stay aligned.
+// give or take the difference, so that the columns stay aligned (a line's
+// indentation only takes).
 #ifndef QUILLON_REPLAY_FORMS_LIBINPUT_YAML_TEXT_H
 #define QUILLON_REPLAY_FORMS_LIBINPUT_YAML_TEXT_H
 
