@@ -551,9 +551,9 @@ private:
 }  // namespace
 
 // A value written back wider takes blanks before it only where no token
-// needs them: an anchor, a tag or a dash keeps one blank before the value,
-// and a line's indentation stays whole (fuzz/regressions/yaml), so the
-// document still reads, with the new value.
+// needs them: an anchor, a tag (even one that ends in a bracket) or a dash
+// keeps one blank before the value, and a line's indentation stays whole
+// (fuzz/regressions/yaml), so the document still reads, with the new value.
 TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
     if (replay::libinput_yaml_form.replay == nullptr) {
         GTEST_SKIP() << "no libfyaml in this build";
@@ -566,6 +566,7 @@ TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
         {"    - [0, 590000, 3, 53, &b  0]", "    - [0, 590000, 3, 53, &b 256]"},
         {"    - [0, 590000, 3, 53, &b 0]", "    - [0, 590000, 3, 53, &b 256]"},
         {"    - [0, 590000, 3, 53, !!int   7]", "    - [0, 590000, 3, 53, !!int 256]"},
+        {"    - [0, 590000, 3, 53, !in(([ 0]", "    - [0, 590000, 3, 53, !in(([ 256]"},
         {"    - [0, 590000, 3, 53,   7]", "    - [0, 590000, 3, 53, 256]"},
         // The blanks of a line's indentation stay: the next line of a flow
         // sequence must stand right of the "- " it is in.

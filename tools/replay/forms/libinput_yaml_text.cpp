@@ -78,20 +78,19 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
         std::string text_in = std::to_string(change.value);
         if (text_in.size() > change.length) {
             // Take the extra width from the padding before the value, but
-            // keep one blank after a comma.
+            // keep one blank after whatever stands before it (a comma, a
+            // dash, a key's colon, an anchor, or a tag, which the parser
+            // lets end in a bracket), which the blank ends.
             size_t pad = 0;
             while (begin - pad > copied && is_pad(text[begin - pad - 1])) {
                 ++pad;
             }
-            // and one after anything else but a bracket or a brace (an
-            // anchor, a tag, a key's colon, a dash), which the blank ends.
             const char before = begin - pad > 0 ? text[begin - pad - 1] : '\n';
-            const bool keeps_one = before != '[' && before != '{';
             // Blanks that begin a line are its indentation, which tells
             // where the line belongs (a flow sequence's next line must stand
             // right of its block): they stay as they are.
             const bool indentation = before == '\n' || before == '\r';
-            const size_t usable = indentation ? 0 : pad > 0 && keeps_one ? pad - 1 : pad;
+            const size_t usable = indentation || pad == 0 ? 0 : pad - 1;
             begin -= std::min(usable, text_in.size() - change.length);
         } else if (text_in.size() < change.length) {
             text_in.insert(0, change.length - text_in.size(), ' ');
