@@ -407,6 +407,112 @@ TEST(LibinputRecord, RefusesBytesThatAreNotYamlText) {
     }
 }
 
+// libfyaml's parser frees a record of its own twice when a tab stands
+// between a ':' and the indicator after it while a complex key is open,
+// and destroying the parser then crashed the tool (fuzz/regressions/yaml).
+// The parser is never given the indicator: the document is refused at its
+// line, and the run ends by itself with exit status 1.
+TEST(LibinputRecord, RefusesATabBeforeAnIndicatorAfterAComplexKey) {
+    const std::string what = "a tab between ':' and the indicator after it in a document with a "
+                             "complex key ('?'); the YAML parser cannot recover from its error "
+                             "there";
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+    } cases[] = {
+        {"a second ':'", "---\n? sion:  \t:  \tn? l", 2},
+        {"a run of tabs", "---\n? verxs:" + std::string(60, '\t') + ": /d.ev/\ndevices:\n", 2},
+        {"a block scalar", "---\n? a:\t|\n  x\n", 2},
+        {"a folded scalar", "---\n? a: \t>\n  x\n", 2},
+        {"a block entry", "---\n? x:\t- y\n", 2},
+        {"a complex key", "---\n? x: \t? y\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tt::tool_run run = tt::run_replay_bounded({"--log", "/dev/null"}, c.text, 60);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " + what + "\n");
+    }
+
+    // Tabs in quoted scalars, comments and after a ':' before a plain
+    // scalar, with a '?' in the document, are no trouble.
+    const std::string fine = "# libinput record?\t\nversion: 1\nlibinput:\n  tool: \"a\t: b\"\n"
+                             "  tab:\t1\ndevices:\n- node: /dev/input/event7\n  evdev:\n"
+                             "    name: 'Touch? screen'  # size:\t10\n  events:\n  - evdev:\n"
+                             "    - [0, 32000, 3, 53, 150]\n";
+    const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, fine);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fine);
+}
+
+// libfyaml reads two escaped quotes in a row in a single-quoted scalar as
+// three quotes and, when the text grows past the length it counted, leaks
+// what it allocated (fuzz/regressions/yaml). The reader takes such a
+// scalar's text from the document.
+TEST(LibinputRecord, ReadsEscapedQuotesInARow) {
+    const std::string recording = "devices:\n- node: /dev/input/event7\n  events:\n  - evdev:\n"
+                                  "    - [0, 32000, 3, 53, 150]\n";
+    const std::string pairs(80, '\'');
+    // Two keys that differ ("x''y" and "x'''"), and a long run in a name.
+    const std::string fine = "version: 1\n'x''''y': 1\n'x''''''': 2\n'a" + pairs + "': 3\n'" +
+                             pairs + "b': 4\n" + recording;
+    const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, fine);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fine);
+
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a key given twice", "version: 1\n'x''''y': 1\n'x''''y': 2\n" + recording,
+         "3: duplicate key 'x''y'"},
+        {"a scalar over two lines", "version: 1\nname: 'a''''\n  b'\n" + recording,
+         "2: a single-quoted scalar over several lines with two escaped quotes in a row (''''), "
+         "which the YAML parser misreads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tt::tool_run refused = tt::run_replay({"--log", "/dev/null"}, c.text);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, "quillon-replay: <stdin>:" + c.message + "\n");
+    }
+}
+
+// libfyaml counts the text of a quoted scalar over lines that end in a CR
+// and a CR LF shorter than it makes it; fy_token_get_text then cut the
+// text and leaked what it allocated, which failed the run under the
+// sanitizers (fuzz/regressions/yaml). The text comes through the token's
+// iterator instead, and the document is refused for what it is.
+TEST(LibinputRecord, ReadsAQuotedScalarOverLinesEndingInCR) {
+    std::string text = "---\n'x";
+    for (int k = 0; k < 40; ++k) {
+        text += "\r\r\n";
+    }
+    text += "'\n";
+    const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, text);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "quillon-replay: <stdin>:1: not a libinput recording: the document is not a mapping\n");
+}
+
+// An error at a token that spans lines of long runs of tabs: libfyaml
+// overran a buffer on its stack while laying out the lines of its
+// message, and the tool died by the signal (fuzz/regressions/yaml). The
+// parser's message comes with its line as for any other error.
+TEST(LibinputRecord, ReportsAnErrorAtLinesOfTabs) {
+    const std::string text = "version: 1\nde7ver   27ver  " + std::string(38, '\t') + "00: XX\n " +
+                             std::string(89, '\t') + "0, 000,0\ten:";
+    const tt::tool_run run = tt::run_replay_bounded({"--log", "/dev/null"}, text, 60);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quillon-replay: <stdin>:2: YAML: invalid multiline plain key\n");
+}
+
 // Characters of two to four bytes come out as they went in, wherever the
 // parser's reads cut them.
 TEST(LibinputRecord, KeepsCharactersOfSeveralBytesAcrossReads) {
@@ -445,8 +551,9 @@ private:
 }  // namespace
 
 // A value written back wider takes blanks before it only where no token
-// needs them: an anchor, a tag or a dash keeps one blank before the value,
-// so the document still reads, with the new value.
+// needs them: an anchor, a tag (even one that ends in a bracket) or a dash
+// keeps one blank before the value, and a line's indentation stays whole
+// (fuzz/regressions/yaml), so the document still reads, with the new value.
 TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
     if (replay::libinput_yaml_form.replay == nullptr) {
         GTEST_SKIP() << "no libfyaml in this build";
@@ -459,8 +566,12 @@ TEST(LibinputRecord, WiderValueKeepsTheBlankAfterAnAnchorOrTag) {
         {"    - [0, 590000, 3, 53, &b  0]", "    - [0, 590000, 3, 53, &b 256]"},
         {"    - [0, 590000, 3, 53, &b 0]", "    - [0, 590000, 3, 53, &b 256]"},
         {"    - [0, 590000, 3, 53, !!int   7]", "    - [0, 590000, 3, 53, !!int 256]"},
+        {"    - [0, 590000, 3, 53, !in(([ 0]", "    - [0, 590000, 3, 53, !in(([ 256]"},
         {"    - [0, 590000, 3, 53,   7]", "    - [0, 590000, 3, 53, 256]"},
-        {"    - [0, 590000, 3, 53,\n       7]", "    - [0, 590000, 3, 53,\n     256]"},
+        // The blanks of a line's indentation stay: the next line of a flow
+        // sequence must stand right of the "- " it is in.
+        {"    - [0, 590000, 3, 53,\n       7]", "    - [0, 590000, 3, 53,\n       256]"},
+        {"    - [0, 9000, 3, 53, #x9a]\n     0]", "    - [0, 9000, 3, 53, #x9a]\n     256]"},
         {"    - - 0\n      - 590000\n      - 3\n      - 53\n      -   7",
          "    - - 0\n      - 590000\n      - 3\n      - 53\n      - 256"},
     };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -389,12 +390,77 @@ private:
     bool saw_devices_ = false;
 };
 
+// libfyaml makes the text of a single-quoted scalar wrong where two
+// escaped quotes stand in a row ("''''" gives three quotes, not two), and
+// where that makes the text longer than the length it counted while
+// scanning, it gives no text and leaks what it allocated to make it. Such
+// a scalar's text is taken from the document instead: on one line, each
+// "''" is a quote. Over several lines YAML folds the line breaks, and the
+// scalar is refused. Returns false to leave the text to the parser.
+bool single_quoted_text(const kept_text& text, const place& at, std::string& value) {
+    // The parser marks the scalar past its opening quote.
+    const std::string& kept = text.text();
+    if (at.pos <= text.base() || at.pos - text.base() > kept.size() ||
+        kept[at.pos - text.base() - 1] != '\'') {
+        return false;
+    }
+    const auto quote_at = [&](size_t k) { return k < kept.size() && kept[k] == '\''; };
+    std::string own;
+    bool in_a_row = false;
+    bool lines = false;
+    for (size_t k = at.pos - text.base(); k < kept.size(); ++k) {
+        const char c = kept[k];
+        if (c == '\'') {
+            if (!quote_at(k + 1)) {
+                if (!in_a_row) {
+                    return false;
+                }
+                if (lines) {
+                    throw stop{at.line, "a single-quoted scalar over several lines with two "
+                                        "escaped quotes in a row (''''), which the YAML parser "
+                                        "misreads"};
+                }
+                value = std::move(own);
+                return true;
+            }
+            in_a_row = in_a_row || (quote_at(k + 2) && quote_at(k + 3));
+            ++k;
+        } else if (c == '\n' || c == '\r' || kept.compare(k, 2, "\xc2\x85") == 0 ||
+                   kept.compare(k, 3, "\xe2\x80\xa8") == 0 ||
+                   kept.compare(k, 3, "\xe2\x80\xa9") == 0) {
+            // A line break, or a character the parser may take for one.
+            lines = true;
+        }
+        own += c;
+    }
+    return false;
+}
+
 // The text of a scalar and whether it is plain; a plain scalar that
-// spells null ("", "~", "null") is no scalar, as YAML reads it.
-bool scalar_of(fy_event* event, std::string& value, bool& plain, bool& null) {
-    size_t length = 0;
-    const char* text = fy_token_get_text(event->scalar.value, &length);
-    value.assign(text != nullptr ? text : "", text != nullptr ? length : 0);
+// spells null ("", "~", "null") is no scalar, as YAML reads it. The text
+// comes through the token's iterator, piece by piece: fy_token_get_text
+// makes it in a buffer of the length the parser counted while scanning,
+// and where that count is short (a quoted scalar over lines that end in
+// CR, escaped quotes in a row) it cuts the text and leaks what it
+// allocated to make it.
+bool scalar_of(fy_event* event, fy_token_iter* pieces, const kept_text& document,
+               const place& at, std::string& value, bool& plain, bool& null) {
+    if (fy_token_scalar_style(event->scalar.value) == FYSS_SINGLE_QUOTED &&
+        single_quoted_text(document, at, value)) {
+        plain = false;
+        null = false;
+        return true;
+    }
+    value.clear();
+    if (event->scalar.value != nullptr) {
+        fy_token_iter_start(event->scalar.value, pieces);
+        const fy_iter_chunk* piece = nullptr;
+        int failed = 0;
+        while ((piece = fy_token_iter_chunk_next(pieces, piece, &failed)) != nullptr) {
+            value.append(piece->str, piece->len);
+        }
+        fy_token_iter_finish(pieces);
+    }
     plain = event->scalar.tag == nullptr &&
             fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN;
     null = plain && (value.empty() || value == "~" || value == "null" || value == "Null" ||
@@ -402,12 +468,24 @@ bool scalar_of(fy_event* event, std::string& value, bool& plain, bool& null) {
     return true;
 }
 
-// The parser's first message, "NAME:LINE:COLUMN: error: what", as it
-// reports it; nothing goes to standard error.
+// The parser's messages; nothing goes to standard error. An error it
+// reports at a token is collected rather than printed: printing one shows
+// the lines of the token, and libfyaml overruns a buffer on the stack
+// while it lays out a long line of tabs. The others come printed,
+// "NAME:LINE:COLUMN: error: what"; the first is kept, and whether an error
+// had been collected before it.
+struct parser_messages {
+    fy_diag* diag = nullptr;
+    std::string first_printed;
+    bool collected_before = false;
+};
+
 void keep_first_message(fy_diag*, void* user, const char* text, size_t length) {
-    std::string& kept = *static_cast<std::string*>(user);
-    if (kept.empty()) {
-        kept.assign(text, length);
+    parser_messages& kept = *static_cast<parser_messages*>(user);
+    if (kept.first_printed.empty()) {
+        kept.first_printed.assign(text, length);
+        void* at = nullptr;
+        kept.collected_before = fy_diag_errors_iterate(kept.diag, &at) != nullptr;
     }
 }
 
@@ -431,11 +509,31 @@ bool parser_error(const std::string& text, long& line, std::string& message) {
     return true;
 }
 
+// The line and what is wrong from the parser's first message, printed or
+// collected, as the printed form of a collected one would read.
+bool parser_error(const parser_messages& kept, long& line, std::string& message) {
+    void* at = nullptr;
+    const fy_diag_error* collected = fy_diag_errors_iterate(kept.diag, &at);
+    if (collected == nullptr || (!kept.first_printed.empty() && !kept.collected_before)) {
+        return parser_error(kept.first_printed, line, message);
+    }
+    if (collected->type != FYET_ERROR || collected->msg == nullptr) {
+        return false;
+    }
+    const char* end = std::strchr(collected->msg, '\n');
+    message.assign(collected->msg, end != nullptr ? static_cast<size_t>(end - collected->msg)
+                                                  : std::strlen(collected->msg));
+    line = collected->line;
+    return true;
+}
+
+// Destroyed after the parser: frees the collected errors (and the tokens
+// they hold) and lets go of the reference taken at creation.
 struct diag_handle {
     fy_diag* diag;
     ~diag_handle() {
         if (diag != nullptr) {
-            fy_diag_unref(diag);
+            fy_diag_destroy(diag);
         }
     }
 };
@@ -449,6 +547,11 @@ struct parser_handle {
     }
 };
 
+struct token_iter_handle {
+    fy_token_iter* iter;
+    ~token_iter_handle() { fy_token_iter_destroy(iter); }
+};
+
 struct event_handle {
     fy_parser* parser;
     fy_event* event;
@@ -459,12 +562,12 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
                             std::string& error) {
     kept_text text(in);
     reader events(text, sink);
-    std::string first_message;
+    parser_messages messages;
     fy_diag_cfg diag_config;
     fy_diag_cfg_default(&diag_config);
     diag_config.fp = nullptr;
     diag_config.output_fn = keep_first_message;
-    diag_config.user = &first_message;
+    diag_config.user = &messages;
     diag_config.level = FYET_ERROR;
     diag_config.colorize = false;
     diag_config.show_source = false;
@@ -472,11 +575,14 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
     diag_config.show_type = true;
     diag_config.show_module = false;
     diag_handle diag{fy_diag_create(&diag_config)};
+    messages.diag = diag.diag;
+    fy_diag_set_collect_errors(diag.diag, true);
     fy_parse_cfg config{};
     config.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DISABLE_MMAP_OPT);
     config.diag = diag.diag;
     parser_handle parser{diag.diag != nullptr ? fy_parser_create(&config) : nullptr};
-    if (parser.parser == nullptr ||
+    token_iter_handle pieces{fy_token_iter_create(nullptr)};
+    if (parser.parser == nullptr || pieces.iter == nullptr ||
         fy_parser_set_input_callback(parser.parser, &text, kept_text::read) != 0) {
         error_line = 1;
         error = "cannot start the YAML parser";
@@ -522,7 +628,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
                     break;
                 case FYET_SCALAR:
                     locate();
-                    scalar_of(next, value, plain, null);
+                    scalar_of(next, pieces.iter, text, at, value, plain, null);
                     if (null) {
                         events.on_null(at);
                     } else {
@@ -544,7 +650,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
         long line = 0;
         std::string message;
         if (fy_parser_get_stream_error(parser.parser)) {
-            if (!parser_error(first_message, line, message) || line <= 0) {
+            if (!parser_error(messages, line, message) || line <= 0) {
                 line = events.last_line();
                 message = "bad YAML";
             }

@@ -78,16 +78,19 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
         std::string text_in = std::to_string(change.value);
         if (text_in.size() > change.length) {
             // Take the extra width from the padding before the value, but
-            // keep one blank after a comma.
+            // keep one blank after whatever stands before it (a comma, a
+            // dash, a key's colon, an anchor, or a tag, which the parser
+            // lets end in a bracket), which the blank ends.
             size_t pad = 0;
             while (begin - pad > copied && is_pad(text[begin - pad - 1])) {
                 ++pad;
             }
-            // and one after anything else but a bracket or a brace (an
-            // anchor, a tag, a key's colon, a dash), which the blank ends.
             const char before = begin - pad > 0 ? text[begin - pad - 1] : '\n';
-            const bool keeps_one = before != '[' && before != '{';
-            const size_t usable = pad > 0 && keeps_one ? pad - 1 : pad;
+            // Blanks that begin a line are its indentation, which tells
+            // where the line belongs (a flow sequence's next line must stand
+            // right of its block): they stay as they are.
+            const bool indentation = before == '\n' || before == '\r';
+            const size_t usable = indentation || pad == 0 ? 0 : pad - 1;
             begin -= std::min(usable, text_in.size() - change.length);
         } else if (text_in.size() < change.length) {
             text_in.insert(0, change.length - text_in.size(), ' ');
@@ -98,6 +101,21 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
     }
     out.append(text, copied, std::string::npos);
     return out;
+}
+
+bool kept_text::tab_before_indicator(char c) {
+    const bool after_tab = after_colon_ && tab_after_colon_ && saw_question_;
+    // A '?' and a blank, a line break, or what may be one.
+    saw_question_ = saw_question_ || (after_question_ && (c == ' ' || c == '\t' || c == '\n' ||
+                                                          c == '\r' || (c & 0x80) != 0));
+    after_question_ = c == '?';
+    if (after_colon_ && (c == ' ' || c == '\t')) {
+        tab_after_colon_ = tab_after_colon_ || c == '\t';
+        return false;
+    }
+    after_colon_ = c == ':';
+    tab_after_colon_ = false;
+    return after_tab && (c == '?' || c == ':' || c == '|' || c == '>' || c == '-');
 }
 
 bool kept_text::fill() {
@@ -132,6 +150,10 @@ bool kept_text::fill() {
             std::snprintf(what, sizeof what, "a character YAML does not allow (U+%04X)",
                           static_cast<unsigned>(code));
             bad_what_ = what;
+        }
+        if (bad_what_.empty() && tab_before_indicator(static_cast<char>(s[valid]))) {
+            bad_what_ = "a tab between ':' and the indicator after it in a document with a "
+                        "complex key ('?'); the YAML parser cannot recover from its error there";
         }
         if (!bad_what_.empty()) {
             bad_line_ = lines_ + 1;

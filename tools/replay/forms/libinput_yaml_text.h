@@ -2,7 +2,8 @@
 // from the last place that can no longer change, handed to the parser as it
 // asks, and written back with the values the library changed. Where the
 // number of digits of a changed value differs, the blanks before the value
-// give or take the difference, so that the columns stay aligned.
+// give or take the difference, so that the columns stay aligned (a line's
+// indentation only takes).
 #ifndef QUILLON_REPLAY_FORMS_LIBINPUT_YAML_TEXT_H
 #define QUILLON_REPLAY_FORMS_LIBINPUT_YAML_TEXT_H
 
@@ -36,8 +37,9 @@ public:
     size_t base() const { return base_; }
     const std::string& text() const { return text_; }
     bool too_large() const { return too_large_; }
-    // The parser has read up to a byte that is not valid UTF-8, or a
-    // character YAML does not allow, and was given the text before it only.
+    // The parser has read up to a byte that is not valid UTF-8, a
+    // character YAML does not allow, or an indicator it cannot recover
+    // from after a tab (below), and was given the text before it only.
     // `bad_line()` is its line, from 1, and `bad_what()` what is wrong.
     bool bad_text() const { return reached_bad_; }
     long bad_line() const { return bad_line_; }
@@ -78,6 +80,21 @@ private:
     long bad_line_ = 0;
     bool reached_bad_ = false;
     std::string bad_what_;
+    // libfyaml's parser frees one of its records twice when, with a
+    // complex key ('?') open in block context, the blanks after a ':' hold
+    // a tab and an indicator follows them ('?', ':', '|', '>', or '-' and a
+    // blank): it reports "cannot use tab for indentation of block entry",
+    // and destroying the parser then writes through a freed pointer. The
+    // parser is never given that indicator. Quotes and comments are not
+    // told apart here, so the check errs on the side of refusing: the
+    // indicator after a ':', blanks with a tab among them, anywhere after
+    // the first '?' and blank of the document (or its '-' whatever
+    // follows). A recording holds neither complex keys nor tabs.
+    bool tab_before_indicator(char c);
+    bool after_question_ = false;
+    bool saw_question_ = false;
+    bool after_colon_ = false;      // since the last ':', only blanks
+    bool tab_after_colon_ = false;  // and a tab among them
     // The last place looked up.
     size_t pos_ = 0;
     int line_ = 0;
