@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
+#include "prediction/predict_sample.h"
 #include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
 #include "shared/event_codes.h"
@@ -74,11 +75,32 @@ bool both_counting(const int32_t count[AXES]) {
     return (count[AXIS_X] | count[AXIS_Y]) >= 0;
 }
 
+// A coordinate event of a finger the prediction follows, untraced: the
+// prediction inlined with the axis a constant, then the filter.
+template <int Axis>
+__attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
+    predict_axis<false>(Axis, event, &predict_count[Axis]);
+    if (both_counting(filter_count)) {
+        filter_coordinate<false>(Axis, event);
+    }
+}
+
 template <bool Traced>
 void handle_event(input_event* event) {
     follow_lifecycle<Traced>(event);
-    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
-        predict_event<Traced>(event, &predict_count[0], &predict_count[1]);
+    const bool predicting =
+        both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0;
+    if (!Traced && predicting) {
+        // Both stages act on the coordinate codes only.
+        if (event->code == ABS_MT_POSITION_X) {
+            predict_and_filter_untraced<AXIS_X>(event);
+        } else if (event->code == ABS_MT_POSITION_Y) {
+            predict_and_filter_untraced<AXIS_Y>(event);
+        }
+        return;
+    }
+    if (predicting) {
+        predict_event<true>(event, &predict_count[0], &predict_count[1]);
     }
     if (both_counting(filter_count)) {
         touch_position_filter<Traced>(event);

@@ -2,7 +2,7 @@
 // smoothed speed times the latency, bounded and smoothed, then holds the
 // output against moves the raw coordinate did not make.
 // Kept in a header so that the event path inlines it; included by
-// prediction.cpp only.
+// predict_sample.h only.
 #ifndef QUILLON_PREDICTION_DISPLACEMENT_H
 #define QUILLON_PREDICTION_DISPLACEMENT_H
 

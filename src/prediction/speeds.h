@@ -2,7 +2,7 @@
 // of an axis's raw history, the speed of the incoming sample, both limited to
 // 50 cm/s, and the distance bound that shrinks while the finger slows down.
 // Kept in a header so that the event path inlines it; included by
-// prediction.cpp only.
+// predict_sample.h only.
 #ifndef QUILLON_PREDICTION_SPEEDS_H
 #define QUILLON_PREDICTION_SPEEDS_H
 
