@@ -19,16 +19,19 @@
 
 namespace {
 
-// Whole pixels to move, rounded half to even and bounded by the axis's
-// largest predicted distance.
-int32_t bounded_distance(int axis, double predicted_distance) {
+// Whole pixels to move, rounded half to even and bounded by `bound`.
+int32_t distance_within(double predicted_distance, int32_t bound) {
     const int32_t d = lrint_int32(predicted_distance);
-    const int32_t bound = MAX_PREDICTED_DISTANCE[axis];
     // Taken in 64 bits so that the most negative distance is bounded too.
     if (std::llabs(static_cast<long long>(d)) > static_cast<long long>(bound)) {
         return d > 0 ? bound : wrap_neg(bound);
     }
     return d;
+}
+
+// The same, bounded by the axis's largest predicted distance.
+int32_t bounded_distance(int axis, double predicted_distance) {
+    return distance_within(predicted_distance, MAX_PREDICTED_DISTANCE[axis]);
 }
 
 // The running average of the displacement, stepped in place; a fresh
@@ -87,6 +90,22 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
 
     const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
     const int32_t out = corrected_value<Traced>(axis, v, raw_value, previous_raw);
+    event->value = out;
+    pre_event_value[axis] = out;
+}
+
+// apply_displacement untraced, with the axis's largest predicted distance
+// as update_distance_bound left it.
+EVENT_PATH_INLINE void apply_displacement_bounded(int axis, double averaged_speed,
+                                                  int32_t raw_value, int32_t previous_raw,
+                                                  int32_t bound, input_event* event) {
+    const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
+    const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
+    const int32_t d = distance_within(predicted_distance, bound);
+    const double e = smoothed_displacement(axis, d);
+    aaaaa[axis] = static_cast<float>(e);
+    const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
+    const int32_t out = corrected_value<false>(axis, v, raw_value, previous_raw);
     event->value = out;
     pre_event_value[axis] = out;
 }

@@ -7,7 +7,9 @@
 #ifndef QUILLON_PREDICTION_PREDICT_SAMPLE_H
 #define QUILLON_PREDICTION_PREDICT_SAMPLE_H
 
+#include "arith/int32.h"
 #include "log/log.h"
+#include "prediction/density_limits.h"
 #include "prediction/displacement.h"
 #include "prediction/prediction_state.h"
 #include "prediction/speeds.h"
@@ -33,19 +35,26 @@ EVENT_PATH_INLINE void fill_history(prediction_axis_history& h, int axis, const 
     pre_event_value[axis] = raw->value;
 }
 
+// The limited single-precision speed of the interval from `previous` to
+// `incoming`: interval 2 of the next sample.
+float next_interval_speed(const input_event* previous, const input_event* incoming) {
+    const float length_ms = interval_ms(previous, incoming);
+    return limited_interval_speed<false>(2, measured_speed(previous, incoming, length_ms));
+}
+
 // One predicted sample: speeds and distance bound, speed window,
 // displacement, and only then the shift, as the displacement still needs
 // the previous raw sample in slot 3.
 template <bool Traced>
-EVENT_PATH_INLINE void predict(prediction_axis_history& h, int axis, const input_event* raw,
-                               input_event* event) {
+EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis,
+                                            const input_event* raw, input_event* event) {
     const input_event* const recent[HISTORY_SLOTS] = {
         &history_slot_at(h.raw, 0), &history_slot_at(h.raw, 1), &history_slot_at(h.raw, 2),
         &history_slot_at(h.raw, 3)};
     const input_event* previous = recent[HISTORY_SLOTS - 1];
 
     float speeds[HISTORY_INTERVALS];
-    measure_interval_speeds<Traced>(axis, recent, h, event, speeds);
+    measure_interval_speeds<Traced>(axis, recent, event, speeds);
     const double new_speed = measure_new_speed<Traced>(previous, raw);
     update_distance_bound<Traced>(axis, new_speed, speeds[2], event);
 
@@ -53,12 +62,52 @@ EVENT_PATH_INLINE void predict(prediction_axis_history& h, int axis, const input
 
     apply_displacement<Traced>(axis, averaged_speed, raw->value, previous->value, event);
 
-    // The incoming sample enters as the newest; intervals 1 and 2 of this
-    // sample are intervals 0 and 1 of the next.
-    history_push(h.raw, *raw);
+    // Intervals 1 and 2 of this sample, and the one from the previous
+    // sample to the incoming one, are intervals 0, 1 and 2 of the next.
     h.carried_speed[0] = speeds[1];
     h.carried_speed[1] = speeds[2];
+    h.carried_speed[2] = next_interval_speed(previous, raw);
     h.carried = 1;
+    // The incoming sample enters as the newest.
+    history_push(h.raw, *raw);
+}
+
+// The same sample untraced, with the three interval speeds carried over
+// from the axis's previous predicted sample: the same steps in the same
+// precision, each interval measured once, the previous sample and the
+// axis's values read once.
+EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
+                                       const input_event* raw, input_event* event) {
+    const prediction_density_limits& limits = current_density_limits();
+    const uint32_t oldest = h.raw.oldest;
+    const input_event previous = h.raw.ring[(oldest + HISTORY_SLOTS - 1) % HISTORY_SLOTS];
+    const float speeds[HISTORY_INTERVALS] = {h.carried_speed[0], h.carried_speed[1],
+                                             h.carried_speed[2]};
+    const int32_t dsec = wrap_sub(quillon_event_sec(*raw), quillon_event_sec(previous));
+    const int32_t dusec = wrap_sub(quillon_event_usec(*raw), quillon_event_usec(previous));
+    const int32_t moved = wrap_sub(raw->value, previous.value);
+
+    const double new_speed = new_speed_of(dsec, dusec, moved, limits);
+    const int32_t bound = bounded_distance_limit(axis, new_speed, speeds[2]);
+    const double averaged_speed = window_averaged_speed<false>(axis, speeds, new_speed, event);
+    apply_displacement_bounded(axis, averaged_speed, raw->value, previous.value, bound, event);
+
+    h.carried_speed[0] = speeds[1];
+    h.carried_speed[1] = speeds[2];
+    h.carried_speed[2] =
+        limited_speed_of(measured_speed_of(moved, interval_ms_of(dsec, dusec)), limits);
+    h.raw.ring[oldest] = *raw;
+    h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
+}
+
+template <bool Traced>
+EVENT_PATH_INLINE void predict(prediction_axis_history& h, int axis, const input_event* raw,
+                               input_event* event) {
+    if (!Traced && h.carried != 0) {
+        predict_carried(h, axis, raw, event);
+    } else {
+        predict_from_history<Traced>(h, axis, raw, event);
+    }
 }
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
