@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
+#include "prediction/density_limits.h"
 #include "prediction/predict_sample.h"
 #include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
@@ -76,7 +77,8 @@ bool both_counting(const int32_t count[AXES]) {
 }
 
 // A coordinate event of a finger the prediction follows, untraced: the
-// prediction inlined with the axis a constant, then the filter.
+// prediction inlined with the axis a constant, then the filter. The caller
+// has made density_limits follow the density.
 template <int Axis>
 __attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
     predict_axis<false>(Axis, event, &predict_count[Axis]);
@@ -93,8 +95,10 @@ void handle_event(input_event* event) {
     if (!Traced && predicting) {
         // Both stages act on the coordinate codes only.
         if (event->code == ABS_MT_POSITION_X) {
+            follow_density();
             predict_and_filter_untraced<AXIS_X>(event);
         } else if (event->code == ABS_MT_POSITION_Y) {
+            follow_density();
             predict_and_filter_untraced<AXIS_Y>(event);
         }
         return;

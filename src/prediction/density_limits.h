@@ -31,13 +31,12 @@ extern prediction_density_limits density_limits;
 // the density changes.
 void refresh_density_limits(int32_t density);
 
-// The limits of the density in force.
-inline const prediction_density_limits& current_density_limits() {
+// Makes density_limits those of the density in force.
+inline void follow_density() {
     const int32_t density = touch_pixel_density;
     if (density_limits.density != density) {
         refresh_density_limits(density);
     }
-    return density_limits;
 }
 
 #endif

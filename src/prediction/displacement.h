@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "arith/convert.h"
+#include "arith/convert_likely.h"
 #include "arith/int32.h"
 #include "log/log.h"
 #include "prediction/prediction_state.h"
@@ -94,6 +95,21 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
     pre_event_value[axis] = out;
 }
 
+// distance_within for the untraced path: the same result, with the
+// rounding's range tested once; a distance below 2^31 - 1 in magnitude is
+// compared with the bound in 32 bits.
+EVENT_PATH_INLINE int32_t distance_within_likely(double predicted_distance, int32_t bound) {
+    if (!(std::fabs(predicted_distance) < 2147483647.0)) {
+        return distance_within(predicted_distance, bound);
+    }
+    const int32_t d = lrint_int32_likely(predicted_distance);
+    // |d| < 2^31 - 1: its negation does not wrap.
+    if (d > bound || -d > bound) {
+        return d > 0 ? bound : wrap_neg(bound);
+    }
+    return d;
+}
+
 // apply_displacement untraced, with the axis's largest predicted distance
 // as update_distance_bound left it.
 EVENT_PATH_INLINE void apply_displacement_bounded(int axis, double averaged_speed,
@@ -101,10 +117,10 @@ EVENT_PATH_INLINE void apply_displacement_bounded(int axis, double averaged_spee
                                                   int32_t bound, input_event* event) {
     const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
     const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
-    const int32_t d = distance_within(predicted_distance, bound);
+    const int32_t d = distance_within_likely(predicted_distance, bound);
     const double e = smoothed_displacement(axis, d);
     aaaaa[axis] = static_cast<float>(e);
-    const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
+    const int32_t v = double_to_int32_likely(static_cast<double>(raw_value) + e);
     const int32_t out = corrected_value<false>(axis, v, raw_value, previous_raw);
     event->value = out;
     pre_event_value[axis] = out;

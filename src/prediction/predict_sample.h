@@ -75,10 +75,12 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 // The same sample untraced, with the three interval speeds carried over
 // from the axis's previous predicted sample: the same steps in the same
 // precision, each interval measured once, the previous sample and the
-// axis's values read once.
+// axis's values read once. density_limits must follow the density in force
+// (follow_density): the caller sees to it before its call, so that this path
+// makes no call of its own.
 EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
                                        const input_event* raw, input_event* event) {
-    const prediction_density_limits& limits = current_density_limits();
+    const prediction_density_limits& limits = density_limits;
     const uint32_t oldest = h.raw.oldest;
     const input_event previous = h.raw.ring[(oldest + HISTORY_SLOTS - 1) % HISTORY_SLOTS];
     const float speeds[HISTORY_INTERVALS] = {h.carried_speed[0], h.carried_speed[1],
@@ -100,17 +102,28 @@ EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
     h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 }
 
+// The first predicted sample of a stroke untraced, out of the way of the
+// carried path's registers.
+__attribute__((noinline)) void predict_first_untraced(prediction_axis_history& h, int axis,
+                                                      const input_event* raw,
+                                                      input_event* event) {
+    predict_from_history<false>(h, axis, raw, event);
+}
+
 template <bool Traced>
 EVENT_PATH_INLINE void predict(prediction_axis_history& h, int axis, const input_event* raw,
                                input_event* event) {
-    if (!Traced && h.carried != 0) {
+    if (Traced) {
+        predict_from_history<true>(h, axis, raw, event);
+    } else if (h.carried != 0) {
         predict_carried(h, axis, raw, event);
     } else {
-        predict_from_history<Traced>(h, axis, raw, event);
+        predict_first_untraced(h, axis, raw, event);
     }
 }
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
+// Untraced, density_limits must follow the density in force.
 template <bool Traced>
 EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) {
     trace_event_at<Traced>("predic before", axis, *event);
@@ -130,6 +143,7 @@ EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) 
 // The untraced path of the entry: the axis taken from the code, so that each
 // copy works on constant addresses.
 EVENT_PATH_INLINE void predict_event_untraced(input_event* event, int* x_count, int* y_count) {
+    follow_density();
     if (event->code == ABS_MT_POSITION_X) {
         predict_axis<false>(AXIS_X, event, x_count);
     } else if (event->code == ABS_MT_POSITION_Y) {

@@ -1,0 +1,30 @@
+// The conversions of convert.h for values that are nearly always well
+// within the int32 range: one magnitude test for those, the full
+// saturating conversion for the rest (NaN, the ends of the range). The
+// results are the same for every input.
+#ifndef QUILLON_ARITH_CONVERT_LIKELY_H
+#define QUILLON_ARITH_CONVERT_LIKELY_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "arith/convert.h"
+
+// double_to_int32: below 2^31 in magnitude the truncation is in range.
+inline int32_t double_to_int32_likely(double x) {
+    if (std::fabs(x) < 2147483648.0) {
+        return static_cast<int32_t>(x);
+    }
+    return double_to_int32(x);
+}
+
+// lrint_int32: below 2^31 - 1 in magnitude the rounding is in range, and
+// neither saturation applies.
+inline int32_t lrint_int32_likely(double x) {
+    if (std::fabs(x) < 2147483647.0) {
+        return static_cast<int32_t>(lrint(x));
+    }
+    return lrint_int32(x);
+}
+
+#endif
