@@ -90,27 +90,38 @@ __attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
 template <bool Traced>
 void handle_event(input_event* event) {
     follow_lifecycle<Traced>(event);
-    const bool predicting =
-        both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0;
-    if (!Traced && predicting) {
-        // Both stages act on the coordinate codes only.
-        if (event->code == ABS_MT_POSITION_X) {
-            follow_density();
-            predict_and_filter_untraced<AXIS_X>(event);
-        } else if (event->code == ABS_MT_POSITION_Y) {
-            follow_density();
-            predict_and_filter_untraced<AXIS_Y>(event);
-        }
-        return;
-    }
-    if (predicting) {
-        predict_event<true>(event, &predict_count[0], &predict_count[1]);
+    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
+        predict_event<Traced>(event, &predict_count[0], &predict_count[1]);
     }
     if (both_counting(filter_count)) {
         touch_position_filter<Traced>(event);
     }
     if (Traced) {
         trace_output(event);
+    }
+}
+
+// The untraced path in the order of its tests: the lifecycle acts on the
+// touch and tracking-id codes only, the prediction and the filter on the
+// coordinate codes only, so each event takes one of the two.
+void handle_event_untraced(input_event* event) {
+    const uint16_t code = event->code;
+    if (code != ABS_MT_POSITION_X && code != ABS_MT_POSITION_Y) {
+        follow_lifecycle<false>(event);
+        return;
+    }
+    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
+        if (code == ABS_MT_POSITION_X) {
+            follow_density();
+            predict_and_filter_untraced<AXIS_X>(event);
+        } else {
+            follow_density();
+            predict_and_filter_untraced<AXIS_Y>(event);
+        }
+        return;
+    }
+    if (both_counting(filter_count)) {
+        filter_coordinate<false>(code == ABS_MT_POSITION_X ? AXIS_X : AXIS_Y, event);
     }
 }
 
@@ -124,6 +135,6 @@ void touch_driver_event_filter(input_event* event) {
     if (trace_on()) {
         handle_event<true>(event);
     } else {
-        handle_event<false>(event);
+        handle_event_untraced(event);
     }
 }

@@ -110,13 +110,12 @@ __attribute__((noinline)) void predict_first_untraced(prediction_axis_history& h
     predict_from_history<false>(h, axis, raw, event);
 }
 
+// A sample of a full history without carried speeds, or any traced one.
 template <bool Traced>
 EVENT_PATH_INLINE void predict(prediction_axis_history& h, int axis, const input_event* raw,
                                input_event* event) {
     if (Traced) {
         predict_from_history<true>(h, axis, raw, event);
-    } else if (h.carried != 0) {
-        predict_carried(h, axis, raw, event);
     } else {
         predict_first_untraced(h, axis, raw, event);
     }
@@ -130,6 +129,12 @@ EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) 
     const input_event raw = *event;
 
     prediction_axis_history& h = predict_history[axis];
+    // Carried speeds stand only in a full history: the commonest case is
+    // told by one test.
+    if (!Traced && h.carried != 0) {
+        predict_carried(h, axis, &raw, event);
+        return;
+    }
     const uint32_t f_flag = h.raw.filled;
     QTRACE_IF(Traced, "touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
     if (f_flag != HISTORY_FULL) {
