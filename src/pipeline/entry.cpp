@@ -6,6 +6,7 @@
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
 #include "prediction/density_limits.h"
+#include "shared/density.h"
 #include "prediction/predict_sample.h"
 #include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
@@ -16,7 +17,11 @@ namespace {
 // The first call: runs the start-up (it is never retried) and passes the
 // event on only when it succeeds.
 __attribute__((noinline)) bool first_call_starts_up() {
-    if (load_device_params()) {
+    const bool started = load_device_params();
+    // The start-up sets the device's pixel density, which nothing on the
+    // event path changes after it.
+    refresh_density_limits(touch_pixel_density);
+    if (started) {
         return true;
     }
     QTRACE(" not  touch filter");
@@ -77,8 +82,8 @@ bool both_counting(const int32_t count[AXES]) {
 }
 
 // A coordinate event of a finger the prediction follows, untraced: the
-// prediction inlined with the axis a constant, then the filter. The caller
-// has made density_limits follow the density.
+// prediction inlined with the axis a constant, then the filter.
+// density_limits follow the density from the start-up on.
 template <int Axis>
 __attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
     predict_axis<false>(Axis, event, &predict_count[Axis]);
@@ -112,10 +117,8 @@ void handle_event_untraced(input_event* event) {
     }
     if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
         if (code == ABS_MT_POSITION_X) {
-            follow_density();
             predict_and_filter_untraced<AXIS_X>(event);
         } else {
-            follow_density();
             predict_and_filter_untraced<AXIS_Y>(event);
         }
         return;

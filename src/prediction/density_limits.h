@@ -1,6 +1,9 @@
 // The prediction's speed limits in the form the untraced path compares
-// against, derived from the pixel density they were taken from and taken
-// again whenever the density in force differs from it.
+// against, derived from the pixel density. The density is set once, by the
+// start-up (and, on host builds, by the reset to the load state): both
+// derive the limits again after it, and the exported
+// touch_pointer_prediction, which a host may call at any time, follows the
+// density in force itself.
 #ifndef QUILLON_PREDICTION_DENSITY_LIMITS_H
 #define QUILLON_PREDICTION_DENSITY_LIMITS_H
 

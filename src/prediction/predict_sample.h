@@ -75,9 +75,8 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 // The same sample untraced, with the three interval speeds carried over
 // from the axis's previous predicted sample: the same steps in the same
 // precision, each interval measured once, the previous sample and the
-// axis's values read once. density_limits must follow the density in force
-// (follow_density): the caller sees to it before its call, so that this path
-// makes no call of its own.
+// axis's values read once. density_limits must be those of the density in
+// force.
 EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
                                        const input_event* raw, input_event* event) {
     const prediction_density_limits& limits = density_limits;
@@ -102,47 +101,44 @@ EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
     h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 }
 
-// The first predicted sample of a stroke untraced, out of the way of the
-// carried path's registers.
-__attribute__((noinline)) void predict_first_untraced(prediction_axis_history& h, int axis,
-                                                      const input_event* raw,
-                                                      input_event* event) {
-    predict_from_history<false>(h, axis, raw, event);
+// A coordinate event of `axis`; `counter` is the axis's fill counter.
+template <bool Traced>
+EVENT_PATH_INLINE void predict_uncarried(prediction_axis_history& h, int axis,
+                                         input_event* event, int* counter) {
+    const input_event raw = *event;
+    const uint32_t f_flag = h.raw.filled;
+    QTRACE_IF(Traced, "touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
+    if (f_flag != HISTORY_FULL) {
+        fill_history(h, axis, &raw, counter);
+    } else {
+        predict_from_history<Traced>(h, axis, &raw, event);
+    }
 }
 
-// A sample of a full history without carried speeds, or any traced one.
-template <bool Traced>
-EVENT_PATH_INLINE void predict(prediction_axis_history& h, int axis, const input_event* raw,
-                               input_event* event) {
-    if (Traced) {
-        predict_from_history<true>(h, axis, raw, event);
-    } else {
-        predict_first_untraced(h, axis, raw, event);
-    }
+// The same untraced, for the samples without carried speeds (the first
+// ones of a stroke), out of the way of the carried path's registers.
+__attribute__((noinline)) void predict_uncarried_untraced(prediction_axis_history& h, int axis,
+                                                          input_event* event, int* counter) {
+    predict_uncarried<false>(h, axis, event, counter);
 }
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
 // Untraced, density_limits must follow the density in force.
 template <bool Traced>
 EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) {
-    trace_event_at<Traced>("predic before", axis, *event);
-    const input_event raw = *event;
-
     prediction_axis_history& h = predict_history[axis];
-    // Carried speeds stand only in a full history: the commonest case is
-    // told by one test.
-    if (!Traced && h.carried != 0) {
+    if (Traced) {
+        trace_event_at<true>("predic before", axis, *event);
+        predict_uncarried<true>(h, axis, event, counter);
+        trace_event_at<true>("predic after", axis, *event);
+    } else if (h.carried != 0) {
+        // Carried speeds stand only in a full history: the commonest case
+        // is told by one test.
+        const input_event raw = *event;
         predict_carried(h, axis, &raw, event);
-        return;
-    }
-    const uint32_t f_flag = h.raw.filled;
-    QTRACE_IF(Traced, "touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);
-    if (f_flag != HISTORY_FULL) {
-        fill_history(h, axis, &raw, counter);
     } else {
-        predict<Traced>(h, axis, &raw, event);
+        predict_uncarried_untraced(h, axis, event, counter);
     }
-    trace_event_at<Traced>("predic after", axis, *event);
 }
 
 // The untraced path of the entry: the axis taken from the code, so that each
