@@ -6,17 +6,18 @@
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
 #include "prediction/density_limits.h"
-#include "shared/density.h"
 #include "prediction/predict_sample.h"
 #include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
+#include "shared/density.h"
 #include "shared/event_codes.h"
+#include "shared/inline.h"
 
 namespace {
 
-// The first call: runs the start-up (it is never retried) and passes the
-// event on only when it succeeds.
-__attribute__((noinline)) bool first_call_starts_up() {
+// The start-up, on the first call (it is never retried): whether it
+// succeeded.
+bool first_call_starts_up() {
     const bool started = load_device_params();
     // The start-up sets the device's pixel density, which nothing on the
     // event path changes after it.
@@ -34,18 +35,6 @@ void turn_away() {
         QTRACE_IF(true, ":filter is disable or not support:%d", device_enabled);
         QTRACE_IF(true, " not  touch filter");
     }
-}
-
-// Passes the event on once the start-up has succeeded.
-bool gate_passes() {
-    if (startup_attempted != 1) {
-        return first_call_starts_up();
-    }
-    if (device_enabled != 1) {
-        turn_away();
-        return false;
-    }
-    return true;
 }
 
 template <bool Traced>
@@ -128,16 +117,41 @@ void handle_event_untraced(input_event* event) {
     }
 }
 
-}  // namespace
+// The traced copy, out of line: the untraced path then needs no registers
+// of its own across a call.
+__attribute__((noinline)) void handle_event_traced(input_event* event) {
+    handle_event<true>(event);
+}
 
-void touch_driver_event_filter(input_event* event) {
-    if (!gate_passes()) {
-        return;
-    }
-    // The trace switch is read once per event (see log/log.h).
+// An event the gate passed. The trace switch is read once per event (see
+// log/log.h).
+EVENT_PATH_INLINE void pass_on(input_event* event) {
     if (trace_on()) {
-        handle_event<true>(event);
+        handle_event_traced(event);
     } else {
         handle_event_untraced(event);
     }
 }
+
+// The first call: runs the start-up (it is never retried) and passes the
+// event on only when it succeeds.
+__attribute__((noinline)) void start_up_and_pass_on(input_event* event) {
+    if (first_call_starts_up()) {
+        pass_on(event);
+    }
+}
+
+}  // namespace
+
+void touch_driver_event_filter(input_event* event) {
+    if (startup_attempted != 1) {
+        start_up_and_pass_on(event);
+        return;
+    }
+    if (device_enabled != 1) {
+        turn_away();
+        return;
+    }
+    pass_on(event);
+}
+
