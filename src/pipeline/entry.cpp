@@ -70,15 +70,33 @@ bool both_counting(const int32_t count[AXES]) {
     return (count[AXIS_X] | count[AXIS_Y]) >= 0;
 }
 
-// A coordinate event of a finger the prediction follows, untraced: the
-// prediction inlined with the axis a constant, then the filter.
-// density_limits follow the density from the start-up on.
 template <int Axis>
-__attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
-    predict_axis<false>(Axis, event, &predict_count[Axis]);
+EVENT_PATH_INLINE void filter_if_counting(input_event* event) {
     if (both_counting(filter_count)) {
         filter_coordinate<false>(Axis, event);
     }
+}
+
+// The first samples of a stroke, untraced: the fill of the prediction's
+// history and the first predicted sample, then the filter.
+template <int Axis>
+__attribute__((noinline)) void predict_first_and_filter_untraced(input_event* event) {
+    predict_axis<false>(Axis, event, &predict_count[Axis]);
+    filter_if_counting<Axis>(event);
+}
+
+// A coordinate event of a finger the prediction follows, untraced: the
+// prediction inlined with the axis a constant, then the filter, with no
+// call but the filter's last one, so that the path needs no registers
+// saved. density_limits follow the density from the start-up on.
+template <int Axis>
+__attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
+    if (!has_carried_speeds(Axis)) {
+        predict_first_and_filter_untraced<Axis>(event);
+        return;
+    }
+    predict_carried_event(Axis, event);
+    filter_if_counting<Axis>(event);
 }
 
 template <bool Traced>

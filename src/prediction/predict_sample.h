@@ -78,27 +78,32 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 // axis's values read once. density_limits must be those of the density in
 // force.
 EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
-                                       const input_event* raw, input_event* event) {
+                                       input_event* event) {
     const prediction_density_limits& limits = density_limits;
     const uint32_t oldest = h.raw.oldest;
-    const input_event previous = h.raw.ring[(oldest + HISTORY_SLOTS - 1) % HISTORY_SLOTS];
+    const input_event& newest = h.raw.ring[(oldest + HISTORY_SLOTS - 1) % HISTORY_SLOTS];
+    const int32_t previous_raw = newest.value;
+    const int32_t dsec = wrap_sub(quillon_event_sec(*event), quillon_event_sec(newest));
+    const int32_t dusec = wrap_sub(quillon_event_usec(*event), quillon_event_usec(newest));
+    const int32_t raw_value = event->value;
+    const int32_t moved = wrap_sub(raw_value, previous_raw);
     const float speeds[HISTORY_INTERVALS] = {h.carried_speed[0], h.carried_speed[1],
                                              h.carried_speed[2]};
-    const int32_t dsec = wrap_sub(quillon_event_sec(*raw), quillon_event_sec(previous));
-    const int32_t dusec = wrap_sub(quillon_event_usec(*raw), quillon_event_usec(previous));
-    const int32_t moved = wrap_sub(raw->value, previous.value);
+    // The incoming sample enters the history as it came, in place of the
+    // oldest (the previous one's values are read): nothing of it needs to
+    // be held to the end.
+    h.raw.ring[oldest] = *event;
+    h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 
     const double new_speed = new_speed_of(dsec, dusec, moved, limits);
     const int32_t bound = bounded_distance_limit(axis, new_speed, speeds[2]);
     const double averaged_speed = window_averaged_speed<false>(axis, speeds, new_speed, event);
-    apply_displacement_bounded(axis, averaged_speed, raw->value, previous.value, bound, event);
+    apply_displacement_bounded(axis, averaged_speed, raw_value, previous_raw, bound, event);
 
     h.carried_speed[0] = speeds[1];
     h.carried_speed[1] = speeds[2];
     h.carried_speed[2] =
         limited_speed_of(measured_speed_of(moved, interval_ms_of(dsec, dusec)), limits);
-    h.raw.ring[oldest] = *raw;
-    h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 }
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
@@ -134,15 +139,24 @@ EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) 
     } else if (h.carried != 0) {
         // Carried speeds stand only in a full history: the commonest case
         // is told by one test.
-        const input_event raw = *event;
-        predict_carried(h, axis, &raw, event);
+        predict_carried(h, axis, event);
     } else {
         predict_uncarried_untraced(h, axis, event, counter);
     }
 }
 
-// The untraced path of the entry: the axis taken from the code, so that each
-// copy works on constant addresses.
+// Whether the axis's next sample takes the carried path.
+EVENT_PATH_INLINE bool has_carried_speeds(int axis) {
+    return predict_history[axis].carried != 0;
+}
+
+// A coordinate event of `axis` untraced, when has_carried_speeds(axis).
+EVENT_PATH_INLINE void predict_carried_event(int axis, input_event* event) {
+    predict_carried(predict_history[axis], axis, event);
+}
+
+// The untraced path of the exported touch_pointer_prediction: the axis
+// taken from the code, so that each copy works on constant addresses.
 EVENT_PATH_INLINE void predict_event_untraced(input_event* event, int* x_count, int* y_count) {
     follow_density();
     if (event->code == ABS_MT_POSITION_X) {
