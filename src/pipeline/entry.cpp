@@ -172,4 +172,3 @@ void touch_driver_event_filter(input_event* event) {
     }
     pass_on(event);
 }
-
