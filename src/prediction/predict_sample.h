@@ -62,12 +62,18 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 
     apply_displacement<Traced>(axis, averaged_speed, raw->value, previous->value, event);
 
-    // Intervals 1 and 2 of this sample, and the one from the previous
-    // sample to the incoming one, are intervals 0, 1 and 2 of the next.
-    h.carried_speed[0] = speeds[1];
-    h.carried_speed[1] = speeds[2];
-    h.carried_speed[2] = next_interval_speed(previous, raw);
-    h.carried = 1;
+    if (Traced) {
+        // The traced copy measures every interval from the history; an
+        // untraced sample after it does the same.
+        h.carried = 0;
+    } else {
+        // Intervals 1 and 2 of this sample, and the one from the previous
+        // sample to the incoming one, are intervals 0, 1 and 2 of the next.
+        h.carried_speed[0] = speeds[1];
+        h.carried_speed[1] = speeds[2];
+        h.carried_speed[2] = next_interval_speed(previous, raw);
+        h.carried = 1;
+    }
     // The incoming sample enters as the newest.
     history_push(h.raw, *raw);
 }
