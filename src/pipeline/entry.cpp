@@ -57,6 +57,26 @@ void follow_lifecycle(const input_event* event) {
     }
 }
 
+// follow_lifecycle untraced, each reset the last step (a key event is not
+// the absolute tracking-id event the further contact takes).
+void follow_lifecycle_untraced(const input_event* event) {
+    if (event->type == EV_KEY) {
+        if (event->code == BTN_TOUCH) {
+            if (event->value == 1) {
+                touch_down_reset<false>();
+            } else if (event->value == 0) {
+                touch_up_reset<false>(event);
+            }
+        } else if (event->code == ABS_MT_TRACKING_ID && event->value > 0) {
+            touch_up_reset<false>(event);
+        }
+        return;
+    }
+    if (event->type == EV_ABS && event->code == ABS_MT_TRACKING_ID && event->value > 0) {
+        further_contact_reset<false>(event);
+    }
+}
+
 // The event as it leaves the library, for X and Y codes whatever the type.
 void trace_output(const input_event* event) {
     int axis;
@@ -113,26 +133,33 @@ void handle_event(input_event* event) {
     }
 }
 
-// The untraced path in the order of its tests: the lifecycle acts on the
-// touch and tracking-id codes only, the prediction and the filter on the
-// coordinate codes only, so each event takes one of the two.
-void handle_event_untraced(input_event* event) {
+// The untraced path. The lifecycle acts on the touch and tracking-id codes
+// only, the prediction and the filter on the coordinate codes only, so each
+// event takes one of the two; the counters are tested first, as without a
+// finger down (the counters negative) the path then never depends on the
+// order of the codes.
+EVENT_PATH_INLINE void handle_event_untraced(input_event* event) {
     const uint16_t code = event->code;
-    if (code != ABS_MT_POSITION_X && code != ABS_MT_POSITION_Y) {
-        follow_lifecycle<false>(event);
-        return;
-    }
     if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
         if (code == ABS_MT_POSITION_X) {
             predict_and_filter_untraced<AXIS_X>(event);
-        } else {
-            predict_and_filter_untraced<AXIS_Y>(event);
+            return;
         }
-        return;
+        if (code == ABS_MT_POSITION_Y) {
+            predict_and_filter_untraced<AXIS_Y>(event);
+            return;
+        }
+    } else if (both_counting(filter_count)) {
+        if (code == ABS_MT_POSITION_X) {
+            filter_coordinate<false>(AXIS_X, event);
+            return;
+        }
+        if (code == ABS_MT_POSITION_Y) {
+            filter_coordinate<false>(AXIS_Y, event);
+            return;
+        }
     }
-    if (both_counting(filter_count)) {
-        filter_coordinate<false>(code == ABS_MT_POSITION_X ? AXIS_X : AXIS_Y, event);
-    }
+    follow_lifecycle_untraced(event);
 }
 
 // The traced copy, out of line: the untraced path then needs no registers
