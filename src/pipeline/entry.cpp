@@ -5,16 +5,24 @@
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
+#include "prediction/density_limits.h"
+#include "prediction/predict_sample.h"
 #include "prediction/prediction.h"
 #include "prediction/prediction_state.h"
+#include "shared/density.h"
 #include "shared/event_codes.h"
+#include "shared/inline.h"
 
 namespace {
 
-// The first call: runs the start-up (it is never retried) and passes the
-// event on only when it succeeds.
-__attribute__((noinline)) bool first_call_starts_up() {
-    if (load_device_params()) {
+// The start-up, on the first call (it is never retried): whether it
+// succeeded.
+bool first_call_starts_up() {
+    const bool started = load_device_params();
+    // The start-up sets the device's pixel density, which nothing on the
+    // event path changes after it.
+    refresh_density_limits(touch_pixel_density);
+    if (started) {
         return true;
     }
     QTRACE(" not  touch filter");
@@ -27,18 +35,6 @@ void turn_away() {
         QTRACE_IF(true, ":filter is disable or not support:%d", device_enabled);
         QTRACE_IF(true, " not  touch filter");
     }
-}
-
-// Passes the event on once the start-up has succeeded.
-bool gate_passes() {
-    if (startup_attempted != 1) {
-        return first_call_starts_up();
-    }
-    if (device_enabled != 1) {
-        turn_away();
-        return false;
-    }
-    return true;
 }
 
 template <bool Traced>
@@ -61,6 +57,26 @@ void follow_lifecycle(const input_event* event) {
     }
 }
 
+// follow_lifecycle untraced, each reset the last step (a key event is not
+// the absolute tracking-id event the further contact takes).
+void follow_lifecycle_untraced(const input_event* event) {
+    if (event->type == EV_KEY) {
+        if (event->code == BTN_TOUCH) {
+            if (event->value == 1) {
+                touch_down_reset<false>();
+            } else if (event->value == 0) {
+                touch_up_reset<false>(event);
+            }
+        } else if (event->code == ABS_MT_TRACKING_ID && event->value > 0) {
+            touch_up_reset<false>(event);
+        }
+        return;
+    }
+    if (event->type == EV_ABS && event->code == ABS_MT_TRACKING_ID && event->value > 0) {
+        further_contact_reset<false>(event);
+    }
+}
+
 // The event as it leaves the library, for X and Y codes whatever the type.
 void trace_output(const input_event* event) {
     int axis;
@@ -72,6 +88,35 @@ void trace_output(const input_event* event) {
 // Both counters of a pair are 0 or more: neither sign bit is set.
 bool both_counting(const int32_t count[AXES]) {
     return (count[AXIS_X] | count[AXIS_Y]) >= 0;
+}
+
+template <int Axis>
+EVENT_PATH_INLINE void filter_if_counting(input_event* event) {
+    if (both_counting(filter_count)) {
+        filter_coordinate<false>(Axis, filter_history[Axis], event);
+    }
+}
+
+// The first samples of a stroke, untraced: the fill of the prediction's
+// history and the first predicted sample, then the filter.
+template <int Axis>
+__attribute__((noinline)) void predict_first_and_filter_untraced(input_event* event) {
+    predict_axis<false>(Axis, event, &predict_count[Axis]);
+    filter_if_counting<Axis>(event);
+}
+
+// A coordinate event of a finger the prediction follows, untraced: the
+// prediction inlined with the axis a constant, then the filter, with no
+// call but the filter's last one, so that the path needs no registers
+// saved. density_limits follow the density from the start-up on.
+template <int Axis>
+__attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
+    if (!has_carried_speeds(Axis)) {
+        predict_first_and_filter_untraced<Axis>(event);
+        return;
+    }
+    predict_carried_event(Axis, event);
+    filter_if_counting<Axis>(event);
 }
 
 template <bool Traced>
@@ -88,16 +133,69 @@ void handle_event(input_event* event) {
     }
 }
 
+// The untraced path. The lifecycle acts on the touch and tracking-id codes
+// only, the prediction and the filter on the coordinate codes only, so each
+// event takes one of the two; the counters are tested first, as without a
+// finger down (the counters negative) the path then never depends on the
+// order of the codes.
+EVENT_PATH_INLINE void handle_event_untraced(input_event* event) {
+    const uint16_t code = event->code;
+    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
+        if (code == ABS_MT_POSITION_X) {
+            predict_and_filter_untraced<AXIS_X>(event);
+            return;
+        }
+        if (code == ABS_MT_POSITION_Y) {
+            predict_and_filter_untraced<AXIS_Y>(event);
+            return;
+        }
+    } else if (both_counting(filter_count)) {
+        if (code == ABS_MT_POSITION_X) {
+            filter_coordinate<false>(AXIS_X, filter_history[AXIS_X], event);
+            return;
+        }
+        if (code == ABS_MT_POSITION_Y) {
+            filter_coordinate<false>(AXIS_Y, filter_history[AXIS_Y], event);
+            return;
+        }
+    }
+    follow_lifecycle_untraced(event);
+}
+
+// The traced copy, out of line: the untraced path then needs no registers
+// of its own across a call.
+__attribute__((noinline)) void handle_event_traced(input_event* event) {
+    handle_event<true>(event);
+}
+
+// An event the gate passed. The trace switch is read once per event (see
+// log/log.h).
+EVENT_PATH_INLINE void pass_on(input_event* event) {
+    if (trace_on()) {
+        handle_event_traced(event);
+    } else {
+        handle_event_untraced(event);
+    }
+}
+
+// The first call: runs the start-up (it is never retried) and passes the
+// event on only when it succeeds.
+__attribute__((noinline)) void start_up_and_pass_on(input_event* event) {
+    if (first_call_starts_up()) {
+        pass_on(event);
+    }
+}
+
 }  // namespace
 
 void touch_driver_event_filter(input_event* event) {
-    if (!gate_passes()) {
+    if (startup_attempted != 1) {
+        start_up_and_pass_on(event);
         return;
     }
-    // The trace switch is read once per event (see log/log.h).
-    if (trace_on()) {
-        handle_event<true>(event);
-    } else {
-        handle_event<false>(event);
+    if (device_enabled != 1) {
+        turn_away();
+        return;
     }
+    pass_on(event);
 }

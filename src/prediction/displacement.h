@@ -2,7 +2,7 @@
 // smoothed speed times the latency, bounded and smoothed, then holds the
 // output against moves the raw coordinate did not make.
 // Kept in a header so that the event path inlines it; included by
-// prediction.cpp only.
+// predict_sample.h only.
 #ifndef QUILLON_PREDICTION_DISPLACEMENT_H
 #define QUILLON_PREDICTION_DISPLACEMENT_H
 
@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "arith/convert.h"
+#include "arith/convert_likely.h"
 #include "arith/int32.h"
 #include "log/log.h"
 #include "prediction/prediction_state.h"
@@ -19,16 +20,19 @@
 
 namespace {
 
-// Whole pixels to move, rounded half to even and bounded by the axis's
-// largest predicted distance.
-int32_t bounded_distance(int axis, double predicted_distance) {
+// Whole pixels to move, rounded half to even and bounded by `bound`.
+int32_t distance_within(double predicted_distance, int32_t bound) {
     const int32_t d = lrint_int32(predicted_distance);
-    const int32_t bound = MAX_PREDICTED_DISTANCE[axis];
     // Taken in 64 bits so that the most negative distance is bounded too.
     if (std::llabs(static_cast<long long>(d)) > static_cast<long long>(bound)) {
         return d > 0 ? bound : wrap_neg(bound);
     }
     return d;
+}
+
+// The same, bounded by the axis's largest predicted distance.
+int32_t bounded_distance(int axis, double predicted_distance) {
+    return distance_within(predicted_distance, MAX_PREDICTED_DISTANCE[axis]);
 }
 
 // The running average of the displacement, stepped in place; a fresh
@@ -87,6 +91,37 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
 
     const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
     const int32_t out = corrected_value<Traced>(axis, v, raw_value, previous_raw);
+    event->value = out;
+    pre_event_value[axis] = out;
+}
+
+// distance_within for the untraced path: the same result, with the
+// rounding's range tested once; a distance below 2^31 - 1 in magnitude is
+// compared with the bound in 32 bits.
+EVENT_PATH_INLINE int32_t distance_within_likely(double predicted_distance, int32_t bound) {
+    if (!(std::fabs(predicted_distance) < 2147483647.0)) {
+        return distance_within(predicted_distance, bound);
+    }
+    const int32_t d = lrint_int32_likely(predicted_distance);
+    // |d| < 2^31 - 1: its negation does not wrap.
+    if (d > bound || -d > bound) {
+        return d > 0 ? bound : wrap_neg(bound);
+    }
+    return d;
+}
+
+// apply_displacement untraced, with the axis's largest predicted distance
+// as update_distance_bound left it.
+EVENT_PATH_INLINE void apply_displacement_bounded(int axis, double averaged_speed,
+                                                  int32_t raw_value, int32_t previous_raw,
+                                                  int32_t bound, input_event* event) {
+    const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
+    const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
+    const int32_t d = distance_within_likely(predicted_distance, bound);
+    const double e = smoothed_displacement(axis, d);
+    aaaaa[axis] = static_cast<float>(e);
+    const int32_t v = double_to_int32_likely(static_cast<double>(raw_value) + e);
+    const int32_t out = corrected_value<false>(axis, v, raw_value, previous_raw);
     event->value = out;
     pre_event_value[axis] = out;
 }

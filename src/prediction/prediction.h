@@ -7,7 +7,8 @@
 #include "quillon.h"
 #include "shared/event_codes.h"
 
-// Predicts a coordinate event of `axis`.
+// Predicts a coordinate event of `axis` (the traced copy is built; the
+// untraced path is predict_event_untraced of predict_sample.h).
 template <bool Traced>
 void predict_coordinate(int axis, input_event* event, int* x_count, int* y_count);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "arith/convert.h"
+#include "prediction/density_limits.h"
 #include "shared/density.h"
 
 // The exported variables keep the names, types and initial values that the
@@ -115,5 +116,6 @@ void prediction_state_load_reset() {
     latency_custom.store(30.0, std::memory_order_relaxed);
     zephyr_enable.store(0, std::memory_order_relaxed);
     set_prediction_limits(touch_pixel_density);
+    refresh_density_limits(touch_pixel_density);
 }
 #endif

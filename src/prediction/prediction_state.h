@@ -25,13 +25,14 @@ extern exponential_moving_average displacement_ema[AXES];
 // finger is down, which keeps the prediction out of the event path.
 extern int32_t predict_count[AXES];
 // An axis's raw samples as the prediction received them (slot 0 the
-// oldest, slot 3 the newest), and the limited speeds of intervals 1 and 2
-// of its last predicted sample, which are intervals 0 and 1 of the next one.
-// The carried speeds stand while `carried` is 1: from a predicted sample to
-// the next fill or clear of the history.
+// oldest, slot 3 the newest), and the limited speeds of the three intervals
+// that end at its newest sample, oldest first, as its last predicted sample
+// measured them: intervals 0, 1 and 2 of the next one. The carried speeds
+// stand while `carried` is 1 (then the history is full): from an untraced
+// predicted sample to the next traced one, fill or clear of the history.
 struct prediction_axis_history {
     history_ring<input_event> raw;
-    float carried_speed[2];
+    float carried_speed[3];
     uint32_t carried;
 };
 extern prediction_axis_history predict_history[AXES];

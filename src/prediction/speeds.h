@@ -2,7 +2,7 @@
 // of an axis's raw history, the speed of the incoming sample, both limited to
 // 50 cm/s, and the distance bound that shrinks while the finger slows down.
 // Kept in a header so that the event path inlines it; included by
-// prediction.cpp only.
+// predict_sample.h only.
 #ifndef QUILLON_PREDICTION_SPEEDS_H
 #define QUILLON_PREDICTION_SPEEDS_H
 
@@ -11,6 +11,7 @@
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "log/log.h"
+#include "prediction/density_limits.h"
 #include "prediction/prediction_state.h"
 #include "quillon.h"
 #include "shared/density.h"
@@ -30,12 +31,10 @@ double speed_limit() {
     return (static_cast<double>(touch_pixel_density) * 50.0) / 1000.0;
 }
 
-// Length of the interval between two samples in ms, never negative. Both
-// differences go to single precision first; their sum in microseconds is
-// rounded to single precision too.
-float interval_ms(const input_event* earlier, const input_event* later) {
-    const int32_t dsec = wrap_sub(quillon_event_sec(*later), quillon_event_sec(*earlier));
-    const int32_t dusec = wrap_sub(quillon_event_usec(*later), quillon_event_usec(*earlier));
+// Length in ms of an interval of dsec seconds and dusec microseconds, never
+// negative. Both differences go to single precision first; their sum in
+// microseconds is rounded to single precision too.
+float interval_ms_of(int32_t dsec, int32_t dusec) {
     const float fsec = static_cast<float>(dsec);
     const float fusec = static_cast<float>(dusec);
     const float usec =
@@ -43,11 +42,21 @@ float interval_ms(const input_event* earlier, const input_event* later) {
     return std::fabs(usec) / 1000.0f;
 }
 
+// Length of the interval between two samples in ms.
+float interval_ms(const input_event* earlier, const input_event* later) {
+    return interval_ms_of(wrap_sub(quillon_event_sec(*later), quillon_event_sec(*earlier)),
+                          wrap_sub(quillon_event_usec(*later), quillon_event_usec(*earlier)));
+}
+
 // A zero-length interval without movement has no speed; it counts as still.
-float measured_speed(const input_event* earlier, const input_event* later, float length_ms) {
-    const float moved = static_cast<float>(wrap_sub(later->value, earlier->value));
+float measured_speed_of(int32_t moved_px, float length_ms) {
+    const float moved = static_cast<float>(moved_px);
     const float speed = moved / length_ms;
     return std::isnan(speed) ? 0.0f : speed;
+}
+
+float measured_speed(const input_event* earlier, const input_event* later, float length_ms) {
+    return measured_speed_of(wrap_sub(later->value, earlier->value), length_ms);
 }
 
 template <bool Traced>
@@ -66,6 +75,14 @@ EVENT_PATH_INLINE float limited_interval_speed(int i, float speed) {
     return speed < 0.0f ? -limit : limit;
 }
 
+// limited_interval_speed with the limits of the density in force.
+float limited_speed_of(float speed, const prediction_density_limits& limits) {
+    if (std::fabs(speed) < limits.interval_bound) {
+        return speed;
+    }
+    return speed < 0.0f ? -limits.interval_limit : limits.interval_limit;
+}
+
 // For the trace only: two equal speeds over a zero-length interval show as
 // NaN, printed with the sign the processor gives its default NaN, like every
 // other NaN a trace may show.
@@ -78,22 +95,11 @@ double traced_acceleration(float from, float to, float length_ms) {
 
 // recent[0..3]: the axis's last four raw samples, oldest first. Writes the
 // three interval speeds in px/ms, limited, to speeds[0..2] and traces them.
-// Untraced, the first two are those carried over from the axis's previous
-// predicted sample when there are any.
 template <bool Traced>
 EVENT_PATH_INLINE void measure_interval_speeds(int axis,
                                                const input_event* const recent[HISTORY_SLOTS],
-                                               const prediction_axis_history& h,
                                                const input_event* event,
                                                float speeds[HISTORY_INTERVALS]) {
-    if (!Traced && h.carried != 0) {
-        speeds[0] = h.carried_speed[0];
-        speeds[1] = h.carried_speed[1];
-        const float length_ms = interval_ms(recent[2], recent[3]);
-        speeds[2] =
-            limited_interval_speed<false>(2, measured_speed(recent[2], recent[3], length_ms));
-        return;
-    }
     const char letter = axis_letter(axis);
     float length_ms[HISTORY_INTERVALS];
     float measured[HISTORY_INTERVALS];
@@ -152,6 +158,24 @@ EVENT_PATH_INLINE double measure_new_speed(const input_event* previous,
     return new_speed;
 }
 
+// measure_new_speed untraced, from the differences of time stamps and
+// values, against the limits of the density in force.
+EVENT_PATH_INLINE double new_speed_of(int32_t dsec, int32_t dusec, int32_t moved,
+                                      const prediction_density_limits& limits) {
+    const double new_length_ms =
+        static_cast<double>(dusec) * 0.001 + static_cast<double>(dsec) * 1000.0;
+    const double reciprocal = 1.0 / new_length_ms;
+    double new_speed = reciprocal * static_cast<double>(moved);
+    if (std::isnan(new_speed)) {
+        new_speed = 0.0;
+    }
+    // |new_speed * 1000 / d| >= 50, without the division.
+    if (std::fabs(new_speed * 1000.0) >= limits.fast_product) {
+        new_speed = new_speed < 0.0 ? -limits.speed_limit : limits.speed_limit;
+    }
+    return new_speed;
+}
+
 // Raises the axis's peak speed with new_speed and, once a peak was set in
 // this stroke, bounds MAX_PREDICTED_DISTANCE by how far the finger has
 // slowed down from it.
@@ -180,6 +204,32 @@ EVENT_PATH_INLINE void update_distance_bound(int axis, double new_speed, float s
               axis_letter(axis), MAX_PREDICTED_DISTANCE[axis],
               static_cast<long>(quillon_event_sec(*event)),
               static_cast<long>(quillon_event_usec(*event)), adj_max_d_flag[axis]);
+}
+
+// update_distance_bound untraced, each of the axis's values read once;
+// returns the axis's MAX_PREDICTED_DISTANCE as it then stands.
+EVENT_PATH_INLINE int32_t bounded_distance_limit(int axis, double new_speed, float speed2) {
+    const double v = std::fabs(new_speed);
+    float peak = max_speed_so_far[axis];
+    int32_t raised = adj_max_d_flag[axis];
+    if (v > static_cast<double>(peak)) {
+        peak = static_cast<float>(v);
+        max_speed_so_far[axis] = peak;
+        adj_max_d_flag[axis] = 1;
+        raised = 1;
+    }
+    if (raised != 0 && std::fabs(static_cast<double>(speed2)) >= v) {
+        const double density = static_cast<double>(touch_pixel_density);
+        const double bound = ((density * 0.5) * v) / (static_cast<double>(peak) * 1.5);
+        int32_t c = double_to_int32(bound);
+        const double least = density * 0.05;
+        if (static_cast<double>(c) < least) {
+            c = double_to_int32(least);
+        }
+        MAX_PREDICTED_DISTANCE[axis] = c;
+        return c;
+    }
+    return MAX_PREDICTED_DISTANCE[axis];
 }
 
 #endif

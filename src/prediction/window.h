@@ -2,7 +2,7 @@
 // samples share one speed, the window's base plus a third of how far the
 // weighted speed moved from it; the base moves on at the third sample.
 // Kept in a header so that the event path inlines it; included by
-// prediction.cpp only.
+// predict_sample.h only.
 #ifndef QUILLON_PREDICTION_WINDOW_H
 #define QUILLON_PREDICTION_WINDOW_H
 
