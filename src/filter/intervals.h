@@ -16,10 +16,6 @@
 #include "shared/density.h"
 #include "shared/inline.h"
 
-// The density is the library's own: a hidden declaration lets the event
-// path read it without going through the global offset table.
-extern int32_t touch_pixel_density __attribute__((visibility("hidden")));
-
 namespace {
 
 // Rate mode needs every interval within these bounds, in milliseconds.

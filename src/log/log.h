@@ -16,8 +16,12 @@
 
 #define QUILLON_LOG_TAG "Quillon"
 
+// The library's own, not exported: hidden declarations let the event path
+// reach it without going through the global offset table.
+#pragma GCC visibility push(hidden)
 // The trace switch; setQuillonLogEnable writes it from any thread.
 extern std::atomic<uint8_t> log_enable;
+#pragma GCC visibility pop
 
 inline bool trace_on() {
     return log_enable.load(std::memory_order_relaxed) != 0;

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+// The library's own, not exported: hidden declarations let the event path
+// reach it without going through the global offset table.
+#pragma GCC visibility push(hidden)
 // 1 once the start-up has run, whatever its outcome; it is never retried.
 extern int32_t startup_attempted;
 // 1 once the start-up found a device that enables the filter; -1 before and
 // after a failed start-up. The filter and the prediction run only while 1.
 extern int32_t device_enabled;
+#pragma GCC visibility pop
 
 // Reads the device record from "/dev/touch", installs the density, weight
 // rows and thresholds it accepts, and on the platform "qh2284" sets the

@@ -28,7 +28,11 @@ struct prediction_density_limits {
     double fast_product;
 };
 
+// The library's own, not exported: hidden declarations let the event path
+// reach it without going through the global offset table.
+#pragma GCC visibility push(hidden)
 extern prediction_density_limits density_limits;
+#pragma GCC visibility pop
 
 // Derives the limits from `density`; out of line, as it runs once after
 // the density changes.

@@ -11,6 +11,9 @@
 #include "shared/event_codes.h"
 #include "shared/history_ring.h"
 
+// The library's own, not exported: hidden declarations let the event path
+// reach it without going through the global offset table.
+#pragma GCC visibility push(hidden)
 // Written by setZephyrLevel from any thread: the latency (ms) the prediction
 // looks ahead, and whether it runs at all.
 extern std::atomic<double> latency_custom;
@@ -36,6 +39,7 @@ struct prediction_axis_history {
     uint32_t carried;
 };
 extern prediction_axis_history predict_history[AXES];
+#pragma GCC visibility pop
 
 // The window size a stroke starts with, the only one at which the speed
 // window runs; a window that runs too fast makes it smaller.

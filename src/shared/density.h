@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+// The library's own, not exported: hidden declarations let the event path
+// reach it without going through the global offset table.
+#pragma GCC visibility push(hidden)
 // 146 until the start-up reads the device's value.
 extern int32_t touch_pixel_density;
+#pragma GCC visibility pop
 
 #if defined(QUILLON_HOST_RESET)
 // Host builds only: the density as at load.
