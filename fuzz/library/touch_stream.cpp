@@ -3,7 +3,7 @@
 // or many at once, so that few bytes give long strokes; other steps change
 // the velocity, the interval or the position, touch down or up, add a
 // further contact, send any event at all, or call a tuning entry point.
-// Some frames hand their coordinates to the exported prediction step
+// Some frames go through the exported prediction step
 // instead of the entry, as a platform caller that runs the prediction
 // itself does, with fill counters of its own; a few steps call the exported
 // moving-average step on a record of the caller's.
@@ -328,7 +328,7 @@ private:
             y_ = wrap_add(y_, vy_);
             emit(EV_ABS, ABS_MT_POSITION_Y, wrap_add(y_, jitter_ * wobble_), direct);
         }
-        emit(EV_SYN, SYN_REPORT, 0);
+        emit(EV_SYN, SYN_REPORT, 0, direct);
     }
 
     void advance_time(int32_t microseconds) {
@@ -367,12 +367,12 @@ private:
         }
     }
 
-    // A coordinate event through touch_pointer_prediction, with the
-    // caller's own counters, as a platform caller that runs the prediction
-    // itself hands it over: never with a negative counter (the caller
-    // touches down first, as the entry only calls with both counters 0 or
-    // more). The step advances at most the counter of the event's axis, by
-    // one, and never past the four slots.
+    // An event through touch_pointer_prediction, with the caller's own
+    // counters, as a platform caller that runs the prediction itself hands
+    // each event over: never with a negative counter (the caller touches
+    // down first, as the entry only calls with both counters 0 or more).
+    // The step advances at most the counter of a coordinate event's axis, by
+    // one, and never past the four slots; it leaves any other event alone.
     void predict_directly(input_event e) {
         if (caller_counts_[0] < 0 || caller_counts_[1] < 0) {
             caller_counts_[0] = 0;
@@ -382,6 +382,13 @@ private:
         const int before[2] = {caller_counts_[0], caller_counts_[1]};
         touch_pointer_prediction(&e, &caller_counts_[0], &caller_counts_[1]);
         keep_fields(sent, e);
+        if (sent.code != ABS_MT_POSITION_X && sent.code != ABS_MT_POSITION_Y) {
+            if (e.value != sent.value || caller_counts_[0] != before[0] ||
+                caller_counts_[1] != before[1]) {
+                fail("the prediction step acted on an event that is no coordinate", sent, e);
+            }
+            return;
+        }
         const int axis = sent.code == ABS_MT_POSITION_X ? 0 : 1;
         const int step = caller_counts_[axis] - before[axis];
         if (caller_counts_[1 - axis] != before[1 - axis] || step < 0 || step > 1 ||
