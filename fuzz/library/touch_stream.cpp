@@ -3,6 +3,10 @@
 // or many at once, so that few bytes give long strokes; other steps change
 // the velocity, the interval or the position, touch down or up, add a
 // further contact, send any event at all, or call a tuning entry point.
+// Some frames go through the exported prediction step
+// instead of the entry, as a platform caller that runs the prediction
+// itself does, with fill counters of its own; a few steps call the exported
+// moving-average step on a record of the caller's.
 // Each stream starts with the platform's properties and, unless the first
 // step says otherwise, a touch-down.
 #include "touch_stream.h"
@@ -10,6 +14,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <linux/input-event-codes.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +101,64 @@ void arrange_properties(FuzzedDataProvider& in) {
     } else if (levels[level] != nullptr) {
         quillon_host::set_property("sys.input.TouchZephyrLevel", levels[level]);
     }
+}
+
+// A double for the moving-average step: any bit pattern, a small decimal,
+// or one of the library's own weights.
+double any_double(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: {
+            const uint64_t bits = in.ConsumeIntegral<uint64_t>();
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;  // NaN, infinities, subnormals and huge values included
+        }
+        case 1:
+            return static_cast<double>(in.ConsumeIntegralInRange<int>(-20, 20)) * 0.1;
+        case 2:
+            return static_cast<double>(in.ConsumeIntegral<int32_t>());
+        default:
+            return in.ConsumeBool() ? 0.7 : 0.5;
+    }
+}
+
+bool same_double(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// One step of the exported moving average on a record of the caller's:
+// the record keeps its weight, holds a value afterwards, and the result is
+// the documented step, the new sample weighed by alpha against the average,
+// or `initial` for a record without a value.
+void step_moving_average(FuzzedDataProvider& in, run_outcome& outcome) {
+    exponential_moving_average ema;
+    std::memset(&ema, 0, sizeof ema);
+    ema.started = in.ConsumeBool() ? 1 : 0;
+    ema.alpha = any_double(in);
+    ema.average = any_double(in);
+    const double x = any_double(in);
+    const double initial = in.ConsumeBool() ? x : any_double(in);
+    const exponential_moving_average before = ema;
+    const double result = smooth_EMA(x, &ema, initial);
+    double expected = initial;
+    if (before.started != 0) {
+        const double kept = (1.0 - before.alpha) * before.average;
+        const double added = x * before.alpha;
+        expected = kept + added;
+    }
+    if (!same_double(result, expected) || !same_double(ema.average, result) || ema.started != 1 ||
+        std::memcmp(&ema.alpha, &before.alpha, sizeof ema.alpha) != 0) {
+        std::fprintf(stderr,
+                     "smooth_EMA(%a, {started %u, alpha %a, average %a}, %a) returned %a, left "
+                     "{started %u, alpha %a, average %a}; want %a\n",
+                     x, before.started, before.alpha, before.average, initial, result, ema.started,
+                     ema.alpha, ema.average, expected);
+        std::abort();
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &result, sizeof bits);
+    outcome.values.push_back(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    outcome.values.push_back(static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)));
 }
 
 // A per-frame displacement: still, a pixel of jitter, slow, medium, fast,
@@ -210,22 +273,46 @@ private:
                 break;
             case 10:
             case 11: {
-                // A long stretch of the stroke.
-                const int frames = in_.ConsumeIntegralInRange<int>(1, 64) * 4;
+                // A long stretch of the stroke: 4 to 256 frames, the byte's
+                // low six bits; the highest byte values send the stretch
+                // through the prediction step directly.
+                const uint8_t choice = in_.ConsumeIntegral<uint8_t>();
+                const int frames = (choice % 64 + 1) * 4;
+                const bool direct = choice >= DIRECT_CHOICE;
                 for (int i = 0; i < frames; ++i) {
-                    frame(3);
+                    frame(3, direct);
                 }
                 break;
             }
-            default:
-                frame(in_.ConsumeIntegralInRange<int>(0, 3));
+            default: {
+                // One frame, its axes the byte's low two bits; the highest
+                // byte values send it through the prediction step directly,
+                // the caller touching down first for some, or call the
+                // moving-average step instead.
+                const uint8_t choice = in_.ConsumeIntegral<uint8_t>();
+                if (choice >= AVERAGE_CHOICE) {
+                    step_moving_average(in_, outcome_);
+                    break;
+                }
+                if (choice >= CALLER_DOWN_CHOICE) {
+                    caller_counts_[0] = 0;
+                    caller_counts_[1] = 0;
+                }
+                frame(choice % 4, choice >= DIRECT_CHOICE);
                 break;
+            }
         }
     }
 
+    // Byte values of the frame steps past those of a frame through the
+    // entry (appended, so that older inputs keep their meaning below them).
+    static constexpr uint8_t DIRECT_CHOICE = 240;
+    static constexpr uint8_t CALLER_DOWN_CHOICE = 248;
+    static constexpr uint8_t AVERAGE_CHOICE = 250;
+
     // One frame: the axes it reports (bit 0 X, bit 1 Y; none reports X
     // alone), then SYN_REPORT.
-    void frame(int axes) {
+    void frame(int axes, bool direct = false) {
         advance_time(interval_);
         vx_ = wrap_add(vx_, ax_);
         vy_ = wrap_add(vy_, ay_);
@@ -235,13 +322,13 @@ private:
         }
         if ((axes & 1) != 0 || axes == 0) {
             x_ = wrap_add(x_, vx_);
-            emit(EV_ABS, ABS_MT_POSITION_X, wrap_add(x_, jitter_ * wobble_));
+            emit(EV_ABS, ABS_MT_POSITION_X, wrap_add(x_, jitter_ * wobble_), direct);
         }
         if ((axes & 2) != 0) {
             y_ = wrap_add(y_, vy_);
-            emit(EV_ABS, ABS_MT_POSITION_Y, wrap_add(y_, jitter_ * wobble_));
+            emit(EV_ABS, ABS_MT_POSITION_Y, wrap_add(y_, jitter_ * wobble_), direct);
         }
-        emit(EV_SYN, SYN_REPORT, 0);
+        emit(EV_SYN, SYN_REPORT, 0, direct);
     }
 
     void advance_time(int32_t microseconds) {
@@ -256,51 +343,118 @@ private:
         usec_ = static_cast<int32_t>(usec);
     }
 
-    void emit(uint16_t type, uint16_t code, int32_t value) {
+    void emit(uint16_t type, uint16_t code, int32_t value, bool direct = false) {
         input_event e;
         e.tv_sec = sec_;
         e.tv_usec = usec_;
         e.type = type;
         e.code = code;
         e.value = value;
-        feed(e);
+        if (direct) {
+            predict_directly(e);
+        } else {
+            feed(e);
+        }
     }
 
     void feed(input_event e) {
         const input_event sent = e;
         touch_driver_event_filter(&e);
+        keep_fields(sent, e);
+        follow_caller_lifecycle(sent);
+        if (check_bound_) {
+            check_prediction(sent, e, false);
+        }
+    }
+
+    // An event through touch_pointer_prediction, with the caller's own
+    // counters, as a platform caller that runs the prediction itself hands
+    // each event over: never with a negative counter (the caller touches
+    // down first, as the entry only calls with both counters 0 or more).
+    // The step advances at most the counter of a coordinate event's axis, by
+    // one, and never past the four slots; it leaves any other event alone.
+    void predict_directly(input_event e) {
+        if (caller_counts_[0] < 0 || caller_counts_[1] < 0) {
+            caller_counts_[0] = 0;
+            caller_counts_[1] = 0;
+        }
+        const input_event sent = e;
+        const int before[2] = {caller_counts_[0], caller_counts_[1]};
+        touch_pointer_prediction(&e, &caller_counts_[0], &caller_counts_[1]);
+        keep_fields(sent, e);
+        if (sent.code != ABS_MT_POSITION_X && sent.code != ABS_MT_POSITION_Y) {
+            if (e.value != sent.value || caller_counts_[0] != before[0] ||
+                caller_counts_[1] != before[1]) {
+                fail("the prediction step acted on an event that is no coordinate", sent, e);
+            }
+            return;
+        }
+        const int axis = sent.code == ABS_MT_POSITION_X ? 0 : 1;
+        const int step = caller_counts_[axis] - before[axis];
+        if (caller_counts_[1 - axis] != before[1 - axis] || step < 0 || step > 1 ||
+            caller_counts_[axis] > 4) {
+            std::fprintf(stderr, "the prediction moved the fill counters from %d, %d to %d, %d\n",
+                         before[0], before[1], caller_counts_[0], caller_counts_[1]);
+            fail("the prediction step broke its fill counters", sent, e);
+        }
+        if (check_bound_) {
+            check_prediction(sent, e, true);
+        }
+    }
+
+    void keep_fields(const input_event& sent, const input_event& e) {
         if (e.tv_sec != sent.tv_sec || e.tv_usec != sent.tv_usec || e.type != sent.type ||
             e.code != sent.code) {
             fail("the library changed an event field other than its value", sent, e);
         }
         outcome_.values.push_back(e.value);
-        if (check_bound_) {
-            check_prediction(sent, e);
+    }
+
+    // The caller's counters follow the touch lifecycle of the stream as the
+    // library's own do: both 0 at a touch-down, -1 when the gesture ends (a
+    // lift, a further contact, the key form of the tracking id). Ending them
+    // whenever the entry would, whether or not the library is active, keeps
+    // them from naming a slot above an empty one.
+    void follow_caller_lifecycle(const input_event& sent) {
+        if (sent.type == EV_KEY && sent.code == BTN_TOUCH && sent.value == 1) {
+            caller_counts_[0] = 0;
+            caller_counts_[1] = 0;
+        } else if (ends_gesture(sent)) {
+            caller_counts_[0] = -1;
+            caller_counts_[1] = -1;
         }
+    }
+
+    static bool ends_gesture(const input_event& sent) {
+        return (sent.code == ABS_MT_TRACKING_ID && sent.value > 0 &&
+                (sent.type == EV_ABS || sent.type == EV_KEY)) ||
+               (sent.type == EV_KEY && sent.code == BTN_TOUCH && sent.value == 0);
     }
 
     // The prediction's output, pre_event_value, is the raw value moved by a
     // running average of displacements each bounded by the bound of its
-    // moment, with corrections that only fall back to earlier outputs: it
-    // stays within the largest bound of the stroke. Not so at the ends of
+    // moment, with corrections that fall back to the previous output: it
+    // stays within the largest bound since the library last cleared the
+    // history, when the averages start afresh and the next output is a raw
+    // value again. A touch-down resets the averages and the bound but keeps
+    // a full history and its last output, which a direct call may have
+    // moved by a larger bound than the new one (one in force before the
+    // start-up set the device's density), so the largest bound runs on over
+    // touch-downs. Only the entry of an active library clears the history;
+    // while the library is passive the direct calls still predict, and the
+    // bound is then the largest of the whole input. Not so at the ends of
     // the int32 range, where the jitter correction wraps (one below
     // INT32_MIN is INT32_MAX) and the direction correction, comparing signed
     // numbers, then holds the output there while the raw value rises: the
-    // check leaves out an axis that had a value beyond +-2^30 since its
-    // history was last cleared.
-    void check_prediction(const input_event& sent, const input_event& returned) {
-        if (sent.type == EV_KEY && sent.code == BTN_TOUCH && sent.value == 1) {
+    // check leaves out an axis that had a value beyond +-2^30 since the
+    // history was last cleared. A direct call always predicts; an event
+    // through the entry only when the entry calls the prediction.
+    void check_prediction(const input_event& sent, const input_event& returned, bool direct) {
+        if (!direct && device_enabled == 1 && ends_gesture(sent)) {
             for (int axis = 0; axis < 2; ++axis) {
                 stroke_bound_[axis] = 0;
+                near_int32_ends_[axis] = false;
             }
-        }
-        const bool clears_history =
-            (sent.code == ABS_MT_TRACKING_ID && sent.value > 0 &&
-             (sent.type == EV_ABS || sent.type == EV_KEY)) ||
-            (sent.type == EV_KEY && sent.code == BTN_TOUCH && sent.value == 0);
-        if (clears_history) {
-            near_int32_ends_[0] = false;
-            near_int32_ends_[1] = false;
         }
         for (int axis = 0; axis < 2; ++axis) {
             const int64_t bound = wrapped_distance(MAX_PREDICTED_DISTANCE[axis], 0);
@@ -315,9 +469,10 @@ private:
         if (sent.value > (1 << 30) || sent.value < -(1 << 30)) {
             near_int32_ends_[axis] = true;
         }
-        const bool predicted = !near_int32_ends_[axis] && device_enabled == 1 &&
-                               predict_count[0] >= 0 && predict_count[1] >= 0 &&
-                               zephyr_enable.load() != 0;
+        const bool predicted =
+            !near_int32_ends_[axis] &&
+            (direct || (device_enabled == 1 && predict_count[0] >= 0 && predict_count[1] >= 0 &&
+                        zephyr_enable.load() != 0));
         if (predicted && wrapped_distance(pre_event_value[axis], sent.value) > stroke_bound_[axis]) {
             std::fprintf(stderr, "prediction moved %s from %d to %d, beyond the bound %lld\n",
                          axis == 0 ? "X" : "Y", sent.value, pre_event_value[axis],
@@ -348,6 +503,8 @@ private:
     int32_t interval_ = 8000;
     int64_t stroke_bound_[2] = {0, 0};
     bool near_int32_ends_[2] = {false, false};
+    // The fill counters of a caller that runs the prediction itself.
+    int caller_counts_[2] = {-1, -1};
 };
 
 uint64_t fnv1a(uint64_t hash, const void* bytes, size_t size) {

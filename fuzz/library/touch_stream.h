@@ -1,6 +1,8 @@
 // Turns a fuzzer input into a touch stream and tuning calls, runs them
-// through the library's entry points and keeps what came out, checking on
-// the way that the prediction keeps within its distance bound.
+// through the library's entry points (the event entry, and the exported
+// prediction and moving-average steps as a platform caller may call them)
+// and keeps what came out, checking on the way that the prediction keeps
+// within its distance bound.
 #ifndef QUILLON_FUZZ_TOUCH_STREAM_H
 #define QUILLON_FUZZ_TOUCH_STREAM_H
 
@@ -23,7 +25,10 @@ void collect_messages_into(run_outcome* outcome);
 void message_to_outcome(void* context, int priority, const char* tag, const char* text);
 
 // Runs the input on the library as it stands; aborts with a message when
-// an event field other than the value changes, or, with `check_bound`, when
+// an event field other than the value changes, the prediction step moves
+// its fill counters other than by one slot of the event's axis, the
+// moving-average step returns other than its documented value, or, with
+// `check_bound`, when
 // the prediction moves a coordinate further than its bound allows (a check
 // that needs the prediction switched from this thread alone).
 void run_touch_stream(const uint8_t* data, size_t size, run_outcome& outcome,
