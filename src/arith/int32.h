@@ -38,9 +38,4 @@ inline int32_t div_or_zero(int32_t a, int32_t b) {
     return a / b;
 }
 
-// Unsigned division; a zero divisor gives 0.
-inline uint32_t udiv_or_zero(uint32_t a, uint32_t b) {
-    return b == 0 ? 0u : a / b;
-}
-
 #endif

@@ -89,17 +89,9 @@ std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& strok
 }
 
 vec raw_at(const stroke_frames& frames, double t_ms) {
-    if (frames.empty()) {
-        return {};
-    }
-    if (t_ms <= frames.front().t_ms) {
-        return frames.front().raw;
-    }
-    if (t_ms >= frames.back().t_ms) {
-        return frames.back().raw;
-    }
-    // t lies in [before, after).
-    return raw_between(frames, first_after(frames, t_ms), t_ms);
+    // A cursor of 0 makes the search from the start.
+    size_t after = 0;
+    return raw_at(frames, t_ms, after);
 }
 
 vec raw_at(const stroke_frames& frames, double t_ms, size_t& after) {
