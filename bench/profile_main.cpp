@@ -9,7 +9,11 @@
 // prints the number of events (and of coordinate events among them) replayed
 // and a hash of the output values;
 // callgrind's total divided by the number of events is the cost per event
-// inside the collected function.
+// inside the collected function. The ARM build counts the same calls under
+// qemu-arm with the project's instruction counter (qemu/insn_count.c):
+//
+//   qemu-arm -plugin build/bench/bench/qemu/libquillon_insn_count.so,out=FILE
+//       build/bench-arm/bench/quillon_profile filter mix 50
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "cases.h"
+#include "counted_call.h"
 #include "strokes.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
     for (long r = 0; r < replays; ++r) {
         for (const input_event& original : events.events) {
             input_event e = original;
-            call(&e);
+            counted_call(call, &e);
             hash = (hash ^ static_cast<uint32_t>(e.value)) * 16777619u;
         }
     }
