@@ -9,15 +9,15 @@
 
 #include "quillon.h"
 #include "shared/event_codes.h"
+#include "shared/event_gate.h"
 #include "shared/history_ring.h"
 
 // The library's own, not exported: hidden declarations let the event path
 // reach it without going through the global offset table.
 #pragma GCC visibility push(hidden)
 // Written by setZephyrLevel from any thread: the latency (ms) the prediction
-// looks ahead, and whether it runs at all.
+// looks ahead. Whether it runs at all is the gate's GATE_PREDICT.
 extern std::atomic<double> latency_custom;
-extern std::atomic<uint8_t> zephyr_enable;
 
 // Moving averages of the prediction, per axis.
 extern exponential_moving_average speed_diff_ema[AXES];
@@ -40,6 +40,11 @@ struct prediction_axis_history {
 };
 extern prediction_axis_history predict_history[AXES];
 #pragma GCC visibility pop
+
+// 1 while the prediction is switched on (zephyr_enable), else 0.
+inline uint8_t zephyr_enabled() {
+    return (gate_word() & GATE_PREDICT) != 0 ? 1 : 0;
+}
 
 // The window size a stroke starts with, the only one at which the speed
 // window runs; a window that runs too fast makes it smaller.

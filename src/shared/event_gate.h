@@ -1,0 +1,55 @@
+// The gate of the event path: everything that decides, before an event is
+// looked at, which way it goes, in one word read once per event. The
+// switches of the tuning calls (traces, prediction) are written from any
+// thread, the rest by the event thread; every write is an atomic change of
+// its own bits, so that none loses another's.
+#ifndef QUILLON_SHARED_EVENT_GATE_H
+#define QUILLON_SHARED_EVENT_GATE_H
+
+#include <atomic>
+#include <cstdint>
+
+enum : uint32_t {
+    // The start-up has not been attempted (set at load).
+    GATE_UNSTARTED = 1u << 0,
+    // The start-up failed: every event passes unchanged.
+    GATE_PASSIVE = 1u << 1,
+    // Debug traces on (setQuillonLogEnable).
+    GATE_TRACE = 1u << 2,
+    // A finger is down: the fill counters of the filter and the prediction
+    // are 0 or more (the touch-down reset sets them all to 0, the ends of a
+    // gesture all to -1, and only their owners raise them).
+    GATE_GESTURE = 1u << 3,
+    // The prediction is switched on (setZephyrLevel).
+    GATE_PREDICT = 1u << 4,
+    // The bits that hold an event back from the untraced path.
+    GATE_HELD = GATE_UNSTARTED | GATE_PASSIVE | GATE_TRACE,
+};
+
+// The library's own, not exported: a hidden declaration lets the event
+// path reach it without going through the global offset table.
+#pragma GCC visibility push(hidden)
+extern std::atomic<uint32_t> event_gate;
+#pragma GCC visibility pop
+
+inline uint32_t gate_word() {
+    return event_gate.load(std::memory_order_relaxed);
+}
+
+inline void gate_set(uint32_t bits, std::memory_order order = std::memory_order_relaxed) {
+    event_gate.fetch_or(bits, order);
+}
+
+inline void gate_clear(uint32_t bits) {
+    event_gate.fetch_and(~bits, std::memory_order_relaxed);
+}
+
+#if defined(QUILLON_HOST_RESET)
+// Host builds only: the bits of a module as at load.
+inline void gate_load_reset(uint32_t bits, uint32_t at_load) {
+    gate_clear(bits & ~at_load);
+    gate_set(bits & at_load);
+}
+#endif
+
+#endif
