@@ -14,6 +14,8 @@
 //
 //   qemu-arm -plugin build/bench/bench/qemu/libquillon_insn_count.so,out=FILE
 //       build/bench-arm/bench/quillon_profile filter mix 50
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,11 @@ int main(int argc, char** argv) {
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     chosen->leave();
+    // Where the library was loaded, for placing a profile's addresses.
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&touch_driver_event_filter), &library) != 0) {
+        std::printf("library base: %p\n", library.dli_fbase);
+    }
     std::printf("events: %ld\ncoordinates: %ld\noutput hash: %08x\n",
                 replays * static_cast<long>(events.events.size()),
                 replays * static_cast<long>(coordinate_events(events)), hash);

@@ -6,10 +6,12 @@
  * runs (the library, the run-time's division helpers, libc), as callgrind's
  * inclusive cost of the called function is on the host.
  *
- *   qemu-arm -plugin libquillon_insn_count.so,out=FILE PROGRAM ARGS...
+ *   qemu-arm -plugin libquillon_insn_count.so,out=FILE[,profile=FILE2] PROGRAM ARGS...
  *
  * writes "calls N\ninstructions M\n" into FILE at exit (to standard error
- * without out=). Instructions are counted per translation block as it
+ * without out=). With profile=, FILE2 gets one line "ADDRESS COUNT" per
+ * guest instruction executed inside the counted calls (hexadecimal
+ * address, decimal count) for finding where the instructions go. Instructions are counted per translation block as it
  * starts executing; a block always runs to its end here, since the counted
  * code makes no system call that could stop it midway (a log write of the
  * traced case is a whole block of its own).
@@ -54,6 +56,7 @@ extern size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
 extern struct qemu_plugin_insn* qemu_plugin_tb_get_insn(const struct qemu_plugin_tb* tb,
                                                         size_t idx);
 extern const char* qemu_plugin_insn_symbol(const struct qemu_plugin_insn* insn);
+extern uint64_t qemu_plugin_insn_vaddr(const struct qemu_plugin_insn* insn);
 
 /* The interface version this plugin is written against. */
 __attribute__((visibility("default"))) int qemu_plugin_version = 1;
@@ -67,11 +70,32 @@ static bool counting;
 static uint64_t instructions;
 static uint64_t calls;
 static char* out_path;
+static char* profile_path;
+
+/* A translated block, for the profile: its instructions' addresses and how
+   often it ran while counting. Blocks are kept for the whole run (a block
+   translated again is a new entry; the profile adds them up by address). */
+struct block {
+    struct block* next;
+    uint64_t runs;
+    size_t n;
+    uint64_t vaddr[];
+};
+static struct block* blocks;
 
 static void on_block(unsigned int vcpu_index, void* userdata) {
     (void)vcpu_index;
     if (counting) {
         instructions += (uint64_t)(uintptr_t)userdata;
+    }
+}
+
+static void on_profiled_block(unsigned int vcpu_index, void* userdata) {
+    (void)vcpu_index;
+    if (counting) {
+        struct block* b = userdata;
+        instructions += b->n;
+        ++b->runs;
     }
 }
 
@@ -106,8 +130,23 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
         qemu_plugin_register_vcpu_tb_exec_cb(tb, on_return, QEMU_PLUGIN_CB_NO_REGS, NULL);
         return;
     }
-    qemu_plugin_register_vcpu_tb_exec_cb(tb, on_block, QEMU_PLUGIN_CB_NO_REGS,
-                                         (void*)(uintptr_t)n);
+    struct block* b = NULL;
+    if (profile_path != NULL) {
+        b = malloc(sizeof *b + n * sizeof b->vaddr[0]);
+    }
+    if (b != NULL) {
+        b->runs = 0;
+        b->n = n;
+        for (size_t i = 0; i < n; ++i) {
+            b->vaddr[i] = qemu_plugin_insn_vaddr(qemu_plugin_tb_get_insn(tb, i));
+        }
+        b->next = blocks;
+        blocks = b;
+        qemu_plugin_register_vcpu_tb_exec_cb(tb, on_profiled_block, QEMU_PLUGIN_CB_NO_REGS, b);
+    } else {
+        qemu_plugin_register_vcpu_tb_exec_cb(tb, on_block, QEMU_PLUGIN_CB_NO_REGS,
+                                             (void*)(uintptr_t)n);
+    }
     /* The call ends its block: the block's own instructions, counted (or
        not) as the block starts, come before it. */
     struct qemu_plugin_insn* last = qemu_plugin_tb_get_insn(tb, n - 1);
@@ -129,6 +168,24 @@ static void on_plugin_exit(qemu_plugin_id_t id, void* userdata) {
     if (out != stderr) {
         fclose(out);
     }
+    if (profile_path == NULL) {
+        return;
+    }
+    FILE* profile = fopen(profile_path, "w");
+    if (profile == NULL) {
+        perror(profile_path);
+        return;
+    }
+    for (const struct block* b = blocks; b != NULL; b = b->next) {
+        if (b->runs == 0) {
+            continue;
+        }
+        for (size_t i = 0; i < b->n; ++i) {
+            fprintf(profile, "%llx %llu\n", (unsigned long long)b->vaddr[i],
+                    (unsigned long long)b->runs);
+        }
+    }
+    fclose(profile);
 }
 
 __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id,
@@ -138,6 +195,8 @@ __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t 
     for (int i = 0; i < argc; ++i) {
         if (strncmp(argv[i], "out=", 4) == 0) {
             out_path = strdup(argv[i] + 4);
+        } else if (strncmp(argv[i], "profile=", 8) == 0) {
+            profile_path = strdup(argv[i] + 8);
         } else {
             fprintf(stderr, "insn_count: unknown argument %s\n", argv[i]);
             return -1;

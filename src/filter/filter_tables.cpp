@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "shared/event_gate.h"
+
 // The load-time tables: the active tables, their restore copies and the
 // event thread's copy all start from them.
 #define LOAD_TIME_VELOCITY {10, 30, 40}
@@ -60,6 +62,15 @@ const filter_tables& filter_tables_refresh() {
 
 void filter_tables_published() {
     filter_tables_generation.fetch_add(1, std::memory_order_release);
+    // Holds the next event back until the event thread took a fresh copy.
+    gate_set(GATE_TABLES_CHANGED, std::memory_order_release);
+}
+
+void filter_tables_follow_change() {
+    // Cleared before the copy is taken: a change published meanwhile sets
+    // it again, and one published before is in the copy (the lock orders it).
+    event_gate.fetch_and(~GATE_TABLES_CHANGED, std::memory_order_acq_rel);
+    filter_tables_refresh();
 }
 
 #if defined(QUILLON_HOST_RESET)
@@ -74,5 +85,6 @@ void filter_tables_load_reset() {
     filter_tables_generation.store(0, std::memory_order_relaxed);
     filter_tables_copy = load_time_tables();
     filter_tables_copy_generation = 0;
+    gate_load_reset(GATE_TABLES_CHANGED, 0u);
 }
 #endif

@@ -61,8 +61,15 @@ inline const filter_tables& filter_tables_current() {
     return filter_tables_refresh();
 }
 
-// For change_filter_tables: tells the event thread that the tables changed.
+// For change_filter_tables: tells the event thread that the tables changed
+// (the count, and the gate's GATE_TABLES_CHANGED).
 void filter_tables_published();
+
+// Event thread, on an event the gate held back for GATE_TABLES_CHANGED:
+// clears the bit and takes a fresh copy. The untraced filter then uses the
+// copy without testing the count: the gate tells it that no change is
+// pending (one published after the gate's read waits for the next event).
+void filter_tables_follow_change();
 
 // Runs `write` with filterara_lock held; when it returns true (the tables
 // were written) the change is published before the lock is released.

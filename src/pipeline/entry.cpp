@@ -1,6 +1,7 @@
 // The library's entry point: gate, touch lifecycle, prediction, position
 // filter and output trace, in this order, for every raw event.
 #include "filter/filter_state.h"
+#include "filter/filter_tables.h"
 #include "filter/position_filter.h"
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
@@ -168,14 +169,26 @@ __attribute__((noinline)) void pass_on(input_event* event) {
     }
 }
 
-// An event the gate holds back from the untraced path (GATE_HELD): the
+// An event the gate holds back from the untraced path (GATE_HELD): after a
+// change of the filter's tables the filter's copy is taken afresh; the
 // first call runs the start-up (it is never retried) and passes the event
 // on only when it succeeds; after a failed start-up every event is turned
 // away, with its two traces when they are on; otherwise the traces are on.
 __attribute__((noinline)) void held_back(input_event* event, uint32_t gate) {
+    if ((gate & GATE_TABLES_CHANGED) != 0) {
+        // The filter's tables were replaced: a fresh copy first.
+        filter_tables_follow_change();
+        gate = gate_word();
+        if ((gate & GATE_HELD) == 0) {
+            handle_event_untraced(event, gate);
+            return;
+        }
+    }
     if ((gate & GATE_UNSTARTED) != 0) {
+        // The start-up installs the device's tables (GATE_TABLES_CHANGED):
+        // the event is dispatched again.
         if (first_call_starts_up()) {
-            pass_on(event);
+            held_back(event, gate_word());
         }
         return;
     }

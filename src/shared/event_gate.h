@@ -22,8 +22,11 @@ enum : uint32_t {
     GATE_GESTURE = 1u << 3,
     // The prediction is switched on (setZephyrLevel).
     GATE_PREDICT = 1u << 4,
+    // The filter's tables were replaced since the event thread last took
+    // its copy of them (setQuillonPara, the start-up).
+    GATE_TABLES_CHANGED = 1u << 5,
     // The bits that hold an event back from the untraced path.
-    GATE_HELD = GATE_UNSTARTED | GATE_PASSIVE | GATE_TRACE,
+    GATE_HELD = GATE_UNSTARTED | GATE_PASSIVE | GATE_TRACE | GATE_TABLES_CHANGED,
 };
 
 // The library's own, not exported: a hidden declaration lets the event
