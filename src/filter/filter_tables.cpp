@@ -5,14 +5,6 @@
 
 #include "shared/event_gate.h"
 
-// The load-time tables: the active tables, their restore copies and the
-// event thread's copy all start from them.
-#define LOAD_TIME_VELOCITY {10, 30, 40}
-#define LOAD_TIME_W_VELOCITY                                                          \
-    {                                                                                 \
-        {0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.2f, 0.6f}, {0.0f, 0.1f, 0.2f, 0.7f}, \
-    }
-
 int32_t velocity[SPEED_CLASSES] = LOAD_TIME_VELOCITY;
 float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = LOAD_TIME_W_VELOCITY;
 int32_t default_velocity[SPEED_CLASSES] = LOAD_TIME_VELOCITY;
@@ -28,27 +20,10 @@ void widen_weights(filter_tables& t) {
     }
 }
 
-constexpr filter_tables load_time_tables() {
-    filter_tables t{LOAD_TIME_VELOCITY, LOAD_TIME_W_VELOCITY, {}};
-    for (int row = 0; row < SPEED_CLASSES; ++row) {
-        for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
-            t.w_velocity_wide[row][j] = static_cast<double>(t.w_velocity[row][j]);
-        }
-    }
-    return t;
-}
-
 }  // namespace
 
 // Exported under this name (see quillon.h): callers may take it too.
 pthread_mutex_t filterara_lock = PTHREAD_MUTEX_INITIALIZER;
-
-std::atomic<uint32_t> filter_tables_generation{0};
-
-// Taken at load: the tables change only through change_filter_tables, which
-// counts every change.
-filter_tables filter_tables_copy = load_time_tables();
-uint32_t filter_tables_copy_generation = 0;
 
 const filter_tables& filter_tables_refresh() {
     pthread_mutex_lock(&filterara_lock);

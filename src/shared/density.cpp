@@ -1,8 +1,5 @@
 #include "shared/density.h"
 
-int32_t touch_pixel_density = 146;
-int32_reciprocal touch_pixel_density_reciprocal = reciprocal_of(146);
-
 void set_touch_pixel_density(int32_t density) {
     touch_pixel_density = density;
     touch_pixel_density_reciprocal = reciprocal_of(density);

@@ -6,16 +6,15 @@
 #include <cstdint>
 
 #include "arith/reciprocal.h"
+#include "state/event_state.h"
 
-// The library's own, not exported: hidden declarations let the event path
-// reach it without going through the global offset table.
-#pragma GCC visibility push(hidden)
-// 146 until the start-up reads the device's value.
-extern int32_t touch_pixel_density;
+// In the event path's state (state/event_state.h). 146 until the start-up
+// reads the device's value.
+inline constexpr int32_t& touch_pixel_density = event_state.touch_pixel_density;
 // The reciprocal of touch_pixel_density, for dividing by it on targets
 // without a division instruction; it changes with the density.
-extern int32_reciprocal touch_pixel_density_reciprocal;
-#pragma GCC visibility pop
+inline constexpr int32_reciprocal& touch_pixel_density_reciprocal =
+    event_state.touch_pixel_density_reciprocal;
 
 // Sets the density and its reciprocal (the start-up, once).
 void set_touch_pixel_density(int32_t density);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "state/event_state.h"
+
 enum : uint32_t {
     // The start-up has not been attempted (set at load).
     GATE_UNSTARTED = 1u << 0,
@@ -29,11 +31,8 @@ enum : uint32_t {
     GATE_HELD = GATE_UNSTARTED | GATE_PASSIVE | GATE_TRACE | GATE_TABLES_CHANGED,
 };
 
-// The library's own, not exported: a hidden declaration lets the event
-// path reach it without going through the global offset table.
-#pragma GCC visibility push(hidden)
-extern std::atomic<uint32_t> event_gate;
-#pragma GCC visibility pop
+// In the event path's state (state/event_state.h).
+inline constexpr std::atomic<uint32_t>& event_gate = event_state.gate;
 
 inline uint32_t gate_word() {
     return event_gate.load(std::memory_order_relaxed);
