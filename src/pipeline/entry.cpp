@@ -205,12 +205,26 @@ __attribute__((noinline)) void held_back(input_event* event, uint32_t gate) {
 // flipped by another thread during an event takes effect from the next.
 void touch_driver_event_filter(input_event* event) {
     const uint32_t gate = gate_word();
-    const uint32_t held = gate & GATE_HELD;
-    if (held == 0) {
+    if (gate < GATE_TRACE) {
+        // No bit of GATE_HELD: the untraced path, the commonest case (a
+        // coordinate of a finger the prediction follows) first.
+        if (gate == (GATE_GESTURE | GATE_PREDICT)) {
+            const uint16_t code = event->code;
+            if (code == ABS_MT_POSITION_X) {
+                predict_and_filter_untraced<AXIS_X>(event);
+                return;
+            }
+            if (code == ABS_MT_POSITION_Y) {
+                predict_and_filter_untraced<AXIS_Y>(event);
+                return;
+            }
+            follow_lifecycle_untraced(event);
+            return;
+        }
         handle_event_untraced(event, gate);
         return;
     }
-    if (held == GATE_PASSIVE) {
+    if (gate == GATE_PASSIVE) {
         // Passive, traces off: nothing to do.
         return;
     }

@@ -11,25 +11,31 @@
 
 #include "state/event_state.h"
 
+// The bits that let an event through to the untraced path are the lowest
+// two, so that one unsigned comparison tells a held event (GATE_HELD) from
+// one let through, and the let-through states are the numbers 0 to 3.
 enum : uint32_t {
-    // The start-up has not been attempted (set at load).
-    GATE_UNSTARTED = 1u << 0,
-    // The start-up failed: every event passes unchanged.
-    GATE_PASSIVE = 1u << 1,
-    // Debug traces on (setQuillonLogEnable).
-    GATE_TRACE = 1u << 2,
+    // The prediction is switched on (setZephyrLevel).
+    GATE_PREDICT = 1u << 0,
     // A finger is down: the fill counters of the filter and the prediction
     // are 0 or more (the touch-down reset sets them all to 0, the ends of a
     // gesture all to -1, and only their owners raise them).
-    GATE_GESTURE = 1u << 3,
-    // The prediction is switched on (setZephyrLevel).
-    GATE_PREDICT = 1u << 4,
+    GATE_GESTURE = 1u << 1,
+    // Debug traces on (setQuillonLogEnable).
+    GATE_TRACE = 1u << 2,
     // The filter's tables were replaced since the event thread last took
     // its copy of them (setQuillonPara, the start-up).
-    GATE_TABLES_CHANGED = 1u << 5,
-    // The bits that hold an event back from the untraced path.
+    GATE_TABLES_CHANGED = 1u << 3,
+    // The start-up failed: every event passes unchanged.
+    GATE_PASSIVE = 1u << 4,
+    // The start-up has not been attempted (set at load).
+    GATE_UNSTARTED = 1u << 5,
+    // The bits that hold an event back from the untraced path: every gate
+    // word at or above GATE_TRACE.
     GATE_HELD = GATE_UNSTARTED | GATE_PASSIVE | GATE_TRACE | GATE_TABLES_CHANGED,
 };
+static_assert(GATE_HELD == (GATE_UNSTARTED << 1) - GATE_TRACE,
+              "the held bits are every bit from GATE_TRACE to GATE_UNSTARTED");
 
 // In the event path's state (state/event_state.h).
 inline constexpr std::atomic<uint32_t>& event_gate = event_state.gate;
