@@ -22,7 +22,7 @@ void one_euro_event(input_event* event) {
         return;
     }
     one_euro_state* s = &euro_axes[event->code - ABS_MT_POSITION_X];
-    const double t = event->tv_sec + event->tv_usec * 1e-6;
+    const double t = quillon_event_sec(*event) + quillon_event_usec(*event) * 1e-6;
     event->value = static_cast<int32_t>(std::lrint(one_euro_filter(s, one_euro_usual, event->value, t)));
 }
 
@@ -42,7 +42,7 @@ void kalman_event(input_event* event) {
         return;
     }
     kalman_state* s = &kalman_axes[event->code - ABS_MT_POSITION_X];
-    const double t = event->tv_sec * 1000.0 + event->tv_usec * 0.001;
+    const double t = quillon_event_sec(*event) * 1000.0 + quillon_event_usec(*event) * 0.001;
     event->value = static_cast<int32_t>(std::lrint(kalman_predict(s, kalman_usual, event->value, t)));
 }
 

@@ -9,7 +9,13 @@
 // prints the number of events (and of coordinate events among them) replayed
 // and a hash of the output values;
 // callgrind's total divided by the number of events is the cost per event
-// inside the collected function.
+// inside the collected function. The ARM build counts the same calls under
+// qemu-arm with the project's instruction counter (qemu/insn_count.c):
+//
+//   qemu-arm -plugin build/bench/bench/qemu/libquillon_insn_count.so,out=FILE
+//       build/bench-arm/bench/quillon_profile filter mix 50
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +23,7 @@
 #include <string>
 
 #include "cases.h"
+#include "counted_call.h"
 #include "strokes.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -70,12 +77,17 @@ int main(int argc, char** argv) {
     for (long r = 0; r < replays; ++r) {
         for (const input_event& original : events.events) {
             input_event e = original;
-            call(&e);
+            counted_call(call, &e);
             hash = (hash ^ static_cast<uint32_t>(e.value)) * 16777619u;
         }
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     chosen->leave();
+    // Where the library was loaded, for placing a profile's addresses.
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&touch_driver_event_filter), &library) != 0) {
+        std::printf("library base: %p\n", library.dli_fbase);
+    }
     std::printf("events: %ld\ncoordinates: %ld\noutput hash: %08x\n",
                 replays * static_cast<long>(events.events.size()),
                 replays * static_cast<long>(coordinate_events(events)), hash);

@@ -3,11 +3,14 @@
 the floor and to the 1-euro filter on the same stream, and (when given) the
 instructions per event counted by callgrind.
 
-    report.py [--markdown] [--callgrind FILE] RESULT.json [RESULT.json ...]
+    report.py [--markdown] [--callgrind FILE] [--arm FILE] RESULT.json [RESULT.json ...]
 
 RESULT.json are Google Benchmark JSON outputs of quillon_bench (the active
-and the passive run); repeated runs are summarised by their median. FILE
-holds lines "case stream events coordinate_events instructions".
+and the passive run); repeated runs are summarised by their median. Each
+FILE holds lines "case stream events coordinate_events instructions
+[output_hash]": callgrind's counts on the host, and with --arm the counts
+of the 32-bit ARM build under qemu-arm, printed beside them with the ARM
+targets.
 """
 import argparse
 import json
@@ -29,6 +32,14 @@ TARGETS = [
     ("position filter alone, time against the 1-euro filter", ["filter"], "euro", 4.0),
     ("passive (start-up failed), instructions per event", ["passive"], "ir", 17),
     ("idle (no gesture), instructions per event", ["idle"], "ir", 31),
+]
+# The goals of the 32-bit ARM build (armeabi-v7a, no hardware divide),
+# instructions per event counted under qemu-arm.
+ARM_TARGETS = [
+    ("prediction plus filter, ARM instructions per event", PREDICTION_CASES, 260),
+    ("position filter alone, ARM instructions per event", ["filter"], 150),
+    ("passive (start-up failed), ARM instructions per event", ["passive"], 10),
+    ("idle (no gesture), ARM instructions per event", ["idle"], 20),
 ]
 STREAM_ORDER = ["mix", "drag", "fling", "hold"]
 CASE_ORDER = ["floor", "passive", "idle", "filter", "predict_30ms", "predict_20ms", "predict_10ms",
@@ -85,16 +96,20 @@ def cpu_model():
     return "?"
 
 
-def load_callgrind(path):
+def load_counts(path, with_hash=False):
+    """(case, stream) -> (per event, per coordinate[, output hash])."""
     counts = {}
     if not path:
         return counts
     with open(path) as f:
         for line in f:
             parts = line.split()
-            if len(parts) == 5:
-                events, coordinates, instructions = (int(x) for x in parts[2:])
-                counts[(parts[0], parts[1])] = (instructions / events, instructions / coordinates)
+            if len(parts) in (5, 6):
+                events, coordinates, instructions = (int(x) for x in parts[2:5])
+                value = (instructions / events, instructions / coordinates)
+                if with_hash:
+                    value += (parts[5] if len(parts) == 6 else None,)
+                counts[(parts[0], parts[1])] = value
     return counts
 
 
@@ -113,11 +128,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--markdown", action="store_true")
     parser.add_argument("--callgrind")
+    parser.add_argument("--arm")
     parser.add_argument("results", nargs="+")
     args = parser.parse_args()
 
     context, modes, rows = load(args.results)
-    ir = load_callgrind(args.callgrind)
+    ir = load_counts(args.callgrind)
+    arm = load_counts(args.arm, with_hash=True)
     cases = ordered({c for c, _ in rows}, CASE_ORDER)
     streams = ordered({s for _, s in rows}, STREAM_ORDER)
 
@@ -177,6 +194,10 @@ def main():
     print()
     print(f'Targets on "{main_stream}":')
     emit_targets(rows, ir, main_stream, args.markdown)
+    if arm:
+        print()
+        emit_arm(cases, ir, load_counts(args.callgrind, with_hash=True), arm, main_stream,
+                 args.markdown)
     print()
     print("x floor, x 1-euro: ns/event of the case divided by that of the floor, of the 1-euro "
           "filter. spread: coefficient of variation over the repetitions. moved: share of the "
@@ -209,6 +230,33 @@ def emit_targets(rows, ir, stream, markdown):
         met = "-" if not values else ("yes" if max(values) <= bound else "no")
         table.append([what, ", ".join(cases), shown, goal, met])
     emit(headers, table, markdown, numeric_from=2)
+
+
+def emit_arm(cases, ir, ir_hashes, arm, stream, markdown):
+    print(f'Instructions per event on "{stream}", x86-64 (callgrind) and 32-bit ARM '
+          f'(armv7-a, Thumb-2, counted under qemu-arm; emulated time is not measured):')
+    headers = ["case", "x86 Ir/event", "ARM/event", "ARM/coord", "ARM / x86", "same output"]
+    table = []
+    for case in ordered({c for c, s in arm if s == stream}, CASE_ORDER):
+        per_event, per_coordinate, arm_hash = arm[(case, stream)]
+        x86 = ir.get((case, stream), (None, None))[0]
+        x86_hash = ir_hashes.get((case, stream), (None, None, None))[2]
+        same = "-" if x86_hash is None or arm_hash is None else (
+            "yes" if x86_hash == arm_hash else "NO")
+        table.append([case, fmt(x86, 0), fmt(per_event, 0), fmt(per_coordinate, 0),
+                      fmt(per_event / x86, 2) if x86 else "-", same])
+    emit(headers, table, markdown, numeric_from=1)
+    print()
+    print(f'ARM targets on "{stream}":')
+    headers = ["target", "cases", "measured", "goal", "met"]
+    table = []
+    for what, target_cases, bound in ARM_TARGETS:
+        values = [arm[(c, stream)][0] for c in target_cases if (c, stream) in arm]
+        shown = fmt(max(values), 0) if values else "-"
+        met = "-" if not values else ("yes" if max(values) <= bound else "no")
+        table.append([what, ", ".join(target_cases), shown, f"<= {bound}", met])
+    emit(headers, table, markdown, numeric_from=2)
+    print("same output: the hash of every output value of the ARM run equals the x86 run's.")
 
 
 def emit(headers, table, markdown, numeric_from):

@@ -40,8 +40,8 @@ struct frame_writer {
 
     void emit(uint16_t type, uint16_t code, int32_t value) {
         input_event e;
-        e.tv_sec = static_cast<int32_t>(time_us / 1000000);
-        e.tv_usec = static_cast<int32_t>(time_us % 1000000);
+        quillon_set_event_time(e, static_cast<int32_t>(time_us / 1000000),
+                               static_cast<int32_t>(time_us % 1000000));
         e.type = type;
         e.code = code;
         e.value = value;

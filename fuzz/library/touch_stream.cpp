@@ -472,7 +472,7 @@ private:
         const bool predicted =
             !near_int32_ends_[axis] &&
             (direct || (device_enabled == 1 && predict_count[0] >= 0 && predict_count[1] >= 0 &&
-                        zephyr_enable.load() != 0));
+                        zephyr_enabled() != 0));
         if (predicted && wrapped_distance(pre_event_value[axis], sent.value) > stroke_bound_[axis]) {
             std::fprintf(stderr, "prediction moved %s from %d to %d, beyond the bound %lld\n",
                          axis == 0 ? "X" : "Y", sent.value, pre_event_value[axis],

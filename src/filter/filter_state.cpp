@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-int32_t filter_count[AXES] = {-1, -1};
-filter_axis_history filter_history[AXES];
-
 void filter_start_filling() {
     for (int axis = 0; axis < AXES; ++axis) {
         filter_count[axis] = 0;

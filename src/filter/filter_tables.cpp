@@ -3,13 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-// The load-time tables: the active tables, their restore copies and the
-// event thread's copy all start from them.
-#define LOAD_TIME_VELOCITY {10, 30, 40}
-#define LOAD_TIME_W_VELOCITY                                                          \
-    {                                                                                 \
-        {0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.2f, 0.6f}, {0.0f, 0.1f, 0.2f, 0.7f}, \
-    }
+#include "shared/event_gate.h"
 
 int32_t velocity[SPEED_CLASSES] = LOAD_TIME_VELOCITY;
 float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW] = LOAD_TIME_W_VELOCITY;
@@ -26,27 +20,10 @@ void widen_weights(filter_tables& t) {
     }
 }
 
-constexpr filter_tables load_time_tables() {
-    filter_tables t{LOAD_TIME_VELOCITY, LOAD_TIME_W_VELOCITY, {}};
-    for (int row = 0; row < SPEED_CLASSES; ++row) {
-        for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
-            t.w_velocity_wide[row][j] = static_cast<double>(t.w_velocity[row][j]);
-        }
-    }
-    return t;
-}
-
 }  // namespace
 
 // Exported under this name (see quillon.h): callers may take it too.
 pthread_mutex_t filterara_lock = PTHREAD_MUTEX_INITIALIZER;
-
-std::atomic<uint32_t> filter_tables_generation{0};
-
-// Taken at load: the tables change only through change_filter_tables, which
-// counts every change.
-filter_tables filter_tables_copy = load_time_tables();
-uint32_t filter_tables_copy_generation = 0;
 
 const filter_tables& filter_tables_refresh() {
     pthread_mutex_lock(&filterara_lock);
@@ -60,6 +37,15 @@ const filter_tables& filter_tables_refresh() {
 
 void filter_tables_published() {
     filter_tables_generation.fetch_add(1, std::memory_order_release);
+    // Holds the next event back until the event thread took a fresh copy.
+    gate_set(GATE_TABLES_CHANGED, std::memory_order_release);
+}
+
+void filter_tables_follow_change() {
+    // Cleared before the copy is taken: a change published meanwhile sets
+    // it again, and one published before is in the copy (the lock orders it).
+    event_gate.fetch_and(~GATE_TABLES_CHANGED, std::memory_order_acq_rel);
+    filter_tables_refresh();
 }
 
 #if defined(QUILLON_HOST_RESET)
@@ -74,5 +60,6 @@ void filter_tables_load_reset() {
     filter_tables_generation.store(0, std::memory_order_relaxed);
     filter_tables_copy = load_time_tables();
     filter_tables_copy_generation = 0;
+    gate_load_reset(GATE_TABLES_CHANGED, 0u);
 }
 #endif

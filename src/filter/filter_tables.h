@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "filter/filter_tables_record.h"
 #include "filter/table_shape.h"
 #include "quillon.h"
+#include "state/event_state.h"
 
 // Written only through change_filter_tables (velocity in cm/s, weights as
 // fractions of one).
@@ -21,24 +23,15 @@ extern float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
 extern int32_t default_velocity[SPEED_CLASSES];
 extern float default_w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
 
-struct filter_tables {
-    int32_t velocity[SPEED_CLASSES];
-    float w_velocity[SPEED_CLASSES][WEIGHTS_PER_ROW];
-    // The same weights widened to double, as the rate mode multiplies them.
-    double w_velocity_wide[SPEED_CLASSES][WEIGHTS_PER_ROW];
-};
-
-// Hidden declarations: the event path reaches these without going through
-// the global offset table.
-#pragma GCC visibility push(hidden)
-// Counts the published changes; the event thread's copy is as new as the
-// count it was taken at.
-extern std::atomic<uint32_t> filter_tables_generation;
-
-// The event thread's copy of the tables and the count it was taken at.
-extern filter_tables filter_tables_copy;
-extern uint32_t filter_tables_copy_generation;
-#pragma GCC visibility pop
+// In the event path's state (state/event_state.h): the count of the
+// published changes (the event thread's copy is as new as the count it was
+// taken at), the event thread's copy of the tables and the count it was
+// taken at.
+inline constexpr std::atomic<uint32_t>& filter_tables_generation =
+    event_state.filter_tables_generation;
+inline constexpr filter_tables& filter_tables_copy = event_state.filter_tables_copy;
+inline constexpr uint32_t& filter_tables_copy_generation =
+    event_state.filter_tables_copy_generation;
 
 // Takes a fresh copy under filterara_lock.
 const filter_tables& filter_tables_refresh();
@@ -61,8 +54,15 @@ inline const filter_tables& filter_tables_current() {
     return filter_tables_refresh();
 }
 
-// For change_filter_tables: tells the event thread that the tables changed.
+// For change_filter_tables: tells the event thread that the tables changed
+// (the count, and the gate's GATE_TABLES_CHANGED).
 void filter_tables_published();
+
+// Event thread, on an event the gate held back for GATE_TABLES_CHANGED:
+// clears the bit and takes a fresh copy. The untraced filter then uses the
+// copy without testing the count: the gate tells it that no change is
+// pending (one published after the gate's read waits for the next event).
+void filter_tables_follow_change();
 
 // Runs `write` with filterara_lock held; when it returns true (the tables
 // were written) the change is published before the lock is released.

@@ -41,12 +41,17 @@ int32_t whole_ms_between(int32_t earlier_sec, int32_t earlier_usec, int32_t late
 // speed in cm/s (see speed_class.h). A zero density gives 0.
 uint32_t speed_dividend(int32_t input_step) {
     const int32_t scaled = wrap_mul(wrap_abs(input_step), 1000);
+#if QUILLON_DENSITY_RECIPROCAL
+    // Exact for every density and dividend (arith/reciprocal.h).
+    return static_cast<uint32_t>(divide_by(scaled, touch_pixel_density_reciprocal));
+#else
     const int32_t density = touch_pixel_density;
     // The divisors that div_or_zero sets apart, 0 and -1, in one test.
     if (static_cast<uint32_t>(density) + 1u <= 1u) {
         return static_cast<uint32_t>(div_or_zero(scaled, density));
     }
     return static_cast<uint32_t>(scaled / density);
+#endif
 }
 
 // An interval as measured from the newest sample of a history to the next

@@ -89,9 +89,11 @@ void filter_coordinate(int axis, filter_axis_history& h, input_event* event) {
     QTRACE_IF(Traced, ": f_flag:0x%x", f_flag);
     if (f_flag != HISTORY_FULL) {
         fill_slot(h, &filter_count[axis], *event);
-    } else if (filter_tables_copy_is_current()) {
+    } else if (!Traced || filter_tables_copy_is_current()) {
         // The event as it reaches the filter, after the prediction; one
         // consistent view of the thresholds and weights for the whole sample.
+        // The untraced copy runs only on an event the gate found with no
+        // change of the tables pending (filter_tables_follow_change).
         filter_sample_of<Traced>(h, event, quillon_event_sec(*event), quillon_event_usec(*event),
                                  event->value, filter_tables_copy);
     } else {

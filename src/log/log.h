@@ -9,22 +9,17 @@
 
 #include <android/log.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "quillon.h"
+#include "shared/event_gate.h"
 
 #define QUILLON_LOG_TAG "Quillon"
 
-// The library's own, not exported: hidden declarations let the event path
-// reach it without going through the global offset table.
-#pragma GCC visibility push(hidden)
-// The trace switch; setQuillonLogEnable writes it from any thread.
-extern std::atomic<uint8_t> log_enable;
-#pragma GCC visibility pop
-
+// The trace switch is a bit of the event gate; setQuillonLogEnable writes it
+// from any thread.
 inline bool trace_on() {
-    return log_enable.load(std::memory_order_relaxed) != 0;
+    return (gate_word() & GATE_TRACE) != 0;
 }
 
 #define QERROR(...) __android_log_print(ANDROID_LOG_ERROR, QUILLON_LOG_TAG, __VA_ARGS__)

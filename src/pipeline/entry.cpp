@@ -1,6 +1,7 @@
 // The library's entry point: gate, touch lifecycle, prediction, position
 // filter and output trace, in this order, for every raw event.
 #include "filter/filter_state.h"
+#include "filter/filter_tables.h"
 #include "filter/position_filter.h"
 #include "log/log.h"
 #include "pipeline/lifecycle.h"
@@ -11,6 +12,7 @@
 #include "prediction/prediction_state.h"
 #include "shared/density.h"
 #include "shared/event_codes.h"
+#include "shared/event_gate.h"
 #include "shared/inline.h"
 
 namespace {
@@ -90,19 +92,13 @@ bool both_counting(const int32_t count[AXES]) {
     return (count[AXIS_X] | count[AXIS_Y]) >= 0;
 }
 
-template <int Axis>
-EVENT_PATH_INLINE void filter_if_counting(input_event* event) {
-    if (both_counting(filter_count)) {
-        filter_coordinate<false>(Axis, filter_history[Axis], event);
-    }
-}
-
 // The first samples of a stroke, untraced: the fill of the prediction's
-// history and the first predicted sample, then the filter.
+// history and the first predicted sample, then the filter. A finger is
+// down (GATE_GESTURE), so the filter's counters are 0 or more.
 template <int Axis>
 __attribute__((noinline)) void predict_first_and_filter_untraced(input_event* event) {
     predict_axis<false>(Axis, event, &predict_count[Axis]);
-    filter_if_counting<Axis>(event);
+    filter_coordinate<false>(Axis, filter_history[Axis], event);
 }
 
 // A coordinate event of a finger the prediction follows, untraced: the
@@ -116,13 +112,13 @@ __attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
         return;
     }
     predict_carried_event(Axis, event);
-    filter_if_counting<Axis>(event);
+    filter_coordinate<false>(Axis, filter_history[Axis], event);
 }
 
 template <bool Traced>
 void handle_event(input_event* event) {
     follow_lifecycle<Traced>(event);
-    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
+    if (both_counting(predict_count) && (gate_word() & GATE_PREDICT) != 0) {
         predict_event<Traced>(event, &predict_count[0], &predict_count[1]);
     }
     if (both_counting(filter_count)) {
@@ -133,69 +129,104 @@ void handle_event(input_event* event) {
     }
 }
 
-// The untraced path. The lifecycle acts on the touch and tracking-id codes
-// only, the prediction and the filter on the coordinate codes only, so each
-// event takes one of the two; the counters are tested first, as without a
-// finger down (the counters negative) the path then never depends on the
-// order of the codes.
-EVENT_PATH_INLINE void handle_event_untraced(input_event* event) {
-    const uint16_t code = event->code;
-    if (both_counting(predict_count) && zephyr_enable.load(std::memory_order_relaxed) != 0) {
+// The untraced path, with the gate word read at the entry. The lifecycle
+// acts on the touch and tracking-id codes only, the prediction and the
+// filter on the coordinate codes only, so each event takes one of the two;
+// whether a finger is down is tested first, as without one the path then
+// never depends on the order of the codes.
+EVENT_PATH_INLINE void handle_event_untraced(input_event* event, uint32_t gate) {
+    if ((gate & GATE_GESTURE) != 0) {
+        const uint16_t code = event->code;
         if (code == ABS_MT_POSITION_X) {
-            predict_and_filter_untraced<AXIS_X>(event);
+            if ((gate & GATE_PREDICT) != 0) {
+                predict_and_filter_untraced<AXIS_X>(event);
+            } else {
+                filter_coordinate<false>(AXIS_X, filter_history[AXIS_X], event);
+            }
             return;
         }
         if (code == ABS_MT_POSITION_Y) {
-            predict_and_filter_untraced<AXIS_Y>(event);
-            return;
-        }
-    } else if (both_counting(filter_count)) {
-        if (code == ABS_MT_POSITION_X) {
-            filter_coordinate<false>(AXIS_X, filter_history[AXIS_X], event);
-            return;
-        }
-        if (code == ABS_MT_POSITION_Y) {
-            filter_coordinate<false>(AXIS_Y, filter_history[AXIS_Y], event);
+            if ((gate & GATE_PREDICT) != 0) {
+                predict_and_filter_untraced<AXIS_Y>(event);
+            } else {
+                filter_coordinate<false>(AXIS_Y, filter_history[AXIS_Y], event);
+            }
             return;
         }
     }
     follow_lifecycle_untraced(event);
 }
 
-// The traced copy, out of line: the untraced path then needs no registers
-// of its own across a call.
-__attribute__((noinline)) void handle_event_traced(input_event* event) {
-    handle_event<true>(event);
-}
-
-// An event the gate passed. The trace switch is read once per event (see
-// log/log.h).
-EVENT_PATH_INLINE void pass_on(input_event* event) {
-    if (trace_on()) {
-        handle_event_traced(event);
+// An event the gate passed: the traced copy when the traces are on (the
+// gate word is read afresh), out of line, so that the untraced path needs
+// no registers of its own across a call.
+__attribute__((noinline)) void pass_on(input_event* event) {
+    const uint32_t gate = gate_word();
+    if ((gate & GATE_TRACE) != 0) {
+        handle_event<true>(event);
     } else {
-        handle_event_untraced(event);
+        handle_event_untraced(event, gate);
     }
 }
 
-// The first call: runs the start-up (it is never retried) and passes the
-// event on only when it succeeds.
-__attribute__((noinline)) void start_up_and_pass_on(input_event* event) {
-    if (first_call_starts_up()) {
-        pass_on(event);
+// An event the gate holds back from the untraced path (GATE_HELD): after a
+// change of the filter's tables the filter's copy is taken afresh; the
+// first call runs the start-up (it is never retried) and passes the event
+// on only when it succeeds; after a failed start-up every event is turned
+// away, with its two traces when they are on; otherwise the traces are on.
+__attribute__((noinline)) void held_back(input_event* event, uint32_t gate) {
+    if ((gate & GATE_TABLES_CHANGED) != 0) {
+        // The filter's tables were replaced: a fresh copy first.
+        filter_tables_follow_change();
+        gate = gate_word();
+        if ((gate & GATE_HELD) == 0) {
+            handle_event_untraced(event, gate);
+            return;
+        }
     }
-}
-
-}  // namespace
-
-void touch_driver_event_filter(input_event* event) {
-    if (startup_attempted != 1) {
-        start_up_and_pass_on(event);
+    if ((gate & GATE_UNSTARTED) != 0) {
+        // The start-up installs the device's tables (GATE_TABLES_CHANGED):
+        // the event is dispatched again.
+        if (first_call_starts_up()) {
+            held_back(event, gate_word());
+        }
         return;
     }
-    if (device_enabled != 1) {
+    if ((gate & GATE_PASSIVE) != 0) {
         turn_away();
         return;
     }
     pass_on(event);
+}
+
+}  // namespace
+
+// The gate word is read once per event (see shared/event_gate.h); a switch
+// flipped by another thread during an event takes effect from the next.
+void touch_driver_event_filter(input_event* event) {
+    const uint32_t gate = gate_word();
+    if (gate < GATE_TRACE) {
+        // No bit of GATE_HELD: the untraced path, the commonest case (a
+        // coordinate of a finger the prediction follows) first.
+        if (gate == (GATE_GESTURE | GATE_PREDICT)) {
+            const uint16_t code = event->code;
+            if (code == ABS_MT_POSITION_X) {
+                predict_and_filter_untraced<AXIS_X>(event);
+                return;
+            }
+            if (code == ABS_MT_POSITION_Y) {
+                predict_and_filter_untraced<AXIS_Y>(event);
+                return;
+            }
+            follow_lifecycle_untraced(event);
+            return;
+        }
+        handle_event_untraced(event, gate);
+        return;
+    }
+    if (gate == GATE_PASSIVE) {
+        // Passive, traces off: nothing to do.
+        return;
+    }
+    held_back(event, gate);
 }

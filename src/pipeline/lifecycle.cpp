@@ -3,6 +3,7 @@
 #include "filter/filter_state.h"
 #include "log/log.h"
 #include "prediction/prediction_state.h"
+#include "shared/event_gate.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void end_gesture(const input_event* event) {
     filter_stop();
     prediction_stop();
     prediction_window_reset();
+    gate_clear(GATE_GESTURE);
 }
 
 }  // namespace
@@ -29,6 +31,7 @@ template <bool Traced>
 void touch_down_reset() {
     filter_start_filling();
     prediction_start_filling();
+    gate_set(GATE_GESTURE);
     prediction_window_reset();
     prediction_stroke_reset();
     QTRACE_IF(Traced, " Down");

@@ -13,6 +13,7 @@
 #include "pipeline/device_params.h"
 #include "prediction/prediction_state.h"
 #include "shared/density.h"
+#include "shared/event_gate.h"
 #include "shared/version.h"
 
 int32_t startup_attempted = 0;
@@ -127,13 +128,17 @@ void apply_platform_level() {
 
 bool load_device_params() {
     startup_attempted = 1;
+    // Passive until the device enables the filter.
+    gate_set(GATE_PASSIVE);
+    gate_clear(GATE_UNSTARTED);
     touch_device_params params;
     const int fd = read_device_params(&params);
     if (fd < 0) {
         return false;
     }
-    touch_pixel_density = params.TOUCH_PIXEL_DENSITY;
+    set_touch_pixel_density(params.TOUCH_PIXEL_DENSITY);
     device_enabled = params.enable;
+    gate_clear(GATE_PASSIVE);
     install_filter_tables(params);
     QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.TOUCH_PIXEL_DENSITY,
            params.enable);
@@ -141,7 +146,7 @@ bool load_device_params() {
     apply_platform_level();
     QERROR(":init success version:%s, latency_custom: %f, zephyr_enable:%d", version,
            latency_custom.load(std::memory_order_relaxed),
-           zephyr_enable.load(std::memory_order_relaxed));
+           zephyr_enabled());
     return true;
 }
 
@@ -154,5 +159,6 @@ const load_time_copies load_state(startup_attempted, device_enabled);
 
 void startup_load_reset() {
     load_state.restore();
+    gate_load_reset(GATE_UNSTARTED | GATE_PASSIVE, GATE_UNSTARTED);
 }
 #endif

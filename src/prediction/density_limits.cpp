@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-prediction_density_limits density_limits;
-
 namespace {
 
 // The least float at or above x.

@@ -9,30 +9,13 @@
 
 #include <cstdint>
 
+#include "prediction/density_limits_record.h"
 #include "shared/density.h"
+#include "state/event_state.h"
 
-struct prediction_density_limits {
-    // The pixel density (px/cm) the values below were derived from.
-    int32_t density;
-    // The least float at or above (d * 50) * 0.001, the interval speed
-    // limit in px/ms: a float speed is below the double limit exactly when
-    // it is below this float.
-    float interval_bound;
-    // The value a limited interval speed takes, (d * 50) / 1000 in single
-    // precision.
-    float interval_limit;
-    // (d * 50) / 1000, the value a limited new speed takes.
-    double speed_limit;
-    // The least p >= 0 for which |p / d| reaches 50 (cm/s), p being the new
-    // speed times 1000: |p| >= fast_product exactly when the quotient does.
-    double fast_product;
-};
 
-// The library's own, not exported: hidden declarations let the event path
-// reach it without going through the global offset table.
-#pragma GCC visibility push(hidden)
-extern prediction_density_limits density_limits;
-#pragma GCC visibility pop
+// In the event path's state (state/event_state.h).
+inline constexpr prediction_density_limits& density_limits = event_state.density_limits;
 
 // Derives the limits from `density`; out of line, as it runs once after
 // the density changes.

@@ -39,7 +39,7 @@ int32_t bounded_distance(int axis, double predicted_distance) {
 // average starts at the displacement itself.
 double smoothed_displacement(int axis, int32_t d) {
     const double x = static_cast<double>(d);
-    return ema_step(x, &displacement_ema[axis], x);
+    return ema_step_alpha(x, &displacement_ema[axis], x, DISPLACEMENT_EMA_ALPHA);
 }
 
 // The output may not move against the raw coordinate, and a raw movement of
@@ -72,7 +72,8 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
     const long sec = static_cast<long>(quillon_event_sec(*event));
     const long usec = static_cast<long>(quillon_event_usec(*event));
 
-    const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
+    const double s = ema_step_alpha(averaged_speed, &predict_speed_ema[axis], averaged_speed,
+                                    PREDICT_SPEED_EMA_ALPHA);
     QTRACE_IF(Traced, "-%c: predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec, usec);
     QTRACE_IF(Traced, "-%c: EMA predict point speed:%f, time:%ld.%06ld", letter, s * 1000.0, sec,
               usec);
@@ -115,7 +116,8 @@ EVENT_PATH_INLINE int32_t distance_within_likely(double predicted_distance, int3
 EVENT_PATH_INLINE void apply_displacement_bounded(int axis, double averaged_speed,
                                                   int32_t raw_value, int32_t previous_raw,
                                                   int32_t bound, input_event* event) {
-    const double s = ema_step(averaged_speed, &predict_speed_ema[axis], averaged_speed);
+    const double s = ema_step_alpha(averaged_speed, &predict_speed_ema[axis], averaged_speed,
+                                    PREDICT_SPEED_EMA_ALPHA);
     const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
     const int32_t d = distance_within_likely(predicted_distance, bound);
     const double e = smoothed_displacement(axis, d);

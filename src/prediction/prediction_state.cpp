@@ -29,15 +29,6 @@ int32_t adj_max_d_flag[2] = {0, 0};
 float aaaaa[2] = {0.0f, 0.0f};
 int32_t pre_event_value[2] = {0, 0};
 
-std::atomic<double> latency_custom{30.0};
-std::atomic<uint8_t> zephyr_enable{0};
-
-exponential_moving_average speed_diff_ema[AXES] = {{0, 0.7, 0.0}, {0, 0.7, 0.0}};
-exponential_moving_average predict_speed_ema[AXES] = {{0, 0.7, 0.0}, {0, 0.7, 0.0}};
-exponential_moving_average displacement_ema[AXES] = {{0, 0.5, 0.0}, {0, 0.5, 0.0}};
-
-int32_t predict_count[AXES] = {-1, -1};
-prediction_axis_history predict_history[AXES];
 
 namespace {
 
@@ -114,7 +105,7 @@ const load_time_copies load_state(
 void prediction_state_load_reset() {
     load_state.restore();
     latency_custom.store(30.0, std::memory_order_relaxed);
-    zephyr_enable.store(0, std::memory_order_relaxed);
+    gate_load_reset(GATE_PREDICT | GATE_GESTURE, 0u);
     set_prediction_limits(touch_pixel_density);
     refresh_density_limits(touch_pixel_density);
 }

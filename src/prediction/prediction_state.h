@@ -9,37 +9,34 @@
 
 #include "quillon.h"
 #include "shared/event_codes.h"
+#include "shared/event_gate.h"
 #include "shared/history_ring.h"
+#include "prediction/prediction_history.h"
+#include "state/event_state.h"
 
-// The library's own, not exported: hidden declarations let the event path
-// reach it without going through the global offset table.
-#pragma GCC visibility push(hidden)
+// The prediction's state lives in the event path's state
+// (state/event_state.h).
 // Written by setZephyrLevel from any thread: the latency (ms) the prediction
-// looks ahead, and whether it runs at all.
-extern std::atomic<double> latency_custom;
-extern std::atomic<uint8_t> zephyr_enable;
+// looks ahead. Whether it runs at all is the gate's GATE_PREDICT.
+inline constexpr std::atomic<double>& latency_custom = event_state.latency_custom;
 
-// Moving averages of the prediction, per axis.
-extern exponential_moving_average speed_diff_ema[AXES];
-extern exponential_moving_average predict_speed_ema[AXES];
-extern exponential_moving_average displacement_ema[AXES];
+// Moving averages of the prediction, per axis, with the alphas of
+// prediction_history.h.
+inline constexpr exponential_moving_average (&speed_diff_ema)[AXES] = event_state.speed_diff_ema;
+inline constexpr exponential_moving_average (&predict_speed_ema)[AXES] =
+    event_state.predict_speed_ema;
+inline constexpr exponential_moving_average (&displacement_ema)[AXES] =
+    event_state.displacement_ema;
 
 // Per axis: the next slot to fill while below HISTORY_SLOTS; -1 while no
 // finger is down, which keeps the prediction out of the event path.
-extern int32_t predict_count[AXES];
-// An axis's raw samples as the prediction received them (slot 0 the
-// oldest, slot 3 the newest), and the limited speeds of the three intervals
-// that end at its newest sample, oldest first, as its last predicted sample
-// measured them: intervals 0, 1 and 2 of the next one. The carried speeds
-// stand while `carried` is 1 (then the history is full): from an untraced
-// predicted sample to the next traced one, fill or clear of the history.
-struct prediction_axis_history {
-    history_ring<input_event> raw;
-    float carried_speed[3];
-    uint32_t carried;
-};
-extern prediction_axis_history predict_history[AXES];
-#pragma GCC visibility pop
+inline constexpr int32_t (&predict_count)[AXES] = event_state.predict_count;
+inline constexpr prediction_axis_history (&predict_history)[AXES] = event_state.predict_history;
+
+// 1 while the prediction is switched on (zephyr_enable), else 0.
+inline uint8_t zephyr_enabled() {
+    return (gate_word() & GATE_PREDICT) != 0 ? 1 : 0;
+}
 
 // The window size a stroke starts with, the only one at which the speed
 // window runs; a window that runs too fast makes it smaller.

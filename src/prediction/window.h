@@ -36,7 +36,8 @@ float window_rspeed(const float speeds[HISTORY_INTERVALS], double new_speed) {
 }
 
 float smoothed_speed_diff(int axis, float value) {
-    return static_cast<float>(ema_step(wide(value), &speed_diff_ema[axis], wide(value)));
+    return static_cast<float>(
+        ema_step_alpha(wide(value), &speed_diff_ema[axis], wide(value), SPEED_DIFF_EMA_ALPHA));
 }
 
 // Keeps the change of the window speed from swinging far beyond the

@@ -18,4 +18,21 @@ inline double ema_step(double x, exponential_moving_average* ema, double initial
     return ema->average;
 }
 
+// The same step on one of the library's own records, whose alpha is the
+// one it was given at load (nothing writes it): `alpha` is that value, a
+// constant the compiler folds, 1 - alpha included. The same arithmetic in
+// the same order, so the same result.
+inline double ema_step_alpha(double x, exponential_moving_average* ema, double initial,
+                             double alpha) {
+    if (ema->started != 0) {
+        const double kept = (1.0 - alpha) * ema->average;
+        const double added = x * alpha;
+        ema->average = kept + added;
+    } else {
+        ema->average = initial;
+        ema->started = 1;
+    }
+    return ema->average;
+}
+
 #endif

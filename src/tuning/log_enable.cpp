@@ -3,6 +3,10 @@
 #include "tuning/tuning_rules.h"
 
 void setQuillonLogEnable(int32_t enable) {
-    log_enable.store(trace_switch_byte(enable), std::memory_order_relaxed);
+    if (trace_switch_byte(enable) != 0) {
+        gate_set(GATE_TRACE);
+    } else {
+        gate_clear(GATE_TRACE);
+    }
     QERROR("setQuillon LOG Enable prameter: %d", enable);
 }

@@ -7,7 +7,7 @@ void setZephyrLevel(int32_t level) {
     // but 0 (negative ones included) gives 10 ms; 0 only switches off.
     const uint32_t chosen = static_cast<uint32_t>(level);
     if (chosen == 0) {
-        zephyr_enable.store(0, std::memory_order_relaxed);
+        gate_clear(GATE_PREDICT);
     } else {
         double latency = 10.0;
         if (chosen == 1) {
@@ -17,9 +17,9 @@ void setZephyrLevel(int32_t level) {
         }
         // The latency is in place before the prediction is switched on.
         latency_custom.store(latency, std::memory_order_relaxed);
-        zephyr_enable.store(1, std::memory_order_release);
+        gate_set(GATE_PREDICT, std::memory_order_release);
     }
     QERROR("setZephyrLevel latency_custom: %f, zephyr_enable:%d, level:%d",
            latency_custom.load(std::memory_order_relaxed),
-           zephyr_enable.load(std::memory_order_relaxed), level);
+           zephyr_enabled(), level);
 }
