@@ -8,9 +8,9 @@
 
 #include <sstream>
 
-#include "pool.h"
-#include "record.h"
-#include "synthetic_recording.h"
+#include "tune/pool.h"
+#include "tune/record.h"
+#include "tune/synthetic_recording.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The textbook filters as workbench runs: the same numbers as the filters
 // themselves, event by event, and their options read strictly.
-#include "reference_runs.h"
+#include "workbench/reference_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "figures.h"
-#include "kalman_cv.h"
-#include "one_euro.h"
-#include "synthetic.h"
+#include "workbench/figures.h"
+#include "reference/kalman_cv.h"
+#include "reference/one_euro.h"
+#include "workbench/synthetic.h"
 
 namespace {
 

@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "evaluation.h"
-#include "output_file.h"
-#include "params_file.h"
-#include "pool.h"
-#include "progress_line.h"
-#include "record.h"
-#include "report.h"
-#include "search.h"
+#include "tune/command_line.h"
+#include "tune/evaluation.h"
+#include "files/output_file.h"
+#include "forms/params_file.h"
+#include "tune/pool.h"
+#include "tune/progress_line.h"
+#include "tune/record.h"
+#include "tune/report.h"
+#include "tune/search.h"
 #include "shared/version.h"
-#include "stats_table.h"
-#include "summary_text.h"
+#include "workbench/stats_table.h"
+#include "tune/summary_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pool.h"
+#include "tune/pool.h"
 
 #include <sys/wait.h>
 #include <time.h>
@@ -10,8 +10,8 @@
 #include <map>
 #include <type_traits>
 
-#include "run_codec.h"
-#include "temporary_file.h"
+#include "run_data/run_codec.h"
+#include "files/temporary_file.h"
 
 namespace tune {
 namespace {

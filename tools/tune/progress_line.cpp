@@ -1,10 +1,10 @@
-#include "progress_line.h"
+#include "tune/progress_line.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "pool.h"
+#include "tune/pool.h"
 
 namespace tune {
 

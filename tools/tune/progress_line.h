@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "command_line.h"
+#include "tune/command_line.h"
 
 namespace tune {
 

@@ -1,5 +1,5 @@
-#include "figure_accumulators.h"
-#include "figures.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "figures.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 

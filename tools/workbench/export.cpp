@@ -1,8 +1,8 @@
-#include "export.h"
+#include "workbench/export.h"
 
 #include <cmath>
 
-#include "page_text.h"
+#include "workbench/page_text.h"
 
 namespace workbench {
 namespace {

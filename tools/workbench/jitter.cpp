@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "figure_accumulators.h"
-#include "figures.h"
-#include "stretches.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figures.h"
+#include "workbench/stretches.h"
 
 namespace workbench {
 namespace {

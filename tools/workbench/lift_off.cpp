@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "figure_accumulators.h"
-#include "figures.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 

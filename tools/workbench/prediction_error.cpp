@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "figure_accumulators.h"
-#include "figures.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 namespace {

@@ -1,4 +1,4 @@
-#include "reference_runs.h"
+#include "workbench/reference_runs.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kalman_cv.h"
-#include "one_euro.h"
+#include "reference/kalman_cv.h"
+#include "reference/one_euro.h"
 
 namespace workbench {
 namespace {

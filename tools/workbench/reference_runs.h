@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "model.h"
+#include "run_data/model.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "stats_table.h"
+#include "workbench/stats_table.h"
 
 #include <algorithm>
 #include <cmath>

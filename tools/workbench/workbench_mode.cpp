@@ -1,4 +1,4 @@
-#include "workbench_mode.h"
+#include "workbench/workbench_mode.h"
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -11,20 +11,31 @@
 #include <memory>
 #include <string>
 
-#include "absinfo.h"
-#include "export.h"
-#include "figures.h"
-#include "line_reader.h"
-#include "output_file.h"
-#include "report_page.h"
-#include "run_builder.h"
+#include "workbench/absinfo.h"
+#include "workbench/export.h"
+#include "workbench/figures.h"
+#include "forms/line_reader.h"
+#include "files/output_file.h"
+#include "workbench/report_page.h"
+#include "run_data/run_builder.h"
 #include "quillon_host/touch_driver.h"
-#include "reference_runs.h"
-#include "run_codec.h"
-#include "stats_table.h"
-#include "temporary_file.h"
+#include "workbench/reference_runs.h"
+#include "run_data/run_codec.h"
+#include "workbench/stats_table.h"
+#include "files/temporary_file.h"
 
-namespace replay {
+namespace workbench {
+
+using replay::device_choice;
+using replay::execute_run;
+using replay::line_reader;
+using replay::open_temporary_file;
+using replay::output_file;
+using replay::progress_meter;
+using replay::progress_mode;
+using replay::record_fields;
+using replay::run_plan;
+
 namespace {
 
 progress_mode mode_of(progress_choice choice) {
@@ -49,7 +60,7 @@ struct child_run {
 
 // Starts a replay in a child process, which hands its run over in `data`;
 // with `messages`, what the child writes to standard error goes there.
-int start_child(const child_run& what, const options& options, int input, long long start,
+int start_child(const child_run& what, const workbench_options& options, int input, long long start,
                 unsigned long long total, const char* input_name, std::FILE* user_log,
                 pid_t& child, std::FILE*& handed, std::FILE* messages = nullptr) {
     std::string error;
@@ -155,7 +166,7 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
 }
 
 // Replays in a child process and reads back the run it built.
-int replay_in_child(const child_run& what, const options& options, int input, long long start,
+int replay_in_child(const child_run& what, const workbench_options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
                     workbench::run& result, handed_run* kept = nullptr) {
     pid_t pid = -1;
@@ -186,7 +197,7 @@ struct early_run {
     early_run& operator=(const early_run&) = delete;
     ~early_run() { cancel(); }
 
-    void start(const run_plan& p, const options& options, int shared_input, long long start_at,
+    void start(const run_plan& p, const workbench_options& options, int shared_input, long long start_at,
                unsigned long long total, const char* input_name) {
         plan = p;
         // A descriptor of its own, with its own offset: the runs read at once.
@@ -269,7 +280,7 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string describe(const options& options, const std::vector<run_plan>& plans) {
+std::string describe(const workbench_options& options, const std::vector<run_plan>& plans) {
     std::string text;
     if (options.compare == compare_choice::params) {
         text = "device records " + joined(options.compare_params);
@@ -299,7 +310,7 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
 
 // What stands behind a run, for the report's legend: the device record
 // with its 17 values and where it came from, and the prediction level.
-std::string run_settings(const options& options, const run_plan& plan) {
+std::string run_settings(const workbench_options& options, const run_plan& plan) {
     std::string text;
     const int32_t* record = nullptr;
     switch (plan.device) {
@@ -405,7 +416,7 @@ void distinct_labels(std::vector<run_plan>& plans) {
 }
 
 
-int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
+int run_workbench(const workbench_options& options, const std::vector<run_plan>& plans, int input,
                   long long start, const char* input_name, std::FILE* user_log,
                   std::FILE* report) {
     const off_t end = lseek(input, 0, SEEK_END);
@@ -654,4 +665,4 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     return 0;
 }
 
-}  // namespace replay
+}  // namespace workbench
