@@ -1,10 +1,14 @@
 #include "reference/kalman_cv.h"
 
 #include <cmath>
+#include <iterator>
+
+#include "reference/filter.h"
 
 namespace reference {
 
-const kalman_params kalman_usual = {0.02, 1.0, 5.0, 20.0};
+const kalman_params kalman_usual = {kalman_default_accel_sigma, kalman_default_measure_sigma,
+                                    kalman_default_speed_sigma0, kalman_default_latency_ms};
 
 void kalman_reset(kalman_state* s) {
     s->started = false;
@@ -52,5 +56,58 @@ double kalman_predict(kalman_state* s, const kalman_params& p, double z, double 
 
     return s->x + s->v * p.latency_ms;
 }
+
+namespace {
+
+const parameter kalman_parameters[] = {
+    {"acceleration", kalman_default_accel_sigma},
+    {"measurement", kalman_default_measure_sigma},
+    {"first speed", kalman_default_speed_sigma0},
+    {"latency", kalman_default_latency_ms},
+};
+
+class kalman_axis : public axis {
+public:
+    explicit kalman_axis(const double* values) : params_{values[0], values[1], values[2], values[3]} {}
+    void reset() override { kalman_reset(&state_); }
+    double step(double value, int64_t time_us) override {
+        return kalman_predict(&state_, params_, value, static_cast<double>(time_us) * 1e-3);
+    }
+
+private:
+    kalman_params params_;
+    kalman_state state_{};
+};
+
+bool kalman_check(const double* values, std::string& error) {
+    if (values[0] <= 0 || values[1] <= 0) {
+        error = "kalman needs an acceleration and a measurement sigma above 0";
+        return false;
+    }
+    return true;
+}
+
+std::string kalman_describe(const double* values) {
+    return "constant-velocity Kalman predictor on the raw strokes: acceleration " +
+           number_text(values[0]) + " px/ms^2, measurement " + number_text(values[1]) +
+           " px, first speed " + number_text(values[2]) + " px/ms, " + number_text(values[3]) +
+           " ms ahead";
+}
+
+std::unique_ptr<axis> kalman_make_axis(const double* values) {
+    return std::make_unique<kalman_axis>(values);
+}
+
+}  // namespace
+
+extern const filter kalman = {
+    "kalman",
+    kalman_parameters,
+    std::size(kalman_parameters),
+    3,  // the latency
+    kalman_check,
+    kalman_describe,
+    kalman_make_axis,
+};
 
 }  // namespace reference

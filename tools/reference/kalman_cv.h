@@ -14,7 +14,12 @@ struct kalman_params {
     double latency_ms;      // how far ahead the output is carried
 };
 
-// 0.02 px/ms^2 (about 1.4 m/s^2 at 146 px/cm), 1 px, 5 px/ms, 20 ms.
+// The defaults of --reference kalman: 0.02 px/ms^2 (about 1.4 m/s^2 at
+// 146 px/cm), 1 px, 5 px/ms, 20 ms.
+constexpr double kalman_default_accel_sigma = 0.02;
+constexpr double kalman_default_measure_sigma = 1.0;
+constexpr double kalman_default_speed_sigma0 = 5.0;
+constexpr double kalman_default_latency_ms = 20.0;
 extern const kalman_params kalman_usual;
 
 struct kalman_state {

@@ -1,6 +1,9 @@
 #include "reference/one_euro.h"
 
 #include <cmath>
+#include <iterator>
+
+#include "reference/filter.h"
 
 namespace reference {
 namespace {
@@ -17,7 +20,8 @@ double smoothing(double cutoff_hz, double period_s) {
 
 }  // namespace
 
-const one_euro_params one_euro_usual = {1.0, 0.007, 1.0, 125.0};
+const one_euro_params one_euro_usual = {one_euro_default_min_cutoff_hz, one_euro_default_beta,
+                                         one_euro_default_d_cutoff_hz, one_euro_default_rate_hz};
 
 void one_euro_reset(one_euro_state* s, const one_euro_params& p) {
     s->started = false;
@@ -48,5 +52,58 @@ double one_euro_filter(one_euro_state* s, const one_euro_params& p, double x, do
     s->value = a * x + (1.0 - a) * s->value;
     return s->value;
 }
+
+namespace {
+
+const parameter one_euro_parameters[] = {
+    {"min cutoff", one_euro_default_min_cutoff_hz},
+    {"beta", one_euro_default_beta},
+    {"derivative cutoff", one_euro_default_d_cutoff_hz},
+};
+
+// The sampling rate before the filter has seen two time stamps is the
+// default's: frames of 8 ms.
+class one_euro_axis : public axis {
+public:
+    explicit one_euro_axis(const double* values)
+        : params_{values[0], values[1], values[2], one_euro_default_rate_hz} {}
+    void reset() override { one_euro_reset(&state_, params_); }
+    double step(double value, int64_t time_us) override {
+        return one_euro_filter(&state_, params_, value, static_cast<double>(time_us) * 1e-6);
+    }
+
+private:
+    one_euro_params params_;
+    one_euro_state state_{};
+};
+
+bool one_euro_check(const double* values, std::string& error) {
+    if (values[0] <= 0 || values[2] <= 0) {
+        error = "one-euro needs cutoffs above 0 Hz";
+        return false;
+    }
+    return true;
+}
+
+std::string one_euro_describe(const double* values) {
+    return "1-euro filter on the raw strokes: min cutoff " + number_text(values[0]) + " Hz, beta " +
+           number_text(values[1]) + ", derivative cutoff " + number_text(values[2]) + " Hz";
+}
+
+std::unique_ptr<axis> one_euro_make_axis(const double* values) {
+    return std::make_unique<one_euro_axis>(values);
+}
+
+}  // namespace
+
+extern const filter one_euro = {
+    "one-euro",
+    one_euro_parameters,
+    std::size(one_euro_parameters),
+    -1,  // it filters, it does not predict
+    one_euro_check,
+    one_euro_describe,
+    one_euro_make_axis,
+};
 
 }  // namespace reference

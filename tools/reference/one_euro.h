@@ -13,8 +13,12 @@ struct one_euro_params {
     double rate_hz;        // sampling rate assumed until two time stamps are seen
 };
 
-// The parameters the algorithm's authors suggest as a start for pointing:
-// min cutoff 1 Hz, beta 0.007, derivative cutoff 1 Hz; 125 Hz for 8 ms frames.
+// The parameters the algorithm's authors suggest as a start for pointing,
+// the defaults of --reference one-euro; 125 Hz for 8 ms frames.
+constexpr double one_euro_default_min_cutoff_hz = 1.0;
+constexpr double one_euro_default_beta = 0.007;
+constexpr double one_euro_default_d_cutoff_hz = 1.0;
+constexpr double one_euro_default_rate_hz = 125.0;
 extern const one_euro_params one_euro_usual;
 
 struct one_euro_state {
