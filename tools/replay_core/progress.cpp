@@ -15,33 +15,57 @@ int64_t now_ns() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-constexpr int64_t first_delay_ns = 1000000000;  // a second of work before the line appears
-constexpr int64_t interval_ns = 100000000;      // then ten updates a second at most
+constexpr int64_t replay_first_delay_ns = 1000000000;  // a second of work before the line appears
+constexpr int64_t interval_ns = 100000000;  // then ten updates a second at most
 
 }  // namespace
 
-progress_meter::progress_meter(progress_mode mode, std::string label, unsigned long long total)
+progress_line::progress_line(progress_mode mode, int64_t first_delay_ns)
     : enabled_(mode == progress_mode::always ||
                (mode == progress_mode::automatic && isatty(STDERR_FILENO) == 1)),
-      keep_(mode == progress_mode::always),
-      label_(std::move(label)),
-      total_(total) {
+      keep_(mode == progress_mode::always) {
     if (enabled_) {
-        start_ns_ = now_ns();
-        next_ns_ = start_ns_ + (keep_ ? 0 : first_delay_ns);
+        next_ns_ = now_ns() + (keep_ ? 0 : first_delay_ns);
     }
 }
 
-void progress_meter::tick() {
-    const int64_t now = now_ns();
-    if (now < next_ns_) {
+bool progress_line::due(bool now) {
+    const int64_t t = now_ns();
+    if (!now && t < next_ns_) {
+        return false;
+    }
+    next_ns_ = t + interval_ns;
+    return true;
+}
+
+void progress_line::show(const std::string& text) {
+    // Blanks wipe what a longer earlier line left.
+    const size_t pad = width_ > text.size() ? width_ - text.size() : 0;
+    std::fprintf(stderr, "\r%s%*s", text.c_str(), static_cast<int>(pad), "");
+    std::fflush(stderr);
+    width_ = text.size();
+}
+
+void progress_line::finish(const std::string& last) {
+    if (!enabled_) {
         return;
     }
-    next_ns_ = now + interval_ns;
-    show();
+    if (keep_) {
+        if (!last.empty()) {
+            show(last);
+        }
+        std::fputc('\n', stderr);
+    } else if (width_ > 0) {
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    }
+    std::fflush(stderr);
+    enabled_ = false;
 }
 
-void progress_meter::show() {
+progress_meter::progress_meter(progress_mode mode, std::string label, unsigned long long total)
+        : line_(mode, replay_first_delay_ns), label_(std::move(label)), total_(total) {}
+
+std::string progress_meter::text() const {
     char line[160];
     const char* sep = label_.empty() ? "" : ": ";
     int n = 0;
@@ -55,26 +79,13 @@ void progress_meter::show() {
     }
     const size_t length = n < 0 ? 0 : static_cast<size_t>(n) >= sizeof line ? sizeof line - 1
                                                                              : static_cast<size_t>(n);
-    // Blanks wipe what a longer earlier line left.
-    const size_t pad = width_ > length ? width_ - length : 0;
-    std::fprintf(stderr, "\r%s%*s", line, static_cast<int>(pad), "");
-    std::fflush(stderr);
-    width_ = length;
-    shown_ = true;
+    return std::string(line, length);
 }
 
 void progress_meter::finish() {
-    if (!enabled_) {
-        return;
+    if (line_.enabled()) {
+        line_.finish(text());
     }
-    if (keep_) {
-        show();
-        std::fputc('\n', stderr);
-    } else if (shown_) {
-        std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
-    }
-    std::fflush(stderr);
-    enabled_ = false;
 }
 
 }  // namespace replay

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "replay_core/progress.h"
 #include "tune/command_line.h"
 #include "tune/evaluation.h"
 #include "files/output_file.h"
 #include "forms/params_file.h"
 #include "tune/pool.h"
-#include "tune/progress_line.h"
 #include "tune/record.h"
 #include "tune/report.h"
 #include "tune/search.h"
@@ -30,6 +30,15 @@
 namespace {
 
 using namespace tune;
+
+replay::progress_mode progress_mode_of(progress_choice choice) {
+    switch (choice) {
+        case progress_choice::always: return replay::progress_mode::always;
+        case progress_choice::never: return replay::progress_mode::never;
+        case progress_choice::automatic: break;
+    }
+    return replay::progress_mode::automatic;
+}
 
 int fail(const std::string& message) {
     std::fflush(stdout);
@@ -213,7 +222,8 @@ int main(int argc, char** argv) {
         options.budget_s > 0 ? began + static_cast<int64_t>(options.budget_s * 1e9) : 0;
     settings.search_density = options.search_density;
 
-    progress_line line(options.progress);
+    replay::progress_line line(progress_mode_of(options.progress));
+    std::string last_text;
     size_t records_done = 0;
     std::string best_text = "measuring the start";
     auto show = [&](bool now) {
@@ -222,7 +232,12 @@ int main(int argc, char** argv) {
             const double left = std::max<double>(0, (settings.deadline_ns - now_ns()) / 1e9);
             text += ", " + workbench::fixed(left, 0) + " s left";
         }
-        line.update(text, now);
+        if (line.enabled()) {
+            last_text = "quillon-tune: " + text;
+            if (line.due(now)) {
+                line.show(last_text);
+            }
+        }
     };
     const measure_fn measure = [&](const std::vector<device_record>& records,
                                    std::vector<std::optional<candidate_figures>>& figures,
@@ -247,11 +262,11 @@ int main(int argc, char** argv) {
                                      });
     const double search_seconds = (now_ns() - began) / 1e9;
     if (!searched) {
-        line.finish();
+        line.finish(last_text);
         return fail(error);
     }
     show(true);
-    line.finish();
+    line.finish(last_text);
 
     const device_record& best = outcome.trials[outcome.best].record;
     measured_set seen;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "replay_core/child_run.h"
 #include "workbench/absinfo.h"
 #include "workbench/export.h"
 #include "workbench/figures.h"
@@ -60,24 +61,11 @@ struct child_run {
 
 // Starts a replay in a child process, which hands its run over in `data`;
 // with `messages`, what the child writes to standard error goes there.
-int start_child(const child_run& what, const workbench_options& options, int input, long long start,
-                unsigned long long total, const char* input_name, std::FILE* user_log,
-                pid_t& child, std::FILE*& handed, std::FILE* messages = nullptr) {
-    std::string error;
-    std::FILE* data = open_temporary_file(error);
-    if (data == nullptr) {
-        return fail(error);
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::fclose(data);
-        return fail(std::string("cannot start a run: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        if (messages != nullptr) {
-            dup2(fileno(messages), STDERR_FILENO);
-        }
+int start_child(const child_run& what, const workbench_options& options, int input,
+                long long start, unsigned long long total, const char* input_name,
+                std::FILE* user_log, pid_t& child, std::FILE*& handed,
+                std::FILE* messages = nullptr) {
+    const auto body = [&](std::FILE* data) {
         int status = 1;
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
@@ -109,11 +97,15 @@ int start_child(const child_run& what, const workbench_options& options, int inp
                                                     : options.log_path) +
                           ": cannot write the messages: " + std::strerror(errno));
         }
-        std::fflush(nullptr);
-        _exit(status);
+        return status;
+    };
+    replay::child_run_process started;
+    std::string error;
+    if (!replay::start_child_run(body, messages, started, error)) {
+        return fail(error);
     }
-    child = pid;
-    handed = data;
+    child = started.pid;
+    handed = started.data;
     return 0;
 }
 
@@ -137,19 +129,14 @@ struct handed_run {
 // `result`, or with `kept` a stroke at a time, the file kept open.
 int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
                  handed_run* kept = nullptr) {
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0) {
-        if (errno != EINTR) {
-            std::fclose(data);
-            return fail(std::string("cannot wait for a run: ") + std::strerror(errno));
-        }
+    replay::child_run_end end;
+    std::string error;
+    if (!replay::wait_child_run(pid, end, error)) {
+        std::fclose(data);
+        return fail(error);
     }
-    int status = 0;
-    if (WIFSIGNALED(wait_status)) {
-        status = fail("a run ended with signal " + std::to_string(WTERMSIG(wait_status)));
-    } else if (WIFEXITED(wait_status)) {
-        status = WEXITSTATUS(wait_status);
-    }
+    int status =
+        end.signal != 0 ? fail("a run ended with signal " + std::to_string(end.signal)) : end.status;
     if (status == 0) {
         std::rewind(data);
         if (kept != nullptr ? !kept->reader.open(data, kept->header)
@@ -166,8 +153,8 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
 }
 
 // Replays in a child process and reads back the run it built.
-int replay_in_child(const child_run& what, const workbench_options& options, int input, long long start,
-                    unsigned long long total, const char* input_name, std::FILE* user_log,
+int replay_in_child(const child_run& what, const workbench_options& options, int input,
+                    long long start, unsigned long long total, const char* input_name, std::FILE* user_log,
                     workbench::run& result, handed_run* kept = nullptr) {
     pid_t pid = -1;
     std::FILE* data = nullptr;
