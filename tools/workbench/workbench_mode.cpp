@@ -403,67 +403,111 @@ void distinct_labels(std::vector<run_plan>& plans) {
 }
 
 
-int run_workbench(const workbench_options& options, const std::vector<run_plan>& plans, int input,
-                  long long start, const char* input_name, std::FILE* user_log,
-                  std::FILE* report) {
-    const off_t end = lseek(input, 0, SEEK_END);
-    const unsigned long long total =
-        end > start ? static_cast<unsigned long long>(end - start) : 0;
-    const bool several = plans.size() > 1;
+namespace {
 
-    // A single run's run without the prediction, which it most often needs,
-    // replays beside it when no progress line shows.
-    early_run early;
-    if (plans.size() == 1 && !progress_shown(options.progress)) {
-        run_plan plan = plans[0];
-        plan.label += " without prediction";
-        plan.prediction_off = true;
-        early.start(plan, options, input, start, total, input_name);
-    }
+// What every step of the workbench reads: the command's choices and the
+// recording, replayed from offset `start` of `input`.
+struct workbench_input {
+    const workbench_options& options;
+    const std::vector<run_plan>& plans;
+    int input;
+    long long start;
+    unsigned long long total;  // bytes from `start` to the end
+    const char* input_name;
+    std::FILE* user_log;
+    bool several;  // more than one plan: the runs are labelled
+};
 
+// The runs, as the steps below make them: the library's runs (one per
+// plan), then the textbook filters' runs.
+struct held_runs {
     // The export writes every frame of every run: it holds the runs whole.
     // Otherwise each run stays in its hand-over file and is read a stroke
     // at a time, for the figures and the report, so that memory goes with
     // the longest stroke (and the page), not with the recording; `runs`
     // then holds only their counts.
-    const bool whole = !options.export_path.empty();
-    std::vector<workbench::run> runs(plans.size());
-    std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
+    bool whole = false;
+    std::vector<workbench::run> runs;
+    std::vector<std::unique_ptr<handed_run>> handed_runs;
+    early_run early;  // the first run without the prediction, started ahead
+
+    // Each run with the prediction on has a run without it, perhaps shared.
+    std::vector<workbench::run> baselines;  // only their counts: read from files
+    std::vector<bool> has_baseline;
+    std::vector<std::unique_ptr<handed_run>> handed;
+    std::vector<handed_run*> baseline_reader;
+
+    size_t library_runs = 0;
+    std::vector<std::string> settings_of;  // what stands behind each run
+    // Sized once: the readers keep a reference to their filter.
+    std::vector<workbench::reference_filter> filters;
+    std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
+
+    // Every run read a stroke at a time: from its file, or from memory.
+    std::vector<std::unique_ptr<workbench::run_strokes>> held;
+    std::vector<workbench::stroke_reader*> strokes_of;
+    std::vector<workbench::stroke_reader*> without_of;
+
+    std::vector<workbench::run_figures> figures;
+};
+
+// The library's runs, one per plan, each in a child process; the first
+// writes the output and the user's messages.
+int replay_library_runs(const workbench_input& in, held_runs& h) {
+    const std::vector<run_plan>& plans = in.plans;
+    // A single run's run without the prediction, which it most often needs,
+    // replays beside it when no progress line shows.
+    if (plans.size() == 1 && !progress_shown(in.options.progress)) {
+        run_plan plan = plans[0];
+        plan.label += " without prediction";
+        plan.prediction_off = true;
+        h.early.start(plan, in.options, in.input, in.start, in.total, in.input_name);
+    }
+
+    h.whole = !in.options.export_path.empty();
+    h.runs.resize(plans.size());
+    h.handed_runs.resize(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
-        const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
-        if (!whole) {
-            handed_runs[i] = std::make_unique<handed_run>();
+        const child_run what{&plans[i], i == 0, in.several ? plans[i].label : std::string()};
+        if (!h.whole) {
+            h.handed_runs[i] = std::make_unique<handed_run>();
         }
-        const int status = replay_in_child(what, options, input, start, total, input_name,
-                                           user_log, runs[i], handed_runs[i].get());
+        const int status = replay_in_child(what, in.options, in.input, in.start, in.total,
+                                           in.input_name, in.user_log, h.runs[i],
+                                           h.handed_runs[i].get());
         if (status != 0) {
             return status;
         }
-        if (!whole) {
-            runs[i] = handed_runs[i]->header;
+        if (!h.whole) {
+            h.runs[i] = h.handed_runs[i]->header;
         }
     }
-    const auto predicted = [&](size_t i) {
-        return whole ? prediction_was_on(runs[i]) : handed_runs[i]->reader.prediction_was_on();
-    };
+    return 0;
+}
 
-    // Runs with the prediction on are held against the same run without it.
-    // Runs that differ in the prediction level only share that run. Those
-    // runs are read a stroke at a time.
-    std::vector<workbench::run> baselines(plans.size());  // only their counts: read from files
-    std::vector<bool> has_baseline(plans.size(), false);
-    std::vector<std::unique_ptr<handed_run>> handed(plans.size());
-    std::vector<handed_run*> baseline_reader(plans.size(), nullptr);
+// Runs with the prediction on are held against the same run without it.
+// Runs that differ in the prediction level only share that run. Those runs
+// are read a stroke at a time.
+int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
+    const std::vector<run_plan>& plans = in.plans;
+    const auto predicted = [&](size_t i) {
+        return h.whole ? prediction_was_on(h.runs[i])
+                       : h.handed_runs[i]->reader.prediction_was_on();
+    };
+    h.baselines.resize(plans.size());
+    h.has_baseline.assign(plans.size(), false);
+    h.handed.resize(plans.size());
+    h.baseline_reader.assign(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
         if (!predicted(i)) {
             continue;
         }
-        if (options.compare == compare_choice::levels) {
+        if (in.options.compare == compare_choice::levels) {
             bool shared = false;
             for (size_t j = 0; j < i && !shared; ++j) {
-                if (has_baseline[j]) {
-                    baseline_reader[i] = baseline_reader[j];
-                    has_baseline[i] = true;
+                if (h.has_baseline[j]) {
+                    h.baseline_reader[i] = h.baseline_reader[j];
+                    h.has_baseline[i] = true;
                     shared = true;
                 }
             }
@@ -471,130 +515,110 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
                 continue;
             }
         }
-        handed[i] = std::make_unique<handed_run>();
-        baseline_reader[i] = handed[i].get();
+        h.handed[i] = std::make_unique<handed_run>();
+        h.baseline_reader[i] = h.handed[i].get();
         int status = 0;
-        if (i == 0 && early.pid > 0) {
-            status = early.finish(baselines[0], baseline_reader[0]);
+        if (i == 0 && h.early.pid > 0) {
+            status = h.early.finish(h.baselines[0], h.baseline_reader[0]);
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
-            status = replay_in_child(what, options, input, start, total, input_name, nullptr,
-                                     baselines[i], baseline_reader[i]);
+            status = replay_in_child(what, in.options, in.input, in.start, in.total,
+                                     in.input_name, nullptr, h.baselines[i], h.baseline_reader[i]);
         }
         if (status != 0) {
             return status;
         }
-        has_baseline[i] = true;
+        h.has_baseline[i] = true;
     }
-    early.cancel();
+    h.early.cancel();
+    return 0;
+}
 
-    // The panel's resolution, where the recording describes its device.
-    const workbench::panel_resolution resolution = recorded_resolution(input, start);
-    for (workbench::run& r : runs) {
-        r.recorded_density = workbench::pixels_per_cm(resolution);
+// The textbook filters on the first run's raw strokes, as further runs:
+// made whole, or a stroke at a time from the first run's file.
+int add_reference_runs(const workbench_input& in, held_runs& h) {
+    h.library_runs = h.runs.size();
+    for (size_t i = 0; i < h.library_runs; ++i) {
+        h.settings_of.push_back(run_settings(in.options, in.plans[i]));
     }
-    std::vector<std::string> density_warnings;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        const std::string line = workbench::density_warning(resolution, runs[i].pixel_density);
-        if (!line.empty()) {
-            density_warnings.push_back((several ? plans[i].label + ": " : std::string()) + line);
-        }
-    }
-
-    // The textbook filters on the first run's raw strokes, as further runs:
-    // made whole, or a stroke at a time from the first run's file.
-    const size_t library_runs = runs.size();
-    std::vector<std::string> settings_of;
-    for (size_t i = 0; i < library_runs; ++i) {
-        settings_of.push_back(run_settings(options, plans[i]));
-    }
-    std::vector<workbench::reference_filter> filters(options.references.size());
-    for (size_t k = 0; k < options.references.size(); ++k) {
+    const std::vector<std::string>& references = in.options.references;
+    h.filters.resize(references.size());
+    for (size_t k = 0; k < references.size(); ++k) {
         std::string error;
-        if (!workbench::parse_reference(options.references[k], filters[k], error)) {
+        if (!workbench::parse_reference(references[k], h.filters[k], error)) {
             return fail("--reference: " + error);
         }
     }
-    std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
-    for (const workbench::reference_filter& filter : filters) {
-        settings_of.push_back(filter.settings);
-        if (whole) {
-            runs.push_back(workbench::reference_run(runs[0], filter));
+    for (const workbench::reference_filter& filter : h.filters) {
+        h.settings_of.push_back(filter.settings);
+        if (h.whole) {
+            h.runs.push_back(workbench::reference_run(h.runs[0], filter));
         } else {
-            reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
-                runs[0], handed_runs[0]->reader, filter));
-            runs.push_back(reference_readers.back()->header());
+            h.reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
+                h.runs[0], h.handed_runs[0]->reader, filter));
+            h.runs.push_back(h.reference_readers.back()->header());
         }
     }
-    // Every run read a stroke at a time: from its file, or from memory.
-    std::vector<std::unique_ptr<workbench::run_strokes>> held;
-    std::vector<workbench::stroke_reader*> strokes_of;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (whole) {
-            held.push_back(std::make_unique<workbench::run_strokes>(runs[i]));
-            strokes_of.push_back(held.back().get());
-        } else if (i < library_runs) {
-            strokes_of.push_back(&handed_runs[i]->reader);
-        } else {
-            strokes_of.push_back(reference_readers[i - library_runs].get());
-        }
-    }
-    has_baseline.resize(runs.size(), false);
-    baseline_reader.resize(runs.size(), nullptr);
-    std::vector<workbench::stroke_reader*> without_of(runs.size(), nullptr);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (has_baseline[i]) {
-            without_of[i] = &baseline_reader[i]->reader;
-        }
-    }
+    return 0;
+}
 
-    const workbench::figure_settings settings;
-    std::vector<workbench::run_figures> figures(runs.size());
-    std::vector<workbench::labelled_figures> labelled;
-    for (size_t i = 0; i < runs.size(); ++i) {
+void open_stroke_readers(held_runs& h) {
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        if (h.whole) {
+            h.held.push_back(std::make_unique<workbench::run_strokes>(h.runs[i]));
+            h.strokes_of.push_back(h.held.back().get());
+        } else if (i < h.library_runs) {
+            h.strokes_of.push_back(&h.handed_runs[i]->reader);
+        } else {
+            h.strokes_of.push_back(h.reference_readers[i - h.library_runs].get());
+        }
+    }
+    h.has_baseline.resize(h.runs.size(), false);
+    h.baseline_reader.resize(h.runs.size(), nullptr);
+    h.without_of.assign(h.runs.size(), nullptr);
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        if (h.has_baseline[i]) {
+            h.without_of[i] = &h.baseline_reader[i]->reader;
+        }
+    }
+}
+
+int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
+    h.figures.resize(h.runs.size());
+    for (size_t i = 0; i < h.runs.size(); ++i) {
         // Values beyond a block of summaries' values wait in a temporary file.
         constexpr size_t pool_block = size_t{1} << 16;
-        const bool reference = !whole && i >= library_runs;
+        const bool reference = !h.whole && i >= h.library_runs;
         const workbench::run& header =
-            reference ? reference_readers[i - library_runs]->header() : runs[i];
-        if (!workbench::compute_figures(header, *strokes_of[i], settings, without_of[i],
-                                        pool_block, figures[i])) {
+            reference ? h.reference_readers[i - h.library_runs]->header() : h.runs[i];
+        if (!workbench::compute_figures(header, *h.strokes_of[i], settings, h.without_of[i],
+                                        pool_block, h.figures[i])) {
             return fail("cannot compute the figures: a run did not read back, or their "
                         "values could not be kept in a temporary file");
         }
         if (reference) {
-            runs[i] = header;  // with the events it changed, counted on the way
+            h.runs[i] = header;  // with the events it changed, counted on the way
         }
     }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
-    }
-    const workbench::stats_table table = workbench::make_stats_table(labelled);
+    return 0;
+}
 
-    for (const std::string& line : density_warnings) {
-        if (user_log != nullptr) {
-            std::fflush(user_log);
-        }
-        std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+void warn(const workbench_input& in, const std::string& line) {
+    if (in.user_log != nullptr) {
+        std::fflush(in.user_log);
     }
-    // A run the library followed on no stroke at all gets a line of its own.
-    for (size_t i = 0; i < library_runs; ++i) {
-        const std::string line = workbench::not_engaged_warning(figures[i].engagement);
-        if (!line.empty()) {
-            if (user_log != nullptr) {
-                std::fflush(user_log);
-            }
-            std::fprintf(stderr, "quillon-replay: warning: %s%s\n",
-                         several ? (plans[i].label + ": ").c_str() : "", line.c_str());
-        }
-    }
+    std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+}
 
-    if (options.stats) {
-        if (user_log != nullptr) {
-            std::fflush(user_log);
+// --stats, --export and --stats-json.
+int write_figures(const workbench_input& in, const held_runs& h,
+                  const workbench::stats_table& table) {
+    if (in.options.stats) {
+        if (in.user_log != nullptr) {
+            std::fflush(in.user_log);
         }
         const std::string text = workbench::format_stats_text(table);
         if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
@@ -603,53 +627,128 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         }
     }
     std::vector<workbench::exported_run> exported;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        exported.push_back({&runs[i], settings_of[i], &figures[i]});
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
-    if (!options.export_path.empty() &&
-        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
+    if (!in.options.export_path.empty() &&
+        !replace_file(in.options.export_path, "the export", workbench::frames_csv(exported))) {
         return 1;
     }
-    if (!options.stats_json_path.empty() &&
-        !replace_file(options.stats_json_path, "the figures file",
-                      workbench::stats_json(input_name, exported))) {
+    if (!in.options.stats_json_path.empty() &&
+        !replace_file(in.options.stats_json_path, "the figures file",
+                      workbench::stats_json(in.input_name, exported))) {
         return 1;
-    }
-    if (report != nullptr) {
-        workbench::report_input page;
-        page.title = input_name;
-        page.subtitle = describe(options, plans);
-        if (workbench::pixels_per_cm(resolution) > 0) {
-            page.subtitle += "; the recording gives the panel's resolution as " +
-                             std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
-                                                                    : resolution.y_per_mm) +
-                             " units/mm (" + workbench::fixed(workbench::pixels_per_cm(resolution), 0) +
-                             " px/cm)";
-        }
-        if (!options.picked_device_path.empty()) {
-            page.subtitle += "; device " + options.picked_device_path +
-                             " replayed, the other devices' events passed unchanged";
-        }
-        page.warnings = density_warnings;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            page.runs.push_back(&runs[i]);
-            page.run_settings.push_back(settings_of[i]);
-            page.run_strokes.push_back(strokes_of[i]);
-            page.without_strokes.push_back(without_of[i]);
-        }
-        page.figures = table;
-        page.settings = settings;
-        std::string text;
-        if (!workbench::report_page(page, text)) {
-            return fail(options.report_path + ": cannot write the report: a run did not read back");
-        }
-        if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
-            std::fflush(report) != 0) {
-            return fail(options.report_path + ": cannot write the report: " +
-                        std::strerror(errno));
-        }
     }
     return 0;
+}
+
+int write_report(const workbench_input& in, held_runs& h,
+                 const workbench::panel_resolution& resolution,
+                 const std::vector<std::string>& density_warnings,
+                 const workbench::stats_table& table, const workbench::figure_settings& settings,
+                 std::FILE* report) {
+    const workbench_options& options = in.options;
+    workbench::report_input page;
+    page.title = in.input_name;
+    page.subtitle = describe(options, in.plans);
+    if (workbench::pixels_per_cm(resolution) > 0) {
+        page.subtitle += "; the recording gives the panel's resolution as " +
+                         std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
+                                                                : resolution.y_per_mm) +
+                         " units/mm (" +
+                         workbench::fixed(workbench::pixels_per_cm(resolution), 0) + " px/cm)";
+    }
+    if (!options.picked_device_path.empty()) {
+        page.subtitle += "; device " + options.picked_device_path +
+                         " replayed, the other devices' events passed unchanged";
+    }
+    page.warnings = density_warnings;
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        page.runs.push_back(&h.runs[i]);
+        page.run_settings.push_back(h.settings_of[i]);
+        page.run_strokes.push_back(h.strokes_of[i]);
+        page.without_strokes.push_back(h.without_of[i]);
+    }
+    page.figures = table;
+    page.settings = settings;
+    std::string text;
+    if (!workbench::report_page(page, text)) {
+        return fail(options.report_path + ": cannot write the report: a run did not read back");
+    }
+    if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
+        std::fflush(report) != 0) {
+        return fail(options.report_path + ": cannot write the report: " + std::strerror(errno));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_workbench(const workbench_options& options, const std::vector<run_plan>& plans,
+                  int input, long long start, const char* input_name, std::FILE* user_log,
+                  std::FILE* report) {
+    const off_t end = lseek(input, 0, SEEK_END);
+    const unsigned long long total =
+        end > start ? static_cast<unsigned long long>(end - start) : 0;
+    const workbench_input in{options, plans, input,    start,
+                             total,   input_name, user_log, plans.size() > 1};
+
+    held_runs h;
+    int status = replay_library_runs(in, h);
+    if (status == 0) {
+        status = replay_runs_without_prediction(in, h);
+    }
+    if (status != 0) {
+        return status;
+    }
+
+    // The panel's resolution, where the recording describes its device.
+    const workbench::panel_resolution resolution = recorded_resolution(input, start);
+    for (workbench::run& r : h.runs) {
+        r.recorded_density = workbench::pixels_per_cm(resolution);
+    }
+    std::vector<std::string> density_warnings;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const std::string line = workbench::density_warning(resolution, h.runs[i].pixel_density);
+        if (!line.empty()) {
+            density_warnings.push_back((in.several ? plans[i].label + ": " : std::string()) +
+                                       line);
+        }
+    }
+
+    status = add_reference_runs(in, h);
+    if (status != 0) {
+        return status;
+    }
+    open_stroke_readers(h);
+    const workbench::figure_settings settings;
+    status = compute_run_figures(settings, h);
+    if (status != 0) {
+        return status;
+    }
+    std::vector<workbench::labelled_figures> labelled;
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        labelled.push_back(
+            {i < h.library_runs ? plans[i].label : h.runs[i].label, &h.figures[i]});
+    }
+    const workbench::stats_table table = workbench::make_stats_table(labelled);
+
+    for (const std::string& line : density_warnings) {
+        warn(in, line);
+    }
+    // A run the library followed on no stroke at all gets a line of its own.
+    for (size_t i = 0; i < h.library_runs; ++i) {
+        const std::string line = workbench::not_engaged_warning(h.figures[i].engagement);
+        if (!line.empty()) {
+            warn(in, (in.several ? plans[i].label + ": " : std::string()) + line);
+        }
+    }
+
+    status = write_figures(in, h, table);
+    if (status == 0 && report != nullptr) {
+        status = write_report(in, h, resolution, density_warnings, table, settings, report);
+    }
+    return status;
 }
 
 }  // namespace workbench
