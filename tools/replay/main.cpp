@@ -132,15 +132,6 @@ int spool(int input, const std::string& input_name, unsigned long long limit,
     return descriptor;
 }
 
-replay::progress_mode progress_mode_of(replay::progress_choice choice) {
-    switch (choice) {
-        case replay::progress_choice::always: return replay::progress_mode::always;
-        case replay::progress_choice::never: return replay::progress_mode::never;
-        case replay::progress_choice::automatic: break;
-    }
-    return replay::progress_mode::automatic;
-}
-
 unsigned long long size_from_here(int input) {
     struct stat info;
     if (fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -302,7 +293,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!workbench) {
-        replay::progress_meter progress(progress_mode_of(options.progress), "",
+        replay::progress_meter progress(workbench::progress_mode_of(options.progress), "",
                                         size_from_here(input));
         status = replay::execute_run(plans[0], options, input, input_name.c_str(), stdout,
                                      user_log, nullptr, &progress);

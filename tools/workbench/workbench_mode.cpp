@@ -37,9 +37,7 @@ using replay::progress_mode;
 using replay::record_fields;
 using replay::run_plan;
 
-namespace {
-
-progress_mode mode_of(progress_choice choice) {
+progress_mode progress_mode_of(progress_choice choice) {
     switch (choice) {
         case progress_choice::always: return progress_mode::always;
         case progress_choice::never: return progress_mode::never;
@@ -47,6 +45,8 @@ progress_mode mode_of(progress_choice choice) {
     }
     return progress_mode::automatic;
 }
+
+namespace {
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
@@ -76,7 +76,7 @@ int start_child(const child_run& what, const workbench_options& options, int inp
             const bool begun = writer.begin(data);
             workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan),
                                            &writer);
-            progress_meter progress(mode_of(options.progress), what.progress_label, total);
+            progress_meter progress(progress_mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);

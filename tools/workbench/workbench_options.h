@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "replay_core/progress.h"
 #include "replay_core/run_options.h"
 
 namespace workbench {
@@ -19,6 +20,9 @@ enum class compare_choice {
 };
 
 enum class progress_choice { automatic, always, never };
+
+// The progress line's mode for the choice.
+replay::progress_mode progress_mode_of(progress_choice choice);
 
 constexpr unsigned long long default_copy_limit = 1ull << 30;  // 1 GiB
 
