@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 
 #include "workbench/figure_table.h"
@@ -44,14 +45,21 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
     stroke_parts mine;
     stroke_parts theirs;
     std::vector<stroke_frames> other_parts;
-    if (!strokes.restart()) {
-        return false;
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!strokes.next(s)) {
+    // One pass over the strokes: `each` sees every stroke with its parts.
+    const auto pass = [&](const std::function<void()>& each) {
+        if (!strokes.restart()) {
             return false;
         }
-        mine.of(s);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (!strokes.next(s)) {
+                return false;
+            }
+            mine.of(s);
+            each();
+        }
+        return true;
+    };
+    const bool read = pass([&] {
         const stroke_frames& frames = mine.whole[0];
         if (matched) {
             matched = theirs_from->next(their_stroke);
@@ -67,6 +75,9 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
         for (const std::unique_ptr<figure_gatherer>& g : gatherers) {
             g->add(handed);
         }
+    });
+    if (!read) {
+        return false;
     }
     for (;;) {
         std::vector<figure_gatherer*> again;
@@ -78,19 +89,15 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
         if (again.empty()) {
             break;
         }
-        if (!strokes.restart()) {
-            return false;
-        }
-        for (uint64_t i = 0; i < count; ++i) {
-            if (!strokes.next(s)) {
-                return false;
-            }
-            mine.of(s);
+        const bool read_again = pass([&] {
             for (const stroke_frames& part : mine.parts) {
                 for (figure_gatherer* g : again) {
                     g->add_again(part);
                 }
             }
+        });
+        if (!read_again) {
+            return false;
         }
     }
 
