@@ -5,8 +5,8 @@
 #ifndef QUILLON_BENCH_ALTERNATIVES_H
 #define QUILLON_BENCH_ALTERNATIVES_H
 
-#include "kalman_cv.h"
-#include "one_euro.h"
+#include "reference/kalman_cv.h"
+#include "reference/one_euro.h"
 #include "quillon.h"
 
 namespace quillon_bench {

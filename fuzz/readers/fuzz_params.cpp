@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "params_file.h"
+#include "forms/params_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "tuning/tuning_rules.h"
 #include "forms/line_form.h"
-#include "tuning_line.h"
+#include "forms/tuning_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "line_reader.h"
-#include "numbers.h"
+#include "forms/line_reader.h"
+#include "forms/numbers.h"
 
 namespace fuzz {
 namespace {

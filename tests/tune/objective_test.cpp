@@ -2,8 +2,8 @@
 // weighted sum. And the trade-off front drawn from the records tried.
 #include <gtest/gtest.h>
 
-#include "objective.h"
-#include "pareto.h"
+#include "tune/objective.h"
+#include "tune/pareto.h"
 
 namespace {
 

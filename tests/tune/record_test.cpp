@@ -5,11 +5,11 @@
 
 #include <climits>
 
-#include "numbers.h"
-#include "pool.h"
-#include "record.h"
-#include "synthetic_recording.h"
-#include "tuning_line.h"
+#include "forms/numbers.h"
+#include "tune/pool.h"
+#include "tune/record.h"
+#include "tune/synthetic_recording.h"
+#include "forms/tuning_line.h"
 
 namespace {
 

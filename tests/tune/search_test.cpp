@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "search.h"
+#include "tune/search.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "synthetic_recording.h"
+#include "tune/synthetic_recording.h"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -8,9 +8,9 @@
 
 #include <sstream>
 
-#include "pool.h"
-#include "record.h"
-#include "synthetic_recording.h"
+#include "tune/pool.h"
+#include "tune/record.h"
+#include "tune/synthetic_recording.h"
 
 namespace {
 
@@ -102,6 +102,32 @@ TEST(Tool, FindsTheSmoothestRowOnARestingFinger) {
     EXPECT_NE(run.out.find("held out, unseen by the search (drag.txt)"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\n2        20 ms"), std::string::npos) << "level 2 row\n" << run.out;
+}
+
+// The search's progress line only when asked (the tests' standard error is
+// no terminal): rewritten in place, its last state kept with a line feed.
+TEST(Tool, ShowsItsProgressWhenAsked) {
+    tune_test::scratch dir;
+    const std::string drag = dir.file(
+        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "6", "--jobs", "2",
+                                             drag};
+    std::vector<std::string> asked = {"--progress"};
+    asked.insert(asked.end(), search.begin(), search.end());
+    const tool_run shown = run_tune(asked);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_FALSE(shown.err.empty());
+    EXPECT_EQ(shown.err.front(), '\r');
+    EXPECT_EQ(shown.err.back(), '\n');
+    const std::string last = shown.err.substr(shown.err.rfind('\r') + 1);
+    EXPECT_EQ(last.rfind("quillon-tune: 6 records measured, best jitter ", 0), 0u) << last;
+    EXPECT_NE(last.find(" ms\n"), std::string::npos) << last;
+
+    std::vector<std::string> refused = {"--no-progress"};
+    refused.insert(refused.end(), search.begin(), search.end());
+    const tool_run quiet = run_tune(refused);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 }
 
 TEST(Tool, RefusesWhatItCannotUse) {

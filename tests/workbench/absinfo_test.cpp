@@ -1,6 +1,6 @@
 // The panel's resolution from a recording's device description, and the
 // warning when the device record's density disagrees with it.
-#include "absinfo.h"
+#include "workbench/absinfo.h"
 
 #include <gtest/gtest.h>
 

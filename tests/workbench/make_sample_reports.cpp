@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "figures.h"
-#include "report_page.h"
-#include "synthetic.h"
+#include "workbench/figures.h"
+#include "workbench/report_page.h"
+#include "workbench/synthetic.h"
 
 namespace {
 

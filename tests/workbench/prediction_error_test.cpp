@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "figures.h"
-#include "synthetic.h"
+#include "workbench/figures.h"
+#include "workbench/synthetic.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The textbook filters as workbench runs: the same numbers as the filters
 // themselves, event by event, and their options read strictly.
-#include "reference_runs.h"
+#include "workbench/reference_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "figures.h"
-#include "kalman_cv.h"
-#include "one_euro.h"
-#include "synthetic.h"
+#include "workbench/figures.h"
+#include "reference/kalman_cv.h"
+#include "reference/one_euro.h"
+#include "workbench/synthetic.h"
 
 namespace {
 
@@ -74,6 +74,45 @@ TEST(ReferenceRun, KalmanPredictsAConstantMovementOneLatencyAhead) {
     EXPECT_DOUBLE_EQ(late.front().latency_ms, 20);
 }
 
+// Linear extrapolation carries each sample ahead along the speed of the
+// last two: on a line at 1 px/ms every output from the second sample on is
+// exactly one latency ahead, and a turn shows at once, overshooting by the
+// old speed for one sample only.
+TEST(ReferenceRun, LinearExtrapolatesTheLastTwoSamples) {
+    const auto raw = [](double t) {
+        const int32_t at = static_cast<int32_t>(std::lround(t));
+        return point{t <= 80 ? 100 + at : 180 - (at - 80), 300};
+    };
+    const workbench::run recorded = wt::run_of({wt::stroke_of(wt::sampled(20, 8, raw, raw))});
+    workbench::reference_filter f;
+    std::string error;
+    ASSERT_TRUE(workbench::parse_reference("linear:16", f, error)) << error;
+    const workbench::run r = workbench::reference_run(recorded, f);
+    const std::vector<workbench::sample>& in = recorded.strokes[0].samples;
+    const std::vector<workbench::sample>& out = r.strokes[0].samples;
+    ASSERT_EQ(out.size(), in.size());
+    EXPECT_EQ(out[0].output.x, in[0].raw.x);
+    for (size_t i = 1; i < in.size(); ++i) {
+        const int32_t speed_px_per_8ms = in[i].raw.x - in[i - 1].raw.x;
+        EXPECT_EQ(out[i].output.x, in[i].raw.x + 2 * speed_px_per_8ms) << i;
+        EXPECT_EQ(out[i].output.y, 300) << i;
+        EXPECT_TRUE(out[i].prediction_on);
+        EXPECT_DOUBLE_EQ(out[i].latency_ms, 16);
+    }
+    EXPECT_EQ(r.strokes[0].engagement.predicted, in.size());
+    EXPECT_EQ(r.label, "linear 16");
+    EXPECT_EQ(f.settings,
+              "linear extrapolation on the raw strokes: the speed of the last two samples, 16 ms "
+              "ahead");
+}
+
+TEST(ReferenceRun, AnUnknownNameListsEveryFilter) {
+    workbench::reference_filter f;
+    std::string error;
+    EXPECT_FALSE(workbench::parse_reference("median:1", f, error));
+    EXPECT_EQ(error, "unknown filter \"median\" (one-euro, kalman or linear)");
+}
+
 TEST(ReferenceRun, ReadsItsChoiceStrictly) {
     struct spec_case {
         const char* text;
@@ -88,6 +127,10 @@ TEST(ReferenceRun, ReadsItsChoiceStrictly) {
                                spec_case{"one-euro:0,0.007,1", false, ""},
                                spec_case{"kalman:0.02,1,5,-20", false, ""},
                                spec_case{"one-euro:1,,1", false, ""},
+                               spec_case{"linear", true, "linear 20"},
+                               spec_case{"linear:8.5", true, "linear 8.5"},
+                               spec_case{"linear:8,1", false, ""},
+                               spec_case{"linear:-8", false, ""},
                                spec_case{"median", false, ""}}) {
         workbench::reference_filter f;
         std::string error;

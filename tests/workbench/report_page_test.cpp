@@ -1,16 +1,16 @@
 // The report page as text: self-contained, with the data and the table in
 // it, and nothing from the runs able to break out of its elements.
-#include "report_page.h"
+#include "workbench/report_page.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <limits>
 
-#include "figures.h"
-#include "page_text.h"
-#include "run_codec.h"
-#include "synthetic.h"
+#include "workbench/figures.h"
+#include "workbench/page_text.h"
+#include "run_data/run_codec.h"
+#include "workbench/synthetic.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Splitting replayed streams into strokes of the first finger, in the
 // protocols the recordings use.
-#include "run_builder.h"
+#include "run_data/run_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
-#include "frames.h"
-#include "log_lines.h"
-#include "run_codec.h"
+#include "workbench/figures.h"
+#include "workbench/frames.h"
+#include "run_data/log_lines.h"
+#include "run_data/run_codec.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The --stats table: its rows, columns and number formats.
-#include "stats_table.h"
+#include "workbench/stats_table.h"
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,13 @@
 
 #include <unistd.h>
 
-#include "figures.h"
-#include "log_lines.h"
-#include "reference_runs.h"
-#include "run_codec.h"
-#include "stretches.h"
-#include "synthetic.h"
-#include "value_pool.h"
+#include "workbench/figures.h"
+#include "run_data/log_lines.h"
+#include "workbench/reference_runs.h"
+#include "run_data/run_codec.h"
+#include "workbench/stretches.h"
+#include "workbench/synthetic.h"
+#include "workbench/value_pool.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "stretches.h"
+#include "workbench/stretches.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "synthetic.h"
+#include "workbench/synthetic.h"
 
 #include <cmath>
 

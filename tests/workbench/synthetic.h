@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "frames.h"
-#include "model.h"
+#include "workbench/frames.h"
+#include "run_data/model.h"
 
 namespace wt {
 

@@ -1,9 +1,9 @@
-#include "args.h"
+#include "replay/args.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "numbers.h"
+#include "forms/numbers.h"
 
 namespace replay {
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "workbench/workbench_options.h"
+
 namespace replay {
 
 // Reads the value of option `name` at argv[i], given as "--name VALUE" (i
@@ -16,54 +18,17 @@ namespace replay {
 bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
                   std::string& value, bool& matched, std::string& error);
 
-enum class device_choice {
-    default_record,  // the built-in record
-    params_file,     // --params FILE
-    no_device,       // --no-device: "/dev/touch" cannot be opened
-    ioctl_error,     // --ioctl-error: the parameter ioctl fails
-};
+using workbench::compare_choice;
+using workbench::default_copy_limit;
+using workbench::progress_choice;
 
-enum class compare_choice {
-    none,
-    params,  // --compare PARAMS_A PARAMS_B...: device records
-    levels,  // --compare-levels N M...: prediction levels
-};
-
-enum class progress_choice { automatic, always, never };
-
-constexpr unsigned long long default_copy_limit = 1ull << 30;  // 1 GiB
-
-struct options {
-    device_choice device = device_choice::default_record;
-    std::string params_path;
-    std::vector<std::pair<std::string, std::string>> properties;  // in command-line order
-    bool zephyr_level_given = false;
-    int32_t zephyr_level = 0;
-    bool trace = false;
-    std::string log_path;  // empty: messages to standard error
+// The whole command line: what the runs and the workbench take, and what
+// only the command itself reads.
+struct options : workbench::workbench_options {
     std::string input_path;  // empty or "-": standard input
-    // --device PATH|NAME|NUMBER: the device of a recording of several whose
-    // events reach the library; empty: the touch device.
-    std::string input_device;
-    // The device picked (by main, from the recording): empty for all.
-    std::string picked_device_path;
     bool help = false;
     bool version = false;  // --version
     std::string check_log_path;  // --check-log CAPTURE
-
-    // The workbench.
-    bool stats = false;       // --stats: the figures on standard error after the replay
-    std::string report_path;  // --report FILE.html
-    std::string export_path;  // --export FILE.csv: every frame of every run
-    std::string stats_json_path;  // --stats-json FILE: every figure of every run
-    std::vector<std::string> references;  // --reference FILTER[:PARAMS], in command-line order
-    compare_choice compare = compare_choice::none;
-    std::vector<std::string> compare_params;  // two or more
-    std::vector<int32_t> compare_levels;      // two or more
-    progress_choice progress = progress_choice::automatic;
-    // --copy-limit: the most bytes copied of an input that is not a
-    // regular file, for the workbench's several runs.
-    unsigned long long copy_limit = default_copy_limit;
 };
 
 // The two lines of usage, and what each option does.

@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "args.h"
-#include "check_log.h"
-#include "devices.h"
-#include "output_file.h"
-#include "params_file.h"
-#include "progress.h"
-#include "reference_runs.h"
-#include "temporary_file.h"
-#include "run_setup.h"
+#include "replay/args.h"
+#include "replay_core/check_log.h"
+#include "forms/devices.h"
+#include "files/output_file.h"
+#include "forms/params_file.h"
+#include "replay_core/progress.h"
+#include "workbench/reference_runs.h"
+#include "files/temporary_file.h"
+#include "replay_core/run_setup.h"
 #include "shared/version.h"
-#include "workbench_mode.h"
+#include "workbench/workbench_mode.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
             }
             break;
     }
-    replay::distinct_labels(plans);
+    workbench::distinct_labels(plans);
     return true;
 }
 
@@ -130,15 +130,6 @@ int spool(int input, const std::string& input_name, unsigned long long limit,
     const int descriptor = dup(fileno(copy));
     std::fclose(copy);
     return descriptor;
-}
-
-replay::progress_mode progress_mode_of(replay::progress_choice choice) {
-    switch (choice) {
-        case replay::progress_choice::always: return replay::progress_mode::always;
-        case replay::progress_choice::never: return replay::progress_mode::never;
-        case replay::progress_choice::automatic: break;
-    }
-    return replay::progress_mode::automatic;
 }
 
 unsigned long long size_from_here(int input) {
@@ -302,7 +293,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!workbench) {
-        replay::progress_meter progress(progress_mode_of(options.progress), "",
+        replay::progress_meter progress(workbench::progress_mode_of(options.progress), "",
                                         size_from_here(input));
         status = replay::execute_run(plans[0], options, input, input_name.c_str(), stdout,
                                      user_log, nullptr, &progress);
@@ -323,7 +314,7 @@ int main(int argc, char** argv) {
         if (picked != 0) {
             return picked;
         }
-        status = replay::run_workbench(options, plans, input, start, input_name.c_str(),
+        status = workbench::run_workbench(options, plans, input, start, input_name.c_str(),
                                        user_log, report);
     }
 

@@ -1,12 +1,12 @@
-#include "command_line.h"
+#include "tune/command_line.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
-#include "args.h"
-#include "numbers.h"
+#include "replay/args.h"
+#include "forms/numbers.h"
 
 namespace tune {
 

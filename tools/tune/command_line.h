@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "objective.h"
+#include "tune/objective.h"
 
 namespace tune {
 

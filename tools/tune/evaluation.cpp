@@ -1,4 +1,4 @@
-#include "evaluation.h"
+#include "tune/evaluation.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frames.h"
-#include "run_builder.h"
-#include "run_setup.h"
+#include "workbench/frames.h"
+#include "run_data/run_builder.h"
+#include "replay_core/run_setup.h"
 
 namespace tune {
 
@@ -28,7 +28,7 @@ int replay_recording(const std::string& path, const device_record& record, int32
     }
     plan.level_given = true;
     plan.level = level;
-    const replay::options options;  // no properties, no tracing of the user's
+    const replay::run_options options;  // no properties, no tracing of the user's
     workbench::run_builder builder(path, replay::plan_pixel_density(plan));
     const int status = replay::execute_run(plan, options, input, path.c_str(), nullptr, nullptr,
                                            &builder, nullptr);

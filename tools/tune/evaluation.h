@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
-#include "model.h"
-#include "record.h"
-#include "settings.h"
+#include "workbench/figures.h"
+#include "run_data/model.h"
+#include "tune/record.h"
+#include "workbench/settings.h"
 
 namespace tune {
 

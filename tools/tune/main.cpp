@@ -14,22 +14,31 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "evaluation.h"
-#include "output_file.h"
-#include "params_file.h"
-#include "pool.h"
-#include "progress_line.h"
-#include "record.h"
-#include "report.h"
-#include "search.h"
+#include "replay_core/progress.h"
+#include "tune/command_line.h"
+#include "tune/evaluation.h"
+#include "files/output_file.h"
+#include "forms/params_file.h"
+#include "tune/pool.h"
+#include "tune/record.h"
+#include "tune/report.h"
+#include "tune/search.h"
 #include "shared/version.h"
-#include "stats_table.h"
-#include "summary_text.h"
+#include "workbench/stats_table.h"
+#include "tune/summary_text.h"
 
 namespace {
 
 using namespace tune;
+
+replay::progress_mode progress_mode_of(progress_choice choice) {
+    switch (choice) {
+        case progress_choice::always: return replay::progress_mode::always;
+        case progress_choice::never: return replay::progress_mode::never;
+        case progress_choice::automatic: break;
+    }
+    return replay::progress_mode::automatic;
+}
 
 int fail(const std::string& message) {
     std::fflush(stdout);
@@ -118,6 +127,252 @@ std::string stop_reason(const search_outcome& o) {
     return "done";
 }
 
+// The starting record (the default, or --params), which must enable the
+// library, and recordings that can be opened.
+bool read_start(const tune_options& options, device_record& start, std::string& error) {
+    start = default_record();
+    if (!options.params_path.empty()) {
+        int32_t fields[replay::record_fields];
+        if (!replay::read_params_file(options.params_path, fields, error)) {
+            return false;
+        }
+        std::copy(fields, fields + record_fields, start.field.begin());
+    }
+    if (start.enable() != 1) {
+        error = "the starting record has enable " + std::to_string(start.enable()) +
+                ": the library would stand aside (enable must be 1)";
+        return false;
+    }
+    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
+        for (const std::string& file : *files) {
+            const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                error = file + ": cannot open: " + std::strerror(errno);
+                return false;
+            }
+            close(fd);
+        }
+    }
+    return true;
+}
+
+// The outputs are no input, and are opened before the search, so that one
+// that cannot be written is known before the time is spent.
+bool open_outputs(const tune_options& options, replay::output_file& params_out,
+                  replay::output_file& report_out, std::string& error) {
+    std::vector<replay::file_identity> inputs;
+    replay::file_identity identity;
+    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
+        for (const std::string& file : *files) {
+            if (replay::identity_of_path(file, identity)) inputs.push_back(identity);
+        }
+    }
+    if (!options.params_path.empty() && replay::identity_of_path(options.params_path, identity)) {
+        inputs.push_back(identity);
+    }
+    for (const std::string* output : {&options.output_path, &options.report_path}) {
+        if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
+            return false;
+        }
+    }
+    if (!options.output_path.empty() && !options.report_path.empty() &&
+        replay::identity_of_path(options.output_path, identity) &&
+        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+        return false;
+    }
+    if (!options.output_path.empty() &&
+        !params_out.open(options.output_path, "the params file", error)) {
+        return false;
+    }
+    if (!options.report_path.empty() &&
+        !report_out.open(options.report_path, "the report file", error)) {
+        return false;
+    }
+    return true;
+}
+
+// The levels start and best are measured at: those asked, the search's and
+// 0 (the runs without prediction), in order.
+std::vector<int32_t> levels_to_measure(const tune_options& options) {
+    std::vector<int32_t> levels = options.levels;
+    for (int32_t needed : {options.level, int32_t{0}}) {
+        if (std::find(levels.begin(), levels.end(), needed) == levels.end()) {
+            levels.push_back(needed);
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+// The search from `start`, with its progress line; `search_seconds` is the
+// time it took.
+bool search_records(const tune_options& options, const device_record& start, run_pool& pool,
+                    double density, search_outcome& outcome, double& search_seconds,
+                    std::string& error) {
+    const int64_t began = now_ns();
+    search_settings settings;
+    settings.seed = options.seed;
+    settings.max_records = options.max_runs;
+    settings.deadline_ns =
+        options.budget_s > 0 ? began + static_cast<int64_t>(options.budget_s * 1e9) : 0;
+    settings.search_density = options.search_density;
+
+    replay::progress_line line(progress_mode_of(options.progress));
+    std::string last_text;
+    size_t records_done = 0;
+    std::string best_text = "measuring the start";
+    auto show = [&](bool now) {
+        std::string text = std::to_string(records_done) + " records measured, " + best_text;
+        if (settings.deadline_ns != 0) {
+            const double left = std::max<double>(0, (settings.deadline_ns - now_ns()) / 1e9);
+            text += ", " + workbench::fixed(left, 0) + " s left";
+        }
+        if (line.enabled()) {
+            last_text = "quillon-tune: " + text;
+            if (line.due(now)) {
+                line.show(last_text);
+            }
+        }
+    };
+    const measure_fn measure = [&](const std::vector<device_record>& records,
+                                   std::vector<std::optional<candidate_figures>>& figures,
+                                   std::string& why) {
+        return pool.measure_all(records, options.level, density, figures, settings.deadline_ns,
+                                why, [&] {
+                                    ++records_done;
+                                    show(false);
+                                });
+    };
+    const bool searched = run_search(start, options.goal, settings, measure, outcome, error,
+                                     [&](const search_outcome& o) {
+                                         const candidate_figures& f = o.trials[o.best].figures;
+                                         best_text = "best jitter " +
+                                                     (f.jitter.ratio_defined
+                                                          ? workbench::fixed(f.jitter.ratio, 3)
+                                                          : std::string("-")) +
+                                                     ", |lag| " +
+                                                     workbench::fixed(lag_size_ms(f), 2) + " ms";
+                                         show(false);
+                                     });
+    search_seconds = (now_ns() - began) / 1e9;
+    if (searched) {
+        show(true);
+    }
+    line.finish(last_text);
+    return searched;
+}
+
+// Everything the search and the measurements of start and best found.
+struct tune_result {
+    std::vector<int32_t> levels;
+    size_t at_level = 0;  // the search's level among `levels`
+    search_outcome outcome;
+    double search_seconds = 0;
+    unsigned jobs = 0;
+    measured_set seen;
+    measured_set unseen;  // the held-out recordings
+    std::vector<level_comparison> shown_levels;  // the levels asked and the search's
+    std::vector<level_comparison> shown_unseen;
+    std::string names;  // the recordings' file names
+    std::string summary_line;
+};
+
+std::string joined_names(const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& r : paths) {
+        names += (names.empty() ? "" : ", ") + base_name(r);
+    }
+    return names;
+}
+
+// The text on standard output: the search, start against best, the front,
+// the levels, the held-out recordings, the workbench's table, the record.
+std::string result_text(const tune_options& options, const device_record& start,
+                        const tune_result& r, const std::string& front,
+                        const workbench::stats_table& table) {
+    const search_outcome& outcome = r.outcome;
+    const device_record& best = outcome.trials[outcome.best].record;
+    std::string text;
+    text += "recordings: " + r.names + "\n";
+    text += "search: " + r.summary_line + "\n";
+    text += "objective: " + describe(options.goal) + ", prediction level " +
+            std::to_string(options.level) + " (" + level_latency(options.level) + ")\n\n";
+    text += head_table(start, best, r.seen.levels[r.at_level].start,
+                       r.seen.levels[r.at_level].best, options.goal);
+    const score best_score = outcome.trials[outcome.best].rating;
+    if (!options.goal.weighted && !best_score.feasible) {
+        text += "\nno record tried keeps the jitter within " +
+                workbench::fixed(options.goal.jitter_target, 2) +
+                " of raw: the best is the one with the least jitter\n";
+    }
+    text += "\ntrade-off front of the records tried (no other has both less jitter and less "
+            "|lag|):\n" + front;
+    text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
+            "shift;\nerror: mean distance of the output from the finger one latency later; "
+            "no pred.: the same\nwith the prediction off):\n";
+    text += level_table(r.shown_levels);
+    if (!options.holdout.empty()) {
+        text += "\nheld out, unseen by the search (" + joined_names(options.holdout) + "):\n";
+        text += head_table(start, best, r.unseen.levels[r.at_level].start,
+                           r.unseen.levels[r.at_level].best, options.goal);
+        text += "\n" + level_table(r.shown_unseen);
+    }
+    text += "\nthe workbench's figures at prediction level " + std::to_string(options.level) +
+            ", pooled over the recordings:\n";
+    text += workbench::format_stats_text(table);
+    text += "\nbest record (params file):\n" + params_text(best) + "\n";
+    text += "as a tuning line of a recording (setQuillonPara):\n" + para_line(best) + "\n";
+    return text;
+}
+
+std::string result_page(const tune_options& options, tune_result& r, const std::string& front,
+                        const workbench::stats_table& table) {
+    report_input page;
+    page.title = "Tuning search: " + r.names;
+    page.subtitle = r.summary_line + "; prediction level " + std::to_string(options.level);
+    page.objective = describe(options.goal);
+    page.has_target = !options.goal.weighted;
+    page.jitter_target = options.goal.jitter_target;
+    page.outcome = &r.outcome;
+    page.start = 0;
+    page.start_run = &r.seen.start_runs[r.at_level];
+    page.best_run = &r.seen.best_runs[r.at_level];
+    page.stroke_sources = r.seen.stroke_sources;
+    page.figures = table;
+    page.level_text = level_table(r.shown_levels);
+    if (!options.holdout.empty()) {
+        page.level_text += "\nheld out, unseen by the search:\n" + level_table(r.shown_unseen);
+    }
+    page.front_text = front;
+    return report_page(page);
+}
+
+// Start and best at every level, over the recordings and the held-out ones.
+bool measure_start_and_best(const tune_options& options, const device_record& start,
+                            run_pool& pool, double density, tune_result& r, std::string& error) {
+    const device_record& best = r.outcome.trials[r.outcome.best].record;
+    if (!measure_levels(pool, start, best, r.levels, density, r.seen, error)) {
+        return false;
+    }
+    if (!options.holdout.empty()) {
+        run_pool holdout_pool(options.holdout, r.jobs);
+        if (!measure_levels(holdout_pool, start, best, r.levels, density, r.unseen, error)) {
+            return false;
+        }
+    }
+    r.at_level = static_cast<size_t>(
+        std::find(r.levels.begin(), r.levels.end(), options.level) - r.levels.begin());
+    for (size_t l = 0; l < r.levels.size(); ++l) {
+        const bool asked = std::find(options.levels.begin(), options.levels.end(),
+                                     r.levels[l]) != options.levels.end();
+        if (asked || r.levels[l] == options.level) {
+            r.shown_levels.push_back(r.seen.levels[l]);
+            if (!options.holdout.empty()) r.shown_unseen.push_back(r.unseen.levels[l]);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,219 +392,45 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    device_record start = default_record();
-    if (!options.params_path.empty()) {
-        int32_t fields[replay::record_fields];
-        if (!replay::read_params_file(options.params_path, fields, error)) {
-            return fail(error);
-        }
-        std::copy(fields, fields + record_fields, start.field.begin());
-    }
-    if (start.enable() != 1) {
-        return fail("the starting record has enable " + std::to_string(start.enable()) +
-                    ": the library would stand aside (enable must be 1)");
-    }
-    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
-        for (const std::string& file : *files) {
-            const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                return fail(file + ": cannot open: " + std::strerror(errno));
-            }
-            close(fd);
-        }
-    }
-
-    // The outputs are no input, and are opened before the search, so that
-    // one that cannot be written is known before the time is spent.
-    std::vector<replay::file_identity> inputs;
-    replay::file_identity identity;
-    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
-        for (const std::string& file : *files) {
-            if (replay::identity_of_path(file, identity)) inputs.push_back(identity);
-        }
-    }
-    if (!options.params_path.empty() && replay::identity_of_path(options.params_path, identity)) {
-        inputs.push_back(identity);
-    }
-    for (const std::string* output : {&options.output_path, &options.report_path}) {
-        if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
-            return fail(error);
-        }
-    }
-    if (!options.output_path.empty() && !options.report_path.empty() &&
-        replay::identity_of_path(options.output_path, identity) &&
-        !replay::check_not_an_input(options.report_path, {identity}, error)) {
-        return fail(error);
-    }
+    device_record start;
     replay::output_file params_out;
-    if (!options.output_path.empty() &&
-        !params_out.open(options.output_path, "the params file", error)) {
-        return fail(error);
-    }
     replay::output_file report_out;
-    if (!options.report_path.empty() &&
-        !report_out.open(options.report_path, "the report file", error)) {
+    if (!read_start(options, start, error) ||
+        !open_outputs(options, params_out, report_out, error)) {
         return fail(error);
     }
 
-    std::vector<int32_t> levels = options.levels;
-    for (int32_t needed : {options.level, int32_t{0}}) {
-        if (std::find(levels.begin(), levels.end(), needed) == levels.end()) {
-            levels.push_back(needed);
-        }
-    }
-    std::sort(levels.begin(), levels.end());
-
-    const unsigned jobs = options.jobs > 0 ? options.jobs : processors_online();
-    run_pool pool(options.recordings, jobs);
+    tune_result r;
+    r.levels = levels_to_measure(options);
+    r.jobs = options.jobs > 0 ? options.jobs : processors_online();
+    run_pool pool(options.recordings, r.jobs);
     // The figures of every candidate use the panel's density, the start's.
     const double density = start.density() > 0 ? start.density() : 146;
-
-    const int64_t began = now_ns();
-    search_settings settings;
-    settings.seed = options.seed;
-    settings.max_records = options.max_runs;
-    settings.deadline_ns =
-        options.budget_s > 0 ? began + static_cast<int64_t>(options.budget_s * 1e9) : 0;
-    settings.search_density = options.search_density;
-
-    progress_line line(options.progress);
-    size_t records_done = 0;
-    std::string best_text = "measuring the start";
-    auto show = [&](bool now) {
-        std::string text = std::to_string(records_done) + " records measured, " + best_text;
-        if (settings.deadline_ns != 0) {
-            const double left = std::max<double>(0, (settings.deadline_ns - now_ns()) / 1e9);
-            text += ", " + workbench::fixed(left, 0) + " s left";
-        }
-        line.update(text, now);
-    };
-    const measure_fn measure = [&](const std::vector<device_record>& records,
-                                   std::vector<std::optional<candidate_figures>>& figures,
-                                   std::string& why) {
-        return pool.measure_all(records, options.level, density, figures, settings.deadline_ns,
-                                why, [&] {
-                                    ++records_done;
-                                    show(false);
-                                });
-    };
-    search_outcome outcome;
-    const bool searched = run_search(start, options.goal, settings, measure, outcome, error,
-                                     [&](const search_outcome& o) {
-                                         const candidate_figures& f = o.trials[o.best].figures;
-                                         best_text = "best jitter " +
-                                                     (f.jitter.ratio_defined
-                                                          ? workbench::fixed(f.jitter.ratio, 3)
-                                                          : std::string("-")) +
-                                                     ", |lag| " +
-                                                     workbench::fixed(lag_size_ms(f), 2) + " ms";
-                                         show(false);
-                                     });
-    const double search_seconds = (now_ns() - began) / 1e9;
-    if (!searched) {
-        line.finish();
+    if (!search_records(options, start, pool, density, r.outcome, r.search_seconds, error) ||
+        !measure_start_and_best(options, start, pool, density, r, error)) {
         return fail(error);
     }
-    show(true);
-    line.finish();
 
-    const device_record& best = outcome.trials[outcome.best].record;
-    measured_set seen;
-    if (!measure_levels(pool, start, best, levels, density, seen, error)) {
-        return fail(error);
-    }
-    measured_set unseen;
-    if (!options.holdout.empty()) {
-        run_pool holdout_pool(options.holdout, jobs);
-        if (!measure_levels(holdout_pool, start, best, levels, density, unseen, error)) {
-            return fail(error);
-        }
-    }
-    const size_t at_level = static_cast<size_t>(
-        std::find(levels.begin(), levels.end(), options.level) - levels.begin());
-    std::vector<level_comparison> shown_levels, shown_unseen;
-    for (size_t l = 0; l < levels.size(); ++l) {
-        const bool asked = std::find(options.levels.begin(), options.levels.end(), levels[l]) !=
-                           options.levels.end();
-        if (asked || levels[l] == options.level) {
-            shown_levels.push_back(seen.levels[l]);
-            if (!options.holdout.empty()) shown_unseen.push_back(unseen.levels[l]);
-        }
-    }
-
-    std::string names;
-    for (const std::string& r : options.recordings) {
-        names += (names.empty() ? "" : ", ") + base_name(r);
-    }
-    const std::string summary_line =
-        std::to_string(outcome.trials.size()) + " records measured in " +
-        seconds_text(search_seconds) + " (" + std::to_string(jobs) + " runs at a time, seed " +
-        std::to_string(options.seed) + "): " + stop_reason(outcome);
-    std::string text;
-    text += "recordings: " + names + "\n";
-    text += "search: " + summary_line + "\n";
-    text += "objective: " + describe(options.goal) + ", prediction level " +
-            std::to_string(options.level) + " (" + level_latency(options.level) + ")\n\n";
-    text += head_table(start, best, seen.levels[at_level].start, seen.levels[at_level].best,
-                       options.goal);
-    const score best_score = outcome.trials[outcome.best].rating;
-    if (!options.goal.weighted && !best_score.feasible) {
-        text += "\nno record tried keeps the jitter within " +
-                workbench::fixed(options.goal.jitter_target, 2) +
-                " of raw: the best is the one with the least jitter\n";
-    }
-    const std::string front = front_table(outcome);
-    text += "\ntrade-off front of the records tried (no other has both less jitter and less "
-            "|lag|):\n" + front;
-    text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
-            "shift;\nerror: mean distance of the output from the finger one latency later; "
-            "no pred.: the same\nwith the prediction off):\n";
-    text += level_table(shown_levels);
-    if (!options.holdout.empty()) {
-        std::string held;
-        for (const std::string& r : options.holdout) {
-            held += (held.empty() ? "" : ", ") + base_name(r);
-        }
-        text += "\nheld out, unseen by the search (" + held + "):\n";
-        text += head_table(start, best, unseen.levels[at_level].start,
-                           unseen.levels[at_level].best, options.goal);
-        text += "\n" + level_table(shown_unseen);
-    }
+    r.names = joined_names(options.recordings);
+    r.summary_line = std::to_string(r.outcome.trials.size()) + " records measured in " +
+                     seconds_text(r.search_seconds) + " (" + std::to_string(r.jobs) +
+                     " runs at a time, seed " + std::to_string(options.seed) +
+                     "): " + stop_reason(r.outcome);
+    const std::string front = front_table(r.outcome);
     const workbench::stats_table table = workbench::make_stats_table(
-        {{"start", &seen.levels[at_level].start}, {"best", &seen.levels[at_level].best}});
-    text += "\nthe workbench's figures at prediction level " + std::to_string(options.level) +
-            ", pooled over the recordings:\n";
-    text += workbench::format_stats_text(table);
-    text += "\nbest record (params file):\n" + params_text(best) + "\n";
-    text += "as a tuning line of a recording (setQuillonPara):\n" + para_line(best) + "\n";
+        {{"start", &r.seen.levels[r.at_level].start}, {"best", &r.seen.levels[r.at_level].best}});
+    const std::string text = result_text(options, start, r, front, table);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 
+    const device_record& best = r.outcome.trials[r.outcome.best].record;
     if (!options.output_path.empty() &&
         !finish_output(params_out, params_text(best) + "\n", error)) {
         return fail(error);
     }
-    if (!options.report_path.empty()) {
-        report_input page;
-        page.title = "Tuning search: " + names;
-        page.subtitle = summary_line + "; prediction level " + std::to_string(options.level);
-        page.objective = describe(options.goal);
-        page.has_target = !options.goal.weighted;
-        page.jitter_target = options.goal.jitter_target;
-        page.outcome = &outcome;
-        page.start = 0;
-        page.start_run = &seen.start_runs[at_level];
-        page.best_run = &seen.best_runs[at_level];
-        page.stroke_sources = seen.stroke_sources;
-        page.figures = table;
-        page.level_text = level_table(shown_levels);
-        if (!options.holdout.empty()) {
-            page.level_text += "\nheld out, unseen by the search:\n" + level_table(shown_unseen);
-        }
-        page.front_text = front;
-        if (!finish_output(report_out, report_page(page), error)) {
-            return fail(error);
-        }
+    if (!options.report_path.empty() &&
+        !finish_output(report_out, result_page(options, r, front, table), error)) {
+        return fail(error);
     }
     return 0;
 }

@@ -1,8 +1,8 @@
-#include "objective.h"
+#include "tune/objective.h"
 
 #include <cmath>
 
-#include "stats_table.h"
+#include "workbench/stats_table.h"
 
 namespace tune {
 

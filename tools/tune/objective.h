@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "evaluation.h"
+#include "tune/evaluation.h"
 
 namespace tune {
 

@@ -1,4 +1,4 @@
-#include "pareto.h"
+#include "tune/pareto.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "pool.h"
+#include "tune/pool.h"
 
 #include <sys/wait.h>
 #include <time.h>
@@ -10,8 +10,9 @@
 #include <map>
 #include <type_traits>
 
-#include "run_codec.h"
-#include "temporary_file.h"
+#include "files/temporary_file.h"
+#include "replay_core/child_run.h"
+#include "run_data/run_codec.h"
 
 namespace tune {
 namespace {
@@ -67,34 +68,26 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
     bool failed = false;
 
     auto start_one = [&](size_t index) -> bool {
-        child c{index, replay::open_temporary_file(error), nullptr};
-        if (c.data != nullptr) {
-            c.messages = replay::open_temporary_file(error);
-        }
-        if (c.data == nullptr || c.messages == nullptr) {
-            if (c.data != nullptr) std::fclose(c.data);
+        child c{index, nullptr, replay::open_temporary_file(error)};
+        if (c.messages == nullptr) {
             return false;
         }
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid < 0) {
-            error = std::string("cannot start a run: ") + std::strerror(errno);
-            std::fclose(c.data);
-            std::fclose(c.messages);
-            return false;
-        }
-        if (pid == 0) {
-            dup2(fileno(c.messages), STDERR_FILENO);
-            int status = body(index, c.data);
-            if (status == 0 && std::fflush(c.data) != 0) {
+        const auto run_body = [&](std::FILE* data) {
+            int status = body(index, data);
+            if (status == 0 && std::fflush(data) != 0) {
                 std::fprintf(stderr, "quillon-tune: cannot hand the result over: %s\n",
                              std::strerror(errno));
                 status = 1;
             }
-            std::fflush(nullptr);
-            _exit(status);
+            return status;
+        };
+        replay::child_run_process started;
+        if (!replay::start_child_run(run_body, c.messages, started, error)) {
+            std::fclose(c.messages);
+            return false;
         }
-        running.emplace(pid, c);
+        c.data = started.data;
+        running.emplace(started.pid, c);
         return true;
     };
 
@@ -126,11 +119,12 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
         const child c = found->second;
         running.erase(found);
         if (!failed) {
-            if (WIFSIGNALED(wait_status)) {
+            const replay::child_run_end end = replay::child_run_end_of(wait_status);
+            if (end.signal != 0) {
                 error = "a run of " + name_of(c.index) + " ended with signal " +
-                        std::to_string(WTERMSIG(wait_status));
+                        std::to_string(end.signal);
                 failed = true;
-            } else if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
+            } else if (end.status != 0) {
                 const std::string said = bare_message(read_all(c.messages));
                 error = said.empty() ? "a run of " + name_of(c.index) + " failed" : said;
                 failed = true;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "evaluation.h"
-#include "model.h"
-#include "record.h"
+#include "tune/evaluation.h"
+#include "run_data/model.h"
+#include "tune/record.h"
 
 namespace tune {
 

@@ -1,4 +1,4 @@
-#include "record.h"
+#include "tune/record.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
-#include "report.h"
+#include "tune/report.h"
 
 #include <cmath>
 
-#include "frames.h"
-#include "page_text.h"
-#include "pareto.h"
-#include "report_assets.h"
-#include "report_page.h"
-#include "tune_assets.h"
+#include "workbench/frames.h"
+#include "workbench/page_text.h"
+#include "tune/pareto.h"
+#include "workbench/report_assets.h"
+#include "workbench/report_page.h"
+#include "tune/tune_assets.h"
 
 namespace tune {
 namespace {

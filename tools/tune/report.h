@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
-#include "search.h"
-#include "settings.h"
-#include "stats_table.h"
+#include "run_data/model.h"
+#include "tune/search.h"
+#include "workbench/settings.h"
+#include "workbench/stats_table.h"
 
 namespace tune {
 

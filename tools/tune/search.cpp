@@ -1,11 +1,11 @@
-#include "search.h"
+#include "tune/search.h"
 
 #include <algorithm>
 #include <map>
 #include <random>
 
 
-#include "pool.h"
+#include "tune/pool.h"
 
 namespace tune {
 namespace {

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "evaluation.h"
-#include "objective.h"
-#include "record.h"
+#include "tune/evaluation.h"
+#include "tune/objective.h"
+#include "tune/record.h"
 
 namespace tune {
 

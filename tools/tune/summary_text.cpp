@@ -1,10 +1,10 @@
-#include "summary_text.h"
+#include "tune/summary_text.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pareto.h"
-#include "stats_table.h"
+#include "tune/pareto.h"
+#include "workbench/stats_table.h"
 
 namespace tune {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
-#include "objective.h"
-#include "record.h"
-#include "search.h"
+#include "workbench/figures.h"
+#include "tune/objective.h"
+#include "tune/record.h"
+#include "tune/search.h"
 
 namespace tune {
 

@@ -1,4 +1,4 @@
-#include "absinfo.h"
+#include "workbench/absinfo.h"
 
 #include <cmath>
 #include <cstdio>

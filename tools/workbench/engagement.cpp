@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <map>
 
-#include "figures.h"
+#include "workbench/figure_table.h"
+#include "workbench/figures.h"
+#include "workbench/page_text.h"
 
 namespace workbench {
 
@@ -142,5 +145,100 @@ std::string stroke_engagement_text(const stroke& s) {
     }
     return text;
 }
+
+namespace {
+
+class engagement_gatherer : public figure_gatherer {
+public:
+    explicit engagement_gatherer(const run& header) { e_.startup_failure = header.startup_failure; }
+    void add(const figure_stroke& s) override { add_engagement(e_, s.recorded); }
+    bool result(run_figures& out, bool) override {
+        out.engagement = e_;
+        return true;
+    }
+
+private:
+    engagement_figures e_;
+};
+
+std::unique_ptr<figure_gatherer> engagement_gatherer_of(const figure_context& context) {
+    return std::make_unique<engagement_gatherer>(context.header);
+}
+
+void engagement_rows(stats_rows& rows) {
+    rows.section("engagement");
+    rows.add("strokes filtered", [](const run_figures& f) {
+        return count_cell(f.engagement.filtered) + " of " + count_cell(f.engagement.strokes);
+    });
+    rows.add("strokes predicted", [](const run_figures& f) {
+        return count_cell(f.engagement.predicted) + " of " + count_cell(f.engagement.strokes);
+    });
+    // A line per cause that any run has, with its count of strokes.
+    std::map<idle_cause, bool> alone;
+    std::map<idle_cause, bool> short_of;
+    for (const labelled_figures& r : rows.runs()) {
+        for (const auto& entry : r.figures->engagement.left_alone) {
+            alone[entry.first] = true;
+        }
+        for (const auto& entry : r.figures->engagement.cut_short) {
+            short_of[entry.first] = true;
+        }
+    }
+    const auto cause_count = [](const std::map<idle_cause, size_t>& m, idle_cause c) {
+        const auto found = m.find(c);
+        return count_cell(found == m.end() ? 0 : found->second);
+    };
+    for (const auto& entry : alone) {
+        const idle_cause c = entry.first;
+        rows.add("not filtered: " + idle_cause_label(c), [&](const run_figures& f) {
+            return cause_count(f.engagement.left_alone, c);
+        });
+    }
+    for (const auto& entry : short_of) {
+        const idle_cause c = entry.first;
+        rows.add("filtered in part: " + idle_cause_label(c), [&](const run_figures& f) {
+            return cause_count(f.engagement.cut_short, c);
+        });
+    }
+    if (rows.any([](const run_figures& f) { return f.engagement.prediction_off > 0; })) {
+        rows.add("filtered, prediction off",
+                 [](const run_figures& f) { return count_cell(f.engagement.prediction_off); });
+    }
+    if (rows.any([](const run_figures& f) { return f.engagement.mixed_contacts > 0; })) {
+        rows.add("warning: contacts mixed (SYN_MT_REPORT)",
+                 [](const run_figures& f) { return count_cell(f.engagement.mixed_contacts); });
+    }
+}
+
+std::string causes_json(const std::map<idle_cause, size_t>& m) {
+    json_object o;
+    for (const auto& [cause, n] : m) {
+        const std::string label = idle_cause_label(cause);
+        o.field(label.c_str(), std::to_string(n));
+    }
+    return o.done();
+}
+
+void engagement_json(json_object& o, const run_figures& f) {
+    const engagement_figures& e = f.engagement;
+    json_object engagement;
+    engagement.count("strokes", e.strokes);
+    engagement.count("filtered", e.filtered);
+    engagement.count("filtered_whole", e.filtered_whole);
+    engagement.count("predicted", e.predicted);
+    engagement.count("prediction_off", e.prediction_off);
+    engagement.field("not_filtered", causes_json(e.left_alone));
+    engagement.field("filtered_in_part", causes_json(e.cut_short));
+    engagement.count("mixed_contacts", e.mixed_contacts);
+    engagement.count("samples", e.samples);
+    engagement.count("filtered_samples", e.filtered_samples);
+    engagement.field("startup_failure", json_string(e.startup_failure));
+    o.field("engagement", engagement.done());
+}
+
+}  // namespace
+
+extern const figure_family engagement_family = {"engagement", false, engagement_gatherer_of,
+                                                engagement_rows, engagement_json};
 
 }  // namespace workbench

@@ -1,4 +1,4 @@
-#include "exact_fit_window.h"
+#include "workbench/exact_fit_window.h"
 
 #include <algorithm>
 #include <cfloat>

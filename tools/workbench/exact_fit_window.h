@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "frames.h"
+#include "workbench/frames.h"
 
 namespace workbench {
 

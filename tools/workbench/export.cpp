@@ -1,8 +1,9 @@
-#include "export.h"
+#include "workbench/export.h"
 
 #include <cmath>
 
-#include "page_text.h"
+#include "workbench/figure_table.h"
+#include "workbench/page_text.h"
 
 namespace workbench {
 namespace {
@@ -23,108 +24,12 @@ std::string number(double v, int decimals) {
     return n == "null" ? "" : n;
 }
 
-struct json_object {
-    std::string text = "{";
-    void field(const char* name, const std::string& value) {
-        text += text.size() > 1 ? "," : "";
-        text += json_string(name) + ":" + value;
-    }
-    void number(const char* name, double v, int decimals = 6) {
-        field(name, json_number(v, decimals));
-    }
-    void count(const char* name, uint64_t n) { field(name, std::to_string(n)); }
-    void flag(const char* name, bool b) { field(name, b ? "true" : "false"); }
-    std::string done() const { return text + "}"; }
-};
-
-std::string summary_json(const summary& s) {
-    json_object o;
-    o.count("count", s.count);
-    o.number("mean", s.count ? s.mean : std::nan(""));
-    o.number("p95", s.count ? s.p95 : std::nan(""));
-    o.number("max", s.count ? s.max : std::nan(""));
-    return o.done();
-}
-
-std::string error_json(const prediction_figures& p) {
-    json_object o;
-    o.count("samples", p.samples);
-    o.number("min_latency_ms", p.samples ? p.min_latency_ms : std::nan(""));
-    o.number("max_latency_ms", p.samples ? p.max_latency_ms : std::nan(""));
-    o.field("distance_px", summary_json(p.distance));
-    o.field("along_px", summary_json(p.along));
-    o.field("across_px", summary_json(p.across));
-    o.count("steps", p.steps);
-    o.count("steps_against", p.against);
-    return o.done();
-}
-
-std::string causes_json(const std::map<idle_cause, size_t>& m) {
-    json_object o;
-    for (const auto& [cause, n] : m) {
-        const std::string label = idle_cause_label(cause);
-        o.field(label.c_str(), std::to_string(n));
-    }
-    return o.done();
-}
-
+// Each family of figures writes its own fields, in the table's order.
 std::string figures_json(const run_figures& f) {
-    json_object counts;
-    counts.count("events", f.counts.events);
-    counts.count("position_events", f.counts.position_events);
-    counts.count("changed_events", f.counts.changed_events);
-    counts.count("strokes", f.counts.strokes);
-    counts.count("samples", f.counts.samples);
-
-    const engagement_figures& e = f.engagement;
-    json_object engagement;
-    engagement.count("strokes", e.strokes);
-    engagement.count("filtered", e.filtered);
-    engagement.count("filtered_whole", e.filtered_whole);
-    engagement.count("predicted", e.predicted);
-    engagement.count("prediction_off", e.prediction_off);
-    engagement.field("not_filtered", causes_json(e.left_alone));
-    engagement.field("filtered_in_part", causes_json(e.cut_short));
-    engagement.count("mixed_contacts", e.mixed_contacts);
-    engagement.count("samples", e.samples);
-    engagement.count("filtered_samples", e.filtered_samples);
-    engagement.field("startup_failure", json_string(e.startup_failure));
-
-    json_object jitter;
-    jitter.count("stretches", f.jitter.stretches);
-    jitter.count("frames", f.jitter.frames);
-    jitter.number("duration_ms", f.jitter.duration_ms);
-    jitter.number("output_rms_px", f.jitter.frames ? f.jitter.output_rms_px : std::nan(""));
-    jitter.number("raw_rms_px", f.jitter.frames ? f.jitter.raw_rms_px : std::nan(""));
-    jitter.number("ratio", f.jitter.ratio_defined ? f.jitter.ratio : std::nan(""));
-
-    json_object lag;
-    lag.count("stretches", f.lag.stretches);
-    lag.count("frames", f.lag.frames);
-    lag.number("duration_ms", f.lag.duration_ms);
-    lag.number("shift_ms", f.lag.frames ? f.lag.shift_ms : std::nan(""));
-    lag.number("trailing_px", f.lag.frames ? f.lag.trailing_px : std::nan(""));
-
-    json_object overshoot;
-    overshoot.count("strokes", f.overshoot.strokes);
-    overshoot.field("distance_px", summary_json(f.overshoot.distance));
-
     json_object o;
-    o.field("counts", counts.done());
-    o.field("engagement", engagement.done());
-    o.field("jitter", jitter.done());
-    o.field("lag", lag.done());
-    o.field("overshoot", overshoot.done());
-    o.flag("prediction_on", f.prediction_on);
-    o.field("prediction_jitter_px", summary_json(f.prediction_jitter));
-    o.field("error_output", error_json(f.error_output));
-    if (f.has_prediction_stage) {
-        o.field("error_prediction_stage", error_json(f.error_prediction_stage));
+    for (const figure_family* family : figure_families()) {
+        family->json(o, f);
     }
-    if (f.has_without_prediction) {
-        o.field("error_without_prediction", error_json(f.error_without_prediction));
-    }
-    o.field("error_raw", error_json(f.error_raw));
     return o.done();
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
-#include "model.h"
+#include "workbench/figures.h"
+#include "run_data/model.h"
 
 namespace workbench {
 

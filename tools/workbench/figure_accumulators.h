@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "figures.h"
-#include "value_pool.h"
+#include "workbench/figures.h"
+#include "workbench/value_pool.h"
 
 namespace workbench {
 

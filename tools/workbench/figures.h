@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frames.h"
-#include "model.h"
-#include "settings.h"
+#include "workbench/frames.h"
+#include "run_data/model.h"
+#include "workbench/settings.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "workbench/frames.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model.h"
+#include "run_data/model.h"
 
 namespace workbench {
 

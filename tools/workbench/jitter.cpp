@@ -1,8 +1,9 @@
 #include <cmath>
 
-#include "figure_accumulators.h"
-#include "figures.h"
-#include "stretches.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figure_table.h"
+#include "workbench/figures.h"
+#include "workbench/stretches.h"
 
 namespace workbench {
 namespace {
@@ -56,5 +57,67 @@ jitter_figures jitter(const std::vector<stroke_frames>& strokes, const figure_se
     }
     return j.result();
 }
+
+namespace {
+
+class jitter_gatherer : public figure_gatherer {
+public:
+    explicit jitter_gatherer(const figure_context& c)
+        : jitter_(c.settings, c.header.pixel_density) {}
+    void add(const figure_stroke& s) override {
+        for (const stroke_frames& part : s.parts) {
+            jitter_.add(part);
+        }
+    }
+    bool result(run_figures& out, bool) override {
+        out.jitter = jitter_.result();
+        return true;
+    }
+
+private:
+    jitter_accumulator jitter_;
+};
+
+std::unique_ptr<figure_gatherer> jitter_gatherer_of(const figure_context& context) {
+    return std::make_unique<jitter_gatherer>(context);
+}
+
+void jitter_rows(stats_rows& rows) {
+    rows.section("jitter, finger still");
+    rows.add("still stretches", [](const run_figures& f) {
+        return count_cell(f.jitter.stretches) + ", " + seconds_cell(f.jitter.duration_ms);
+    });
+    rows.add("output RMS spread (px)", [](const run_figures& f) {
+        return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : undefined_cell;
+    });
+    rows.compared(
+        better_when::smaller, [](const run_figures& f) { return f.jitter.frames > 0; },
+        [](const run_figures& f) { return f.jitter.output_rms_px; });
+    rows.add("raw RMS spread (px)", [](const run_figures& f) {
+        return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : undefined_cell;
+    });
+    rows.add("output / raw", [](const run_figures& f) {
+        return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2) : undefined_cell;
+    });
+    rows.compared(
+        better_when::smaller, [](const run_figures& f) { return f.jitter.ratio_defined; },
+        [](const run_figures& f) { return f.jitter.ratio; });
+}
+
+void jitter_json(json_object& o, const run_figures& f) {
+    json_object jitter;
+    jitter.count("stretches", f.jitter.stretches);
+    jitter.count("frames", f.jitter.frames);
+    jitter.number("duration_ms", f.jitter.duration_ms);
+    jitter.number("output_rms_px", f.jitter.frames ? f.jitter.output_rms_px : std::nan(""));
+    jitter.number("raw_rms_px", f.jitter.frames ? f.jitter.raw_rms_px : std::nan(""));
+    jitter.number("ratio", f.jitter.ratio_defined ? f.jitter.ratio : std::nan(""));
+    o.field("jitter", jitter.done());
+}
+
+}  // namespace
+
+extern const figure_family jitter_family = {"jitter, finger still", true, jitter_gatherer_of,
+                                            jitter_rows, jitter_json};
 
 }  // namespace workbench

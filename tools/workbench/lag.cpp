@@ -2,9 +2,10 @@
 #include <cmath>
 #include <vector>
 
-#include "figure_accumulators.h"
-#include "figures.h"
-#include "stretches.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figure_table.h"
+#include "workbench/figures.h"
+#include "workbench/stretches.h"
 
 namespace workbench {
 namespace {
@@ -200,5 +201,63 @@ lag_figures lag(const std::vector<stroke_frames>& strokes, const figure_settings
     } while (search.end_pass());
     return search.result();
 }
+
+namespace {
+
+class lag_gatherer : public figure_gatherer {
+public:
+    explicit lag_gatherer(const figure_context& c) : lag_(c.settings, c.header.pixel_density) {}
+    void add(const figure_stroke& s) override {
+        for (const stroke_frames& part : s.parts) {
+            lag_.add(part);
+        }
+    }
+    bool end_pass() override { return lag_.end_pass(); }
+    void add_again(const stroke_frames& part) override { lag_.add(part); }
+    bool result(run_figures& out, bool) override {
+        out.lag = lag_.result();
+        return true;
+    }
+
+private:
+    lag_search lag_;
+};
+
+std::unique_ptr<figure_gatherer> lag_gatherer_of(const figure_context& context) {
+    return std::make_unique<lag_gatherer>(context);
+}
+
+void lag_rows(stats_rows& rows) {
+    rows.section("lag, steady movement");
+    rows.add("steady stretches", [](const run_figures& f) {
+        return count_cell(f.lag.stretches) + ", " + seconds_cell(f.lag.duration_ms);
+    });
+    rows.add("best-aligning shift (ms)", [](const run_figures& f) {
+        return f.lag.frames ? fixed(f.lag.shift_ms, 1) : undefined_cell;
+    });
+    const stats_rows::has_of measured = [](const run_figures& f) { return f.lag.frames > 0; };
+    rows.compared(better_when::smaller_size, measured,
+                  [](const run_figures& f) { return f.lag.shift_ms; });
+    rows.add("trailing distance (px)", [](const run_figures& f) {
+        return f.lag.frames ? fixed(f.lag.trailing_px, 2) : undefined_cell;
+    });
+    rows.compared(better_when::smaller_size, measured,
+                  [](const run_figures& f) { return f.lag.trailing_px; });
+}
+
+void lag_json(json_object& o, const run_figures& f) {
+    json_object lag;
+    lag.count("stretches", f.lag.stretches);
+    lag.count("frames", f.lag.frames);
+    lag.number("duration_ms", f.lag.duration_ms);
+    lag.number("shift_ms", f.lag.frames ? f.lag.shift_ms : std::nan(""));
+    lag.number("trailing_px", f.lag.frames ? f.lag.trailing_px : std::nan(""));
+    o.field("lag", lag.done());
+}
+
+}  // namespace
+
+extern const figure_family lag_family = {"lag, steady movement", true, lag_gatherer_of, lag_rows,
+                                         lag_json};
 
 }  // namespace workbench

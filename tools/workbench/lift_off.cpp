@@ -1,7 +1,8 @@
 #include <cmath>
 
-#include "figure_accumulators.h"
-#include "figures.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figure_table.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 
@@ -109,5 +110,49 @@ overshoot_figures overshoot(const std::vector<stroke_frames>& strokes,
     o.result(result);
     return result;
 }
+
+namespace {
+
+// Only a stroke the library followed to its end can overshoot its lift.
+class lift_off_gatherer : public figure_gatherer {
+public:
+    explicit lift_off_gatherer(const figure_context& c) : overshoot_(c.settings, c.pool_block) {}
+    void add(const figure_stroke& s) override {
+        if (!s.frames.empty() && s.frames.back().engaged) {
+            overshoot_.add(s.frames);
+        }
+    }
+    bool result(run_figures& out, bool) override { return overshoot_.result(out.overshoot); }
+
+private:
+    overshoot_accumulator overshoot_;
+};
+
+std::unique_ptr<figure_gatherer> lift_off_gatherer_of(const figure_context& context) {
+    return std::make_unique<lift_off_gatherer>(context);
+}
+
+void lift_off_rows(stats_rows& rows) {
+    rows.section("lift-off");
+    rows.add("strokes measured",
+             [](const run_figures& f) { return count_cell(f.overshoot.strokes); });
+    rows.add("overshoot (px): mean / p95 / max",
+             [](const run_figures& f) { return summary_cell(f.overshoot.distance); });
+    rows.compared(
+        better_when::smaller, [](const run_figures& f) { return f.overshoot.strokes > 0; },
+        [](const run_figures& f) { return f.overshoot.distance.mean; });
+}
+
+void lift_off_json(json_object& o, const run_figures& f) {
+    json_object overshoot;
+    overshoot.count("strokes", f.overshoot.strokes);
+    overshoot.field("distance_px", summary_json(f.overshoot.distance));
+    o.field("overshoot", overshoot.done());
+}
+
+}  // namespace
+
+extern const figure_family lift_off_family = {"lift-off", true, lift_off_gatherer_of,
+                                              lift_off_rows, lift_off_json};
 
 }  // namespace workbench

@@ -1,4 +1,4 @@
-#include "page_text.h"
+#include "workbench/page_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
-#include "figure_accumulators.h"
-#include "figures.h"
+#include "workbench/figure_accumulators.h"
+#include "workbench/figure_table.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 namespace {
@@ -134,5 +136,234 @@ prediction_figures prediction_error(const std::vector<stroke_frames>& strokes, e
     p.result(result);
     return result;
 }
+
+namespace {
+
+// Reads every stroke of `strokes` into one run.
+bool read_whole(stroke_reader& strokes, run& whole) {
+    if (!strokes.restart()) {
+        return false;
+    }
+    whole.strokes.clear();
+    stroke s;
+    for (uint64_t i = 0; i < strokes.strokes(); ++i) {
+        if (!strokes.next(s)) {
+            return false;
+        }
+        whole.strokes.push_back(s);
+    }
+    return true;
+}
+
+// The prediction's error, of the output and of what it is held against,
+// and the jitter of the output's error.
+class prediction_gatherer : public figure_gatherer {
+public:
+    explicit prediction_gatherer(const figure_context& c)
+        : context_(c),
+          has_stage_(c.header.has_prediction_output),
+          output_(error_series::output, c.settings, c.pool_block),
+          raw_(error_series::raw, c.settings, c.pool_block),
+          stage_(error_series::prediction_stage, c.settings, c.pool_block),
+          other_(error_series::other_output, c.settings, c.pool_block),
+          jitter_(c.settings, c.pool_block) {}
+
+    void add(const figure_stroke& s) override {
+        for (const stroke_frames& part : s.parts) {
+            output_.add(part);
+            raw_.add(part);
+            if (has_stage_) {
+                stage_.add(part);
+            }
+            jitter_.add(part);
+        }
+        if (s.other_parts != nullptr) {
+            for (size_t k = 0; k < s.parts.size(); ++k) {
+                other_.add(s.parts[k], &(*s.other_parts)[k]);
+            }
+        }
+    }
+
+    bool result(run_figures& out, bool matched) override {
+        out.has_prediction_stage = has_stage_;
+        bool kept = output_.result(out.error_output);
+        out.prediction_on = out.error_output.samples > 0;
+        kept = raw_.result(out.error_raw) && kept;
+        if (has_stage_) {
+            kept = stage_.result(out.error_prediction_stage) && kept;
+        }
+        kept = jitter_.result(out.prediction_jitter) && kept;
+        if (matched) {
+            kept = other_.result(out.error_without_prediction) && kept;
+        } else if (context_.without_prediction != nullptr) {
+            // The strokes do not match: the figure is taken over the whole
+            // runs' frames as they stand, which leaves it empty unless the
+            // filtered parts happen to line up with the other run's
+            // strokes. Rare (both runs split the same raw stream), so both
+            // are read whole for it.
+            run mine_whole;
+            run theirs_whole;
+            if (!read_whole(context_.strokes, mine_whole) ||
+                !read_whole(*context_.without_prediction, theirs_whole)) {
+                return false;
+            }
+            const std::vector<stroke_frames> all = frames_of(mine_whole);
+            const std::vector<stroke_frames> uncut = frames_of(theirs_whole);
+            out.error_without_prediction = prediction_error(
+                engaged_parts(all), error_series::other_output, context_.settings, &uncut);
+        }
+        out.has_without_prediction = out.error_without_prediction.samples > 0;
+        return kept;
+    }
+
+private:
+    const figure_context& context_;
+    bool has_stage_;
+    prediction_accumulator output_;
+    prediction_accumulator raw_;
+    prediction_accumulator stage_;
+    prediction_accumulator other_;
+    prediction_jitter_accumulator jitter_;
+};
+
+std::unique_ptr<figure_gatherer> prediction_gatherer_of(const figure_context& context) {
+    return std::make_unique<prediction_gatherer>(context);
+}
+
+std::string latency_cell(const prediction_figures& p) {
+    if (p.samples == 0) {
+        return "off";
+    }
+    if (p.min_latency_ms == p.max_latency_ms) {
+        return fixed(p.min_latency_ms, 1);
+    }
+    return fixed(p.min_latency_ms, 1) + " to " + fixed(p.max_latency_ms, 1);
+}
+
+std::string against_cell(const prediction_figures& p) {
+    if (p.steps == 0) {
+        return undefined_cell;
+    }
+    return percent_cell(p.against, p.steps) + " (" + count_cell(p.against) + " of " +
+           count_cell(p.steps) + ")";
+}
+
+void error_rows(stats_rows& rows, const std::string& name,
+                const std::function<const prediction_figures&(const run_figures&)>& which,
+                const stats_rows::has_of& present, bool compare = true) {
+    const auto add = [&](const std::string& label, const stats_rows::cell_of& cell,
+                         better_when given,
+                         const std::function<bool(const prediction_figures&)>& has,
+                         const std::function<double(const prediction_figures&)>& value) {
+        stats_row& row = rows.add_row(label);
+        // The references (the output without prediction, the raw point) are
+        // not the runs' own work: their rows are shown, not compared.
+        row.better = compare ? given : better_when::not_compared;
+        for (const labelled_figures& r : rows.runs()) {
+            const bool shown = present(*r.figures);
+            row.cells.push_back(shown ? cell(*r.figures) : undefined_cell);
+            const bool d = shown && has(which(*r.figures));
+            row.defined.push_back(d);
+            row.values.push_back(d ? value(which(*r.figures)) : 0);
+        }
+    };
+    rows.section(name);
+    add(
+        "distance (px): mean / p95 / max",
+        [&](const run_figures& f) { return summary_cell(which(f).distance); },
+        better_when::smaller, [](const prediction_figures& p) { return p.distance.count > 0; },
+        [](const prediction_figures& p) { return p.distance.mean; });
+    add(
+        "along, signed (px): mean / p95 / max",
+        [&](const run_figures& f) { return summary_cell(which(f).along); },
+        better_when::smaller_size, [](const prediction_figures& p) { return p.along.count > 0; },
+        [](const prediction_figures& p) { return p.along.mean; });
+    add(
+        "across (px): mean / p95 / max",
+        [&](const run_figures& f) { return summary_cell(which(f).across); },
+        better_when::smaller, [](const prediction_figures& p) { return p.across.count > 0; },
+        [](const prediction_figures& p) { return p.across.mean; });
+    add(
+        "steps against the real one", [&](const run_figures& f) { return against_cell(which(f)); },
+        better_when::smaller, [](const prediction_figures& p) { return p.steps > 0; },
+        [](const prediction_figures& p) {
+            return 100.0 * static_cast<double>(p.against) / static_cast<double>(p.steps);
+        });
+}
+
+void prediction_rows(stats_rows& rows) {
+    rows.section("prediction");
+    rows.add("latency (ms)", [](const run_figures& f) { return latency_cell(f.error_output); });
+    rows.add("samples", [](const run_figures& f) {
+        return f.prediction_on ? count_cell(f.error_output.samples) : undefined_cell;
+    });
+    rows.add("jitter (px): mean / p95 / max", [](const run_figures& f) {
+        return f.prediction_on ? summary_cell(f.prediction_jitter) : undefined_cell;
+    });
+    rows.compared(
+        better_when::smaller,
+        [](const run_figures& f) { return f.prediction_on && f.prediction_jitter.count > 0; },
+        [](const run_figures& f) { return f.prediction_jitter.mean; });
+    const auto on = [](const run_figures& f) { return f.prediction_on; };
+    error_rows(
+        rows, "error of the output",
+        [](const run_figures& f) -> const prediction_figures& { return f.error_output; }, on);
+    const stats_rows::has_of staged = [](const run_figures& f) {
+        return f.prediction_on && f.has_prediction_stage;
+    };
+    const stats_rows::has_of held = [](const run_figures& f) {
+        return f.prediction_on && f.has_without_prediction;
+    };
+    if (rows.any(staged)) {
+        error_rows(
+            rows, "error of the prediction stage, before the filter",
+            [](const run_figures& f) -> const prediction_figures& {
+                return f.error_prediction_stage;
+            },
+            staged);
+    }
+    if (rows.any(held)) {
+        error_rows(
+            rows, "error without prediction (output with the prediction off)",
+            [](const run_figures& f) -> const prediction_figures& {
+                return f.error_without_prediction;
+            },
+            held, false);
+    }
+    error_rows(
+        rows, "error without prediction nor filter (raw)",
+        [](const run_figures& f) -> const prediction_figures& { return f.error_raw; }, on, false);
+}
+
+std::string error_json(const prediction_figures& p) {
+    json_object o;
+    o.count("samples", p.samples);
+    o.number("min_latency_ms", p.samples ? p.min_latency_ms : std::nan(""));
+    o.number("max_latency_ms", p.samples ? p.max_latency_ms : std::nan(""));
+    o.field("distance_px", summary_json(p.distance));
+    o.field("along_px", summary_json(p.along));
+    o.field("across_px", summary_json(p.across));
+    o.count("steps", p.steps);
+    o.count("steps_against", p.against);
+    return o.done();
+}
+
+void prediction_json(json_object& o, const run_figures& f) {
+    o.flag("prediction_on", f.prediction_on);
+    o.field("prediction_jitter_px", summary_json(f.prediction_jitter));
+    o.field("error_output", error_json(f.error_output));
+    if (f.has_prediction_stage) {
+        o.field("error_prediction_stage", error_json(f.error_prediction_stage));
+    }
+    if (f.has_without_prediction) {
+        o.field("error_without_prediction", error_json(f.error_without_prediction));
+    }
+    o.field("error_raw", error_json(f.error_raw));
+}
+
+}  // namespace
+
+extern const figure_family prediction_family = {"prediction", true, prediction_gatherer_of,
+                                                prediction_rows, prediction_json};
 
 }  // namespace workbench

@@ -1,25 +1,13 @@
-#include "reference_runs.h"
+#include "workbench/reference_runs.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
-
-#include "kalman_cv.h"
-#include "one_euro.h"
 
 namespace workbench {
 namespace {
-
-// Frames of 8 ms until the filter has seen two time stamps.
-constexpr double assumed_rate_hz = 125;
-
-std::string short_number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
 
 bool parse_values(std::string_view text, std::vector<double>& values) {
     values.clear();
@@ -45,35 +33,6 @@ bool parse_values(std::string_view text, std::vector<double>& values) {
     return true;
 }
 
-// Feeds one axis value at time t (microseconds) and returns the output.
-struct axis_filter {
-    const reference_filter* f;
-    reference::one_euro_state euro{};
-    reference::kalman_state kalman{};
-
-    void reset() {
-        if (f->which == reference_filter::kind::one_euro) {
-            reference::one_euro_reset(&euro, euro_params());
-        } else {
-            reference::kalman_reset(&kalman);
-        }
-    }
-    reference::one_euro_params euro_params() const {
-        return {f->values[0], f->values[1], f->values[2], assumed_rate_hz};
-    }
-    reference::kalman_params kalman_params() const {
-        return {f->values[0], f->values[1], f->values[2], f->values[3]};
-    }
-    int32_t step(int32_t value, int64_t time_us) {
-        const double v = f->which == reference_filter::kind::one_euro
-                             ? reference::one_euro_filter(&euro, euro_params(), value,
-                                                          static_cast<double>(time_us) * 1e-6)
-                             : reference::kalman_predict(&kalman, kalman_params(), value,
-                                                         static_cast<double>(time_us) * 1e-3);
-        return static_cast<int32_t>(std::lrint(v));
-    }
-};
-
 int32_t& axis_of(point& p, int axis) { return axis == 0 ? p.x : p.y; }
 int32_t axis_of(const point& p, int axis) { return axis == 0 ? p.x : p.y; }
 
@@ -82,16 +41,14 @@ int32_t axis_of(const point& p, int axis) { return axis == 0 ? p.x : p.y; }
 bool parse_reference(std::string_view choice, reference_filter& filter, std::string& error) {
     const size_t colon = choice.find(':');
     const std::string_view name = choice.substr(0, colon);
-    std::vector<double> values;
-    if (name == "one-euro") {
-        filter.which = reference_filter::kind::one_euro;
-        values = {1.0, 0.007, 1.0};  // the authors' suggested start for pointing
-    } else if (name == "kalman") {
-        filter.which = reference_filter::kind::kalman;
-        values = {0.02, 1.0, 5.0, 20.0};
-    } else {
-        error = "unknown filter \"" + std::string(name) + "\" (one-euro or kalman)";
+    const reference::filter* kind = reference::find_filter(name);
+    if (kind == nullptr) {
+        error = "unknown filter \"" + std::string(name) + "\" (" + reference::filter_names() + ")";
         return false;
+    }
+    std::vector<double> values;
+    for (size_t i = 0; i < kind->parameter_count; ++i) {
+        values.push_back(kind->parameters[i].default_value);
     }
     const size_t wanted = values.size();
     if (colon != std::string_view::npos &&
@@ -107,32 +64,17 @@ bool parse_reference(std::string_view choice, reference_filter& filter, std::str
             return false;
         }
     }
-    if (filter.which == reference_filter::kind::one_euro && (values[0] <= 0 || values[2] <= 0)) {
-        error = "one-euro needs cutoffs above 0 Hz";
+    if (!kind->check(values.data(), error)) {
         return false;
     }
-    if (filter.which == reference_filter::kind::kalman && (values[0] <= 0 || values[1] <= 0)) {
-        error = "kalman needs an acceleration and a measurement sigma above 0";
-        return false;
-    }
-    for (size_t i = 0; i < 4; ++i) {
-        filter.values[i] = i < values.size() ? values[i] : 0;
-    }
+    filter.kind = kind;
+    filter.values = values;
     std::string list;
     for (size_t i = 0; i < values.size(); ++i) {
-        list += (i ? "," : "") + short_number(values[i]);
+        list += (i ? "," : "") + reference::number_text(values[i]);
     }
     filter.label = std::string(name) + " " + list;
-    if (filter.which == reference_filter::kind::one_euro) {
-        filter.settings = "1-euro filter on the raw strokes: min cutoff " + short_number(values[0]) +
-                          " Hz, beta " + short_number(values[1]) + ", derivative cutoff " +
-                          short_number(values[2]) + " Hz";
-    } else {
-        filter.settings = "constant-velocity Kalman predictor on the raw strokes: acceleration " +
-                          short_number(values[0]) + " px/ms^2, measurement " +
-                          short_number(values[1]) + " px, first speed " + short_number(values[2]) +
-                          " px/ms, " + short_number(values[3]) + " ms ahead";
-    }
+    filter.settings = kind->describe(values.data());
     return true;
 }
 
@@ -151,12 +93,14 @@ run reference_header(const run& recorded, const reference_filter& filter) {
 // The filter on one recorded stroke; adds the events it changed.
 void filter_stroke(const stroke& in, const reference_filter& filter, stroke& out,
                    uint64_t& changed_events) {
-    const bool predicts = filter.which == reference_filter::kind::kalman;
+    const int latency = filter.kind->latency_parameter;
+    const bool predicts = latency >= 0;
     out.samples.clear();
     out.engagement = stroke_engagement{};
-    axis_filter axes[2] = {{&filter}, {&filter}};
-    axes[0].reset();
-    axes[1].reset();
+    const std::unique_ptr<reference::axis> axes[2] = {filter.kind->make_axis(filter.values.data()),
+                                                      filter.kind->make_axis(filter.values.data())};
+    axes[0]->reset();
+    axes[1]->reset();
     for (size_t i = 0; i < in.samples.size(); ++i) {
         sample s = in.samples[i];
         const sample* before = i > 0 ? &out.samples[i - 1] : nullptr;
@@ -167,14 +111,15 @@ void filter_stroke(const stroke& in, const reference_filter& filter, stroke& out
             const bool moved = before == nullptr ||
                                axis_of(s.raw, axis) != axis_of(in.samples[i - 1].raw, axis);
             if (moved) {
-                axis_of(s.output, axis) = axes[axis].step(axis_of(s.raw, axis), s.time_us);
+                axis_of(s.output, axis) = static_cast<int32_t>(
+                    std::lrint(axes[axis]->step(axis_of(s.raw, axis), s.time_us)));
                 changed_events += axis_of(s.output, axis) != axis_of(s.raw, axis) ? 1 : 0;
             }
         }
         s.predicted = s.output;
         s.engaged = true;
         s.prediction_on = predicts;
-        s.latency_ms = predicts ? filter.values[3] : s.latency_ms;
+        s.latency_ms = predicts ? filter.values[latency] : s.latency_ms;
         out.samples.push_back(s);
     }
     out.engagement.filtered = static_cast<uint32_t>(out.samples.size());

@@ -7,24 +7,23 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "model.h"
+#include "reference/filter.h"
+#include "run_data/model.h"
 
 namespace workbench {
 
 struct reference_filter {
-    enum class kind { one_euro, kalman };
-    kind which = kind::one_euro;
-    // one-euro: min cutoff (Hz), beta (1/px), derivative cutoff (Hz);
-    // kalman: acceleration sigma (px/ms^2), measurement sigma (px), speed
-    // sigma at the first sample (px/ms), latency (ms).
-    double values[4] = {0, 0, 0, 0};
+    const reference::filter* kind = nullptr;
+    std::vector<double> values;  // one for each of the filter's parameters
     std::string label;     // "one-euro 1,0.007,1"
     std::string settings;  // the same in words, for the report's legend
 };
 
-// "one-euro", "one-euro:MINCUTOFF,BETA,DCUTOFF", "kalman",
-// "kalman:ACCEL,MEASURE,SPEED0,LATENCY"; false with a message otherwise.
+// A filter's name ("one-euro", "kalman", "linear"), alone for its defaults
+// or followed by ":" and one comma-separated number for each of its
+// parameters; false with a message otherwise.
 bool parse_reference(std::string_view choice, reference_filter& filter, std::string& error);
 
 // The filter on every stroke of `recorded`, event by event as the library

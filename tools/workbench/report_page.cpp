@@ -1,4 +1,4 @@
-#include "report_page.h"
+#include "workbench/report_page.h"
 
 #include <algorithm>
 
@@ -6,10 +6,10 @@
 #include <limits>
 #include <memory>
 
-#include "figures.h"
-#include "stretches.h"
-#include "page_text.h"
-#include "report_assets.h"
+#include "workbench/figures.h"
+#include "workbench/stretches.h"
+#include "workbench/page_text.h"
+#include "workbench/report_assets.h"
 
 namespace workbench {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frames.h"
-#include "model.h"
-#include "settings.h"
-#include "stats_table.h"
+#include "workbench/frames.h"
+#include "run_data/model.h"
+#include "workbench/settings.h"
+#include "workbench/stats_table.h"
 
 namespace workbench {
 

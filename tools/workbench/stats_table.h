@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 

@@ -1,10 +1,10 @@
-#include "stretches.h"
+#include "workbench/stretches.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "exact_fit_window.h"
-#include "window_extremes.h"
+#include "workbench/exact_fit_window.h"
+#include "workbench/window_extremes.h"
 
 namespace workbench {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "frames.h"
-#include "settings.h"
+#include "workbench/frames.h"
+#include "workbench/settings.h"
 
 namespace workbench {
 

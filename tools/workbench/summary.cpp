@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "figures.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 

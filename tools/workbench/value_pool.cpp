@@ -1,4 +1,4 @@
-#include "value_pool.h"
+#include "workbench/value_pool.h"
 
 #include <sys/types.h>
 #include <unistd.h>

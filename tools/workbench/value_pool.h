@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "figures.h"
+#include "workbench/figures.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "workbench_mode.h"
+#include "workbench/workbench_mode.h"
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -11,23 +11,33 @@
 #include <memory>
 #include <string>
 
-#include "absinfo.h"
-#include "export.h"
-#include "figures.h"
-#include "line_reader.h"
-#include "output_file.h"
-#include "report_page.h"
-#include "run_builder.h"
+#include "replay_core/child_run.h"
+#include "workbench/absinfo.h"
+#include "workbench/export.h"
+#include "workbench/figures.h"
+#include "forms/line_reader.h"
+#include "files/output_file.h"
+#include "workbench/report_page.h"
+#include "run_data/run_builder.h"
 #include "quillon_host/touch_driver.h"
-#include "reference_runs.h"
-#include "run_codec.h"
-#include "stats_table.h"
-#include "temporary_file.h"
+#include "workbench/reference_runs.h"
+#include "run_data/run_codec.h"
+#include "workbench/stats_table.h"
+#include "files/temporary_file.h"
 
-namespace replay {
-namespace {
+namespace workbench {
 
-progress_mode mode_of(progress_choice choice) {
+using replay::device_choice;
+using replay::execute_run;
+using replay::line_reader;
+using replay::open_temporary_file;
+using replay::output_file;
+using replay::progress_meter;
+using replay::progress_mode;
+using replay::record_fields;
+using replay::run_plan;
+
+progress_mode progress_mode_of(progress_choice choice) {
     switch (choice) {
         case progress_choice::always: return progress_mode::always;
         case progress_choice::never: return progress_mode::never;
@@ -35,6 +45,8 @@ progress_mode mode_of(progress_choice choice) {
     }
     return progress_mode::automatic;
 }
+
+namespace {
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
@@ -49,24 +61,11 @@ struct child_run {
 
 // Starts a replay in a child process, which hands its run over in `data`;
 // with `messages`, what the child writes to standard error goes there.
-int start_child(const child_run& what, const options& options, int input, long long start,
-                unsigned long long total, const char* input_name, std::FILE* user_log,
-                pid_t& child, std::FILE*& handed, std::FILE* messages = nullptr) {
-    std::string error;
-    std::FILE* data = open_temporary_file(error);
-    if (data == nullptr) {
-        return fail(error);
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::fclose(data);
-        return fail(std::string("cannot start a run: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        if (messages != nullptr) {
-            dup2(fileno(messages), STDERR_FILENO);
-        }
+int start_child(const child_run& what, const workbench_options& options, int input,
+                long long start, unsigned long long total, const char* input_name,
+                std::FILE* user_log, pid_t& child, std::FILE*& handed,
+                std::FILE* messages = nullptr) {
+    const auto body = [&](std::FILE* data) {
         int status = 1;
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
             fail(std::string(input_name) + ": cannot read again: " + std::strerror(errno));
@@ -77,7 +76,7 @@ int start_child(const child_run& what, const options& options, int input, long l
             const bool begun = writer.begin(data);
             workbench::run_builder builder(what.plan->label, plan_pixel_density(*what.plan),
                                            &writer);
-            progress_meter progress(mode_of(options.progress), what.progress_label, total);
+            progress_meter progress(progress_mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
                                  what.primary ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
@@ -98,11 +97,15 @@ int start_child(const child_run& what, const options& options, int input, long l
                                                     : options.log_path) +
                           ": cannot write the messages: " + std::strerror(errno));
         }
-        std::fflush(nullptr);
-        _exit(status);
+        return status;
+    };
+    replay::child_run_process started;
+    std::string error;
+    if (!replay::start_child_run(body, messages, started, error)) {
+        return fail(error);
     }
-    child = pid;
-    handed = data;
+    child = started.pid;
+    handed = started.data;
     return 0;
 }
 
@@ -126,19 +129,14 @@ struct handed_run {
 // `result`, or with `kept` a stroke at a time, the file kept open.
 int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
                  handed_run* kept = nullptr) {
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0) {
-        if (errno != EINTR) {
-            std::fclose(data);
-            return fail(std::string("cannot wait for a run: ") + std::strerror(errno));
-        }
+    replay::child_run_end end;
+    std::string error;
+    if (!replay::wait_child_run(pid, end, error)) {
+        std::fclose(data);
+        return fail(error);
     }
-    int status = 0;
-    if (WIFSIGNALED(wait_status)) {
-        status = fail("a run ended with signal " + std::to_string(WTERMSIG(wait_status)));
-    } else if (WIFEXITED(wait_status)) {
-        status = WEXITSTATUS(wait_status);
-    }
+    int status =
+        end.signal != 0 ? fail("a run ended with signal " + std::to_string(end.signal)) : end.status;
     if (status == 0) {
         std::rewind(data);
         if (kept != nullptr ? !kept->reader.open(data, kept->header)
@@ -155,8 +153,8 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
 }
 
 // Replays in a child process and reads back the run it built.
-int replay_in_child(const child_run& what, const options& options, int input, long long start,
-                    unsigned long long total, const char* input_name, std::FILE* user_log,
+int replay_in_child(const child_run& what, const workbench_options& options, int input,
+                    long long start, unsigned long long total, const char* input_name, std::FILE* user_log,
                     workbench::run& result, handed_run* kept = nullptr) {
     pid_t pid = -1;
     std::FILE* data = nullptr;
@@ -186,7 +184,7 @@ struct early_run {
     early_run& operator=(const early_run&) = delete;
     ~early_run() { cancel(); }
 
-    void start(const run_plan& p, const options& options, int shared_input, long long start_at,
+    void start(const run_plan& p, const workbench_options& options, int shared_input, long long start_at,
                unsigned long long total, const char* input_name) {
         plan = p;
         // A descriptor of its own, with its own offset: the runs read at once.
@@ -269,7 +267,7 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string describe(const options& options, const std::vector<run_plan>& plans) {
+std::string describe(const workbench_options& options, const std::vector<run_plan>& plans) {
     std::string text;
     if (options.compare == compare_choice::params) {
         text = "device records " + joined(options.compare_params);
@@ -299,7 +297,7 @@ std::string describe(const options& options, const std::vector<run_plan>& plans)
 
 // What stands behind a run, for the report's legend: the device record
 // with its 17 values and where it came from, and the prediction level.
-std::string run_settings(const options& options, const run_plan& plan) {
+std::string run_settings(const workbench_options& options, const run_plan& plan) {
     std::string text;
     const int32_t* record = nullptr;
     switch (plan.device) {
@@ -405,67 +403,111 @@ void distinct_labels(std::vector<run_plan>& plans) {
 }
 
 
-int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
-                  long long start, const char* input_name, std::FILE* user_log,
-                  std::FILE* report) {
-    const off_t end = lseek(input, 0, SEEK_END);
-    const unsigned long long total =
-        end > start ? static_cast<unsigned long long>(end - start) : 0;
-    const bool several = plans.size() > 1;
+namespace {
 
-    // A single run's run without the prediction, which it most often needs,
-    // replays beside it when no progress line shows.
-    early_run early;
-    if (plans.size() == 1 && !progress_shown(options.progress)) {
-        run_plan plan = plans[0];
-        plan.label += " without prediction";
-        plan.prediction_off = true;
-        early.start(plan, options, input, start, total, input_name);
-    }
+// What every step of the workbench reads: the command's choices and the
+// recording, replayed from offset `start` of `input`.
+struct workbench_input {
+    const workbench_options& options;
+    const std::vector<run_plan>& plans;
+    int input;
+    long long start;
+    unsigned long long total;  // bytes from `start` to the end
+    const char* input_name;
+    std::FILE* user_log;
+    bool several;  // more than one plan: the runs are labelled
+};
 
+// The runs, as the steps below make them: the library's runs (one per
+// plan), then the textbook filters' runs.
+struct held_runs {
     // The export writes every frame of every run: it holds the runs whole.
     // Otherwise each run stays in its hand-over file and is read a stroke
     // at a time, for the figures and the report, so that memory goes with
     // the longest stroke (and the page), not with the recording; `runs`
     // then holds only their counts.
-    const bool whole = !options.export_path.empty();
-    std::vector<workbench::run> runs(plans.size());
-    std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
+    bool whole = false;
+    std::vector<workbench::run> runs;
+    std::vector<std::unique_ptr<handed_run>> handed_runs;
+    early_run early;  // the first run without the prediction, started ahead
+
+    // Each run with the prediction on has a run without it, perhaps shared.
+    std::vector<workbench::run> baselines;  // only their counts: read from files
+    std::vector<bool> has_baseline;
+    std::vector<std::unique_ptr<handed_run>> handed;
+    std::vector<handed_run*> baseline_reader;
+
+    size_t library_runs = 0;
+    std::vector<std::string> settings_of;  // what stands behind each run
+    // Sized once: the readers keep a reference to their filter.
+    std::vector<workbench::reference_filter> filters;
+    std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
+
+    // Every run read a stroke at a time: from its file, or from memory.
+    std::vector<std::unique_ptr<workbench::run_strokes>> held;
+    std::vector<workbench::stroke_reader*> strokes_of;
+    std::vector<workbench::stroke_reader*> without_of;
+
+    std::vector<workbench::run_figures> figures;
+};
+
+// The library's runs, one per plan, each in a child process; the first
+// writes the output and the user's messages.
+int replay_library_runs(const workbench_input& in, held_runs& h) {
+    const std::vector<run_plan>& plans = in.plans;
+    // A single run's run without the prediction, which it most often needs,
+    // replays beside it when no progress line shows.
+    if (plans.size() == 1 && !progress_shown(in.options.progress)) {
+        run_plan plan = plans[0];
+        plan.label += " without prediction";
+        plan.prediction_off = true;
+        h.early.start(plan, in.options, in.input, in.start, in.total, in.input_name);
+    }
+
+    h.whole = !in.options.export_path.empty();
+    h.runs.resize(plans.size());
+    h.handed_runs.resize(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
-        const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
-        if (!whole) {
-            handed_runs[i] = std::make_unique<handed_run>();
+        const child_run what{&plans[i], i == 0, in.several ? plans[i].label : std::string()};
+        if (!h.whole) {
+            h.handed_runs[i] = std::make_unique<handed_run>();
         }
-        const int status = replay_in_child(what, options, input, start, total, input_name,
-                                           user_log, runs[i], handed_runs[i].get());
+        const int status = replay_in_child(what, in.options, in.input, in.start, in.total,
+                                           in.input_name, in.user_log, h.runs[i],
+                                           h.handed_runs[i].get());
         if (status != 0) {
             return status;
         }
-        if (!whole) {
-            runs[i] = handed_runs[i]->header;
+        if (!h.whole) {
+            h.runs[i] = h.handed_runs[i]->header;
         }
     }
-    const auto predicted = [&](size_t i) {
-        return whole ? prediction_was_on(runs[i]) : handed_runs[i]->reader.prediction_was_on();
-    };
+    return 0;
+}
 
-    // Runs with the prediction on are held against the same run without it.
-    // Runs that differ in the prediction level only share that run. Those
-    // runs are read a stroke at a time.
-    std::vector<workbench::run> baselines(plans.size());  // only their counts: read from files
-    std::vector<bool> has_baseline(plans.size(), false);
-    std::vector<std::unique_ptr<handed_run>> handed(plans.size());
-    std::vector<handed_run*> baseline_reader(plans.size(), nullptr);
+// Runs with the prediction on are held against the same run without it.
+// Runs that differ in the prediction level only share that run. Those runs
+// are read a stroke at a time.
+int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
+    const std::vector<run_plan>& plans = in.plans;
+    const auto predicted = [&](size_t i) {
+        return h.whole ? prediction_was_on(h.runs[i])
+                       : h.handed_runs[i]->reader.prediction_was_on();
+    };
+    h.baselines.resize(plans.size());
+    h.has_baseline.assign(plans.size(), false);
+    h.handed.resize(plans.size());
+    h.baseline_reader.assign(plans.size(), nullptr);
     for (size_t i = 0; i < plans.size(); ++i) {
         if (!predicted(i)) {
             continue;
         }
-        if (options.compare == compare_choice::levels) {
+        if (in.options.compare == compare_choice::levels) {
             bool shared = false;
             for (size_t j = 0; j < i && !shared; ++j) {
-                if (has_baseline[j]) {
-                    baseline_reader[i] = baseline_reader[j];
-                    has_baseline[i] = true;
+                if (h.has_baseline[j]) {
+                    h.baseline_reader[i] = h.baseline_reader[j];
+                    h.has_baseline[i] = true;
                     shared = true;
                 }
             }
@@ -473,130 +515,110 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                 continue;
             }
         }
-        handed[i] = std::make_unique<handed_run>();
-        baseline_reader[i] = handed[i].get();
+        h.handed[i] = std::make_unique<handed_run>();
+        h.baseline_reader[i] = h.handed[i].get();
         int status = 0;
-        if (i == 0 && early.pid > 0) {
-            status = early.finish(baselines[0], baseline_reader[0]);
+        if (i == 0 && h.early.pid > 0) {
+            status = h.early.finish(h.baselines[0], h.baseline_reader[0]);
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
-            status = replay_in_child(what, options, input, start, total, input_name, nullptr,
-                                     baselines[i], baseline_reader[i]);
+            status = replay_in_child(what, in.options, in.input, in.start, in.total,
+                                     in.input_name, nullptr, h.baselines[i], h.baseline_reader[i]);
         }
         if (status != 0) {
             return status;
         }
-        has_baseline[i] = true;
+        h.has_baseline[i] = true;
     }
-    early.cancel();
+    h.early.cancel();
+    return 0;
+}
 
-    // The panel's resolution, where the recording describes its device.
-    const workbench::panel_resolution resolution = recorded_resolution(input, start);
-    for (workbench::run& r : runs) {
-        r.recorded_density = workbench::pixels_per_cm(resolution);
+// The textbook filters on the first run's raw strokes, as further runs:
+// made whole, or a stroke at a time from the first run's file.
+int add_reference_runs(const workbench_input& in, held_runs& h) {
+    h.library_runs = h.runs.size();
+    for (size_t i = 0; i < h.library_runs; ++i) {
+        h.settings_of.push_back(run_settings(in.options, in.plans[i]));
     }
-    std::vector<std::string> density_warnings;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        const std::string line = workbench::density_warning(resolution, runs[i].pixel_density);
-        if (!line.empty()) {
-            density_warnings.push_back((several ? plans[i].label + ": " : std::string()) + line);
-        }
-    }
-
-    // The textbook filters on the first run's raw strokes, as further runs:
-    // made whole, or a stroke at a time from the first run's file.
-    const size_t library_runs = runs.size();
-    std::vector<std::string> settings_of;
-    for (size_t i = 0; i < library_runs; ++i) {
-        settings_of.push_back(run_settings(options, plans[i]));
-    }
-    std::vector<workbench::reference_filter> filters(options.references.size());
-    for (size_t k = 0; k < options.references.size(); ++k) {
+    const std::vector<std::string>& references = in.options.references;
+    h.filters.resize(references.size());
+    for (size_t k = 0; k < references.size(); ++k) {
         std::string error;
-        if (!workbench::parse_reference(options.references[k], filters[k], error)) {
+        if (!workbench::parse_reference(references[k], h.filters[k], error)) {
             return fail("--reference: " + error);
         }
     }
-    std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
-    for (const workbench::reference_filter& filter : filters) {
-        settings_of.push_back(filter.settings);
-        if (whole) {
-            runs.push_back(workbench::reference_run(runs[0], filter));
+    for (const workbench::reference_filter& filter : h.filters) {
+        h.settings_of.push_back(filter.settings);
+        if (h.whole) {
+            h.runs.push_back(workbench::reference_run(h.runs[0], filter));
         } else {
-            reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
-                runs[0], handed_runs[0]->reader, filter));
-            runs.push_back(reference_readers.back()->header());
+            h.reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
+                h.runs[0], h.handed_runs[0]->reader, filter));
+            h.runs.push_back(h.reference_readers.back()->header());
         }
     }
-    // Every run read a stroke at a time: from its file, or from memory.
-    std::vector<std::unique_ptr<workbench::run_strokes>> held;
-    std::vector<workbench::stroke_reader*> strokes_of;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (whole) {
-            held.push_back(std::make_unique<workbench::run_strokes>(runs[i]));
-            strokes_of.push_back(held.back().get());
-        } else if (i < library_runs) {
-            strokes_of.push_back(&handed_runs[i]->reader);
-        } else {
-            strokes_of.push_back(reference_readers[i - library_runs].get());
-        }
-    }
-    has_baseline.resize(runs.size(), false);
-    baseline_reader.resize(runs.size(), nullptr);
-    std::vector<workbench::stroke_reader*> without_of(runs.size(), nullptr);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (has_baseline[i]) {
-            without_of[i] = &baseline_reader[i]->reader;
-        }
-    }
+    return 0;
+}
 
-    const workbench::figure_settings settings;
-    std::vector<workbench::run_figures> figures(runs.size());
-    std::vector<workbench::labelled_figures> labelled;
-    for (size_t i = 0; i < runs.size(); ++i) {
+void open_stroke_readers(held_runs& h) {
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        if (h.whole) {
+            h.held.push_back(std::make_unique<workbench::run_strokes>(h.runs[i]));
+            h.strokes_of.push_back(h.held.back().get());
+        } else if (i < h.library_runs) {
+            h.strokes_of.push_back(&h.handed_runs[i]->reader);
+        } else {
+            h.strokes_of.push_back(h.reference_readers[i - h.library_runs].get());
+        }
+    }
+    h.has_baseline.resize(h.runs.size(), false);
+    h.baseline_reader.resize(h.runs.size(), nullptr);
+    h.without_of.assign(h.runs.size(), nullptr);
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        if (h.has_baseline[i]) {
+            h.without_of[i] = &h.baseline_reader[i]->reader;
+        }
+    }
+}
+
+int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
+    h.figures.resize(h.runs.size());
+    for (size_t i = 0; i < h.runs.size(); ++i) {
         // Values beyond a block of summaries' values wait in a temporary file.
         constexpr size_t pool_block = size_t{1} << 16;
-        const bool reference = !whole && i >= library_runs;
+        const bool reference = !h.whole && i >= h.library_runs;
         const workbench::run& header =
-            reference ? reference_readers[i - library_runs]->header() : runs[i];
-        if (!workbench::compute_figures(header, *strokes_of[i], settings, without_of[i],
-                                        pool_block, figures[i])) {
+            reference ? h.reference_readers[i - h.library_runs]->header() : h.runs[i];
+        if (!workbench::compute_figures(header, *h.strokes_of[i], settings, h.without_of[i],
+                                        pool_block, h.figures[i])) {
             return fail("cannot compute the figures: a run did not read back, or their "
                         "values could not be kept in a temporary file");
         }
         if (reference) {
-            runs[i] = header;  // with the events it changed, counted on the way
+            h.runs[i] = header;  // with the events it changed, counted on the way
         }
     }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
-    }
-    const workbench::stats_table table = workbench::make_stats_table(labelled);
+    return 0;
+}
 
-    for (const std::string& line : density_warnings) {
-        if (user_log != nullptr) {
-            std::fflush(user_log);
-        }
-        std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+void warn(const workbench_input& in, const std::string& line) {
+    if (in.user_log != nullptr) {
+        std::fflush(in.user_log);
     }
-    // A run the library followed on no stroke at all gets a line of its own.
-    for (size_t i = 0; i < library_runs; ++i) {
-        const std::string line = workbench::not_engaged_warning(figures[i].engagement);
-        if (!line.empty()) {
-            if (user_log != nullptr) {
-                std::fflush(user_log);
-            }
-            std::fprintf(stderr, "quillon-replay: warning: %s%s\n",
-                         several ? (plans[i].label + ": ").c_str() : "", line.c_str());
-        }
-    }
+    std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
+}
 
-    if (options.stats) {
-        if (user_log != nullptr) {
-            std::fflush(user_log);
+// --stats, --export and --stats-json.
+int write_figures(const workbench_input& in, const held_runs& h,
+                  const workbench::stats_table& table) {
+    if (in.options.stats) {
+        if (in.user_log != nullptr) {
+            std::fflush(in.user_log);
         }
         const std::string text = workbench::format_stats_text(table);
         if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
@@ -605,53 +627,128 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         }
     }
     std::vector<workbench::exported_run> exported;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        exported.push_back({&runs[i], settings_of[i], &figures[i]});
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
-    if (!options.export_path.empty() &&
-        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
+    if (!in.options.export_path.empty() &&
+        !replace_file(in.options.export_path, "the export", workbench::frames_csv(exported))) {
         return 1;
     }
-    if (!options.stats_json_path.empty() &&
-        !replace_file(options.stats_json_path, "the figures file",
-                      workbench::stats_json(input_name, exported))) {
+    if (!in.options.stats_json_path.empty() &&
+        !replace_file(in.options.stats_json_path, "the figures file",
+                      workbench::stats_json(in.input_name, exported))) {
         return 1;
-    }
-    if (report != nullptr) {
-        workbench::report_input page;
-        page.title = input_name;
-        page.subtitle = describe(options, plans);
-        if (workbench::pixels_per_cm(resolution) > 0) {
-            page.subtitle += "; the recording gives the panel's resolution as " +
-                             std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
-                                                                    : resolution.y_per_mm) +
-                             " units/mm (" + workbench::fixed(workbench::pixels_per_cm(resolution), 0) +
-                             " px/cm)";
-        }
-        if (!options.picked_device_path.empty()) {
-            page.subtitle += "; device " + options.picked_device_path +
-                             " replayed, the other devices' events passed unchanged";
-        }
-        page.warnings = density_warnings;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            page.runs.push_back(&runs[i]);
-            page.run_settings.push_back(settings_of[i]);
-            page.run_strokes.push_back(strokes_of[i]);
-            page.without_strokes.push_back(without_of[i]);
-        }
-        page.figures = table;
-        page.settings = settings;
-        std::string text;
-        if (!workbench::report_page(page, text)) {
-            return fail(options.report_path + ": cannot write the report: a run did not read back");
-        }
-        if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
-            std::fflush(report) != 0) {
-            return fail(options.report_path + ": cannot write the report: " +
-                        std::strerror(errno));
-        }
     }
     return 0;
 }
 
-}  // namespace replay
+int write_report(const workbench_input& in, held_runs& h,
+                 const workbench::panel_resolution& resolution,
+                 const std::vector<std::string>& density_warnings,
+                 const workbench::stats_table& table, const workbench::figure_settings& settings,
+                 std::FILE* report) {
+    const workbench_options& options = in.options;
+    workbench::report_input page;
+    page.title = in.input_name;
+    page.subtitle = describe(options, in.plans);
+    if (workbench::pixels_per_cm(resolution) > 0) {
+        page.subtitle += "; the recording gives the panel's resolution as " +
+                         std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
+                                                                : resolution.y_per_mm) +
+                         " units/mm (" +
+                         workbench::fixed(workbench::pixels_per_cm(resolution), 0) + " px/cm)";
+    }
+    if (!options.picked_device_path.empty()) {
+        page.subtitle += "; device " + options.picked_device_path +
+                         " replayed, the other devices' events passed unchanged";
+    }
+    page.warnings = density_warnings;
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        page.runs.push_back(&h.runs[i]);
+        page.run_settings.push_back(h.settings_of[i]);
+        page.run_strokes.push_back(h.strokes_of[i]);
+        page.without_strokes.push_back(h.without_of[i]);
+    }
+    page.figures = table;
+    page.settings = settings;
+    std::string text;
+    if (!workbench::report_page(page, text)) {
+        return fail(options.report_path + ": cannot write the report: a run did not read back");
+    }
+    if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
+        std::fflush(report) != 0) {
+        return fail(options.report_path + ": cannot write the report: " + std::strerror(errno));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_workbench(const workbench_options& options, const std::vector<run_plan>& plans,
+                  int input, long long start, const char* input_name, std::FILE* user_log,
+                  std::FILE* report) {
+    const off_t end = lseek(input, 0, SEEK_END);
+    const unsigned long long total =
+        end > start ? static_cast<unsigned long long>(end - start) : 0;
+    const workbench_input in{options, plans, input,    start,
+                             total,   input_name, user_log, plans.size() > 1};
+
+    held_runs h;
+    int status = replay_library_runs(in, h);
+    if (status == 0) {
+        status = replay_runs_without_prediction(in, h);
+    }
+    if (status != 0) {
+        return status;
+    }
+
+    // The panel's resolution, where the recording describes its device.
+    const workbench::panel_resolution resolution = recorded_resolution(input, start);
+    for (workbench::run& r : h.runs) {
+        r.recorded_density = workbench::pixels_per_cm(resolution);
+    }
+    std::vector<std::string> density_warnings;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const std::string line = workbench::density_warning(resolution, h.runs[i].pixel_density);
+        if (!line.empty()) {
+            density_warnings.push_back((in.several ? plans[i].label + ": " : std::string()) +
+                                       line);
+        }
+    }
+
+    status = add_reference_runs(in, h);
+    if (status != 0) {
+        return status;
+    }
+    open_stroke_readers(h);
+    const workbench::figure_settings settings;
+    status = compute_run_figures(settings, h);
+    if (status != 0) {
+        return status;
+    }
+    std::vector<workbench::labelled_figures> labelled;
+    for (size_t i = 0; i < h.runs.size(); ++i) {
+        labelled.push_back(
+            {i < h.library_runs ? plans[i].label : h.runs[i].label, &h.figures[i]});
+    }
+    const workbench::stats_table table = workbench::make_stats_table(labelled);
+
+    for (const std::string& line : density_warnings) {
+        warn(in, line);
+    }
+    // A run the library followed on no stroke at all gets a line of its own.
+    for (size_t i = 0; i < h.library_runs; ++i) {
+        const std::string line = workbench::not_engaged_warning(h.figures[i].engagement);
+        if (!line.empty()) {
+            warn(in, (in.several ? plans[i].label + ": " : std::string()) + line);
+        }
+    }
+
+    status = write_figures(in, h, table);
+    if (status == 0 && report != nullptr) {
+        status = write_report(in, h, resolution, density_warnings, table, settings, report);
+    }
+    return status;
+}
+
+}  // namespace workbench

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "args.h"
-#include "run_setup.h"
+#include "replay_core/run_setup.h"
+#include "workbench/workbench_options.h"
 
-namespace replay {
+namespace workbench {
 
 // `plans`: one run, or two for a comparison. `input` is a regular file
 // (standard input is first copied into one), replayed from offset `start`.
@@ -21,12 +21,12 @@ namespace replay {
 // status.
 // Makes the labels of a comparison's runs differ: the params files' whole
 // paths where their names agree, then letters.
-void distinct_labels(std::vector<run_plan>& plans);
+void distinct_labels(std::vector<replay::run_plan>& plans);
 
-int run_workbench(const options& options, const std::vector<run_plan>& plans, int input,
-                  long long start, const char* input_name, std::FILE* user_log,
+int run_workbench(const workbench_options& options, const std::vector<replay::run_plan>& plans,
+                  int input, long long start, const char* input_name, std::FILE* user_log,
                   std::FILE* report);
 
-}  // namespace replay
+}  // namespace workbench
 
 #endif

@@ -1,0 +1,131 @@
+// The files the tool writes: never one of its inputs, and replaced only by
+// a run that succeeds.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "replay/run_tool.h"
+
+namespace {
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+TEST(ReplayOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    tt::scratch dir;
+    const std::string recording = tt::labelled_lines(tt::swipe(12, 9, -4));
+    const std::string params = "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n";
+    const std::string rec = dir.file("r.txt", recording);
+    const std::string par = dir.file("p.params", params);
+    ASSERT_EQ(symlink(rec.c_str(), dir.path("link.txt").c_str()), 0);
+    ASSERT_EQ(link(rec.c_str(), dir.path("hard.txt").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string output;  // as named on the command line
+    } cases[] = {
+        {{"--log", rec, rec}, rec},
+        {{"--report", rec, rec}, rec},
+        {{"--stats", "--report", rec, rec}, rec},
+        {{"--log", dir.path("link.txt"), rec}, dir.path("link.txt")},
+        {{"--log", dir.path("hard.txt"), rec}, dir.path("hard.txt")},
+        {{"--params", par, "--log", par, rec}, par},
+        {{"--compare", par, par, "--report", par, rec}, par},
+        // Standard input read from the file, named through /dev/stdin.
+        {{"--log", "/dev/stdin"}, "/dev/stdin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.output);
+        const tt::tool_run run = tt::run_replay(c.args, recording);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("quillon-replay: " + c.output + ": is also the input ", 0), 0u)
+            << run.err;
+        EXPECT_EQ(tt::read_file(rec), recording);
+        EXPECT_EQ(tt::read_file(par), params);
+    }
+    EXPECT_EQ(names_in(dir.path("")).size(), 4u);
+}
+
+TEST(ReplayOutputs, OnlyASuccessfulRunReplacesAnOutput) {
+    tt::scratch dir;
+    const std::string good = dir.file("good.txt", tt::labelled_lines(tt::swipe(12, 9, -4)));
+    const std::string bad = dir.file("bad.txt", tt::labelled_lines(tt::swipe(12, 9, -4)) + "x\n");
+    const std::string log = dir.file("log.txt", "old log\n");
+    const std::string report = dir.file("r.html", "old page\n");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--trace", "--log", log, bad},
+          std::vector<std::string>{"--trace", "--log", log, "--report", report, bad}}) {
+        const tt::tool_run failed = tt::run_replay(args);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(tt::read_file(log), "old log\n");
+        EXPECT_EQ(tt::read_file(report), "old page\n");
+        EXPECT_EQ(names_in(dir.path("")).size(), 4u) << "a temporary file was left behind";
+    }
+
+    // Through a link, the file it leads to is replaced and the link stays.
+    ASSERT_EQ(symlink(log.c_str(), dir.path("log-link").c_str()), 0);
+    const tt::tool_run ok = tt::run_replay(
+        {"--trace", "--log", dir.path("log-link"), "--report", report, good});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(tt::read_file(log).find("D/Quillon: "), std::string::npos);
+    EXPECT_EQ(tt::read_file(report).rfind("<!DOCTYPE html>", 0), 0u);
+    char target[256] = {};
+    EXPECT_GT(readlink(dir.path("log-link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), log);
+    EXPECT_EQ(names_in(dir.path("")).size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplayOutputs, AWriteErrorOrAClosedPipeEndsTheRunWithStatus1) {
+    tt::scratch dir;
+    const std::string recording = tt::labelled_lines(tt::swipe(400, 9, -4));
+    using tt::sink;
+    const struct {
+        std::vector<std::string> args;
+        sink out;
+        sink err;
+        const char* message;  // on standard error, when it can be read
+    } cases[] = {
+        {{}, sink::full, sink::file, "cannot write the output: No space left on device"},
+        {{}, sink::closed_pipe, sink::file, "cannot write the output: Broken pipe"},
+        {{"--stats"}, sink::full, sink::file, "cannot write the output"},
+        {{"--stats"}, sink::closed_pipe, sink::file, "cannot write the output: Broken pipe"},
+        {{"--stats"}, sink::file, sink::full, nullptr},
+        {{"--stats"}, sink::file, sink::closed_pipe, nullptr},
+        {{"--trace"}, sink::file, sink::full, nullptr},
+        {{"--trace", "--log", "/dev/full"}, sink::file, sink::file,
+         "/dev/full: cannot write the log file: No space left on device"},
+        {{"--report", "/dev/full"}, sink::file, sink::file,
+         "/dev/full: cannot write the report"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.args.empty() ? "" : c.args[0]) << " out "
+                                          << static_cast<int>(c.out) << " err "
+                                          << static_cast<int>(c.err));
+        const tt::tool_run run = tt::run_replay_into(c.args, recording, c.out, c.err);
+        EXPECT_EQ(run.status, 1) << run.err;
+        if (c.message != nullptr) {
+            EXPECT_NE(run.err.find(std::string("quillon-replay: ") + c.message),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+}  // namespace

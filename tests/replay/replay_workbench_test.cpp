@@ -1,0 +1,409 @@
+// The workbench through the tool: --stats, --report and the comparisons
+// leave the replayed output and the user's messages exactly as a plain
+// replay writes them, and give figures of fresh runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay/run_tool.h"
+
+namespace {
+
+// A swipe with a rest before it, and tuning lines that switch the user's
+// tracing off and on again and choose the prediction level mid-stream.
+std::string tuned_recording() {
+    std::vector<tt::ev> events = tt::swipe(40, 9, -4);
+    std::string text = tt::labelled_lines(std::vector<tt::ev>(events.begin(), events.begin() + 20));
+    text += "#! setQuillonLogEnable 0\n#! setZephyrLevel 2\n";
+    text += tt::labelled_lines(std::vector<tt::ev>(events.begin() + 20, events.begin() + 60));
+    text += "#! setQuillonLogEnable 1\n";
+    text += tt::labelled_lines(std::vector<tt::ev>(events.begin() + 60, events.end()));
+    return text;
+}
+
+// The cells of the row whose label starts with `label` in a --stats table.
+std::string row(const std::string& table, const std::string& label) {
+    for (const std::string& line : tt::split_lines(table)) {
+        if (line.compare(0, label.size() + 2, "  " + label) == 0) {
+            return line.substr(label.size() + 2);
+        }
+    }
+    return "(no row " + label + ")";
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> found;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') {
+            ++i;
+        }
+        const size_t begin = i;
+        while (i < text.size() && text[i] != ' ') {
+            ++i;
+        }
+        if (i > begin) {
+            found.push_back(text.substr(begin, i - begin));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The workbench keeps the traces on for the prediction's output: the user
+// sees neither those traces nor its calls, and no value changes.
+TEST(Workbench, OutputAndLogAreThoseOfAPlainReplay) {
+    tt::scratch dir;
+    const std::string getevent = dir.file("swipe.txt", tuned_recording());
+    const std::string yaml = std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml";
+    const std::string evemu =
+        std::string(QUILLON_TRACES) +
+        "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
+    for (const std::string& path : {getevent, yaml, evemu}) {
+        if (!tt::file_exists(path)) {
+            continue;
+        }
+        for (const bool trace : {false, true}) {
+            std::vector<std::string> common = {"--zephyr-level", "3", path};
+            if (trace) {
+                common.insert(common.begin(), "--trace");
+            }
+            std::vector<std::string> plain = common;
+            plain.insert(plain.begin(), {"--log", dir.path("plain.log")});
+            std::vector<std::string> bench = common;
+            bench.insert(bench.begin(),
+                         {"--stats", "--report", dir.path("r.html"), "--log", dir.path("bench.log"),
+                          "--export", dir.path("e.csv"), "--stats-json", dir.path("s.json"),
+                          "--reference", "kalman", "--reference", "one-euro"});
+            const tt::tool_run a = tt::run_replay(plain);
+            const tt::tool_run b = tt::run_replay(bench);
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(b.out, a.out) << path;
+            EXPECT_EQ(tt::read_file(dir.path("bench.log")), tt::read_file(dir.path("plain.log")))
+                << path << (trace ? " traced" : "");
+            EXPECT_EQ(a.err, "");
+            EXPECT_NE(b.err.find("\nprediction\n"), std::string::npos);
+        }
+    }
+}
+
+// --stats on standard error, after the replay; standard input and a file
+// give the same figures; the prediction is held against a fresh run
+// without it.
+TEST(Workbench, StatsOfARunWithThePrediction) {
+    tt::scratch dir;
+    const std::string recording = tuned_recording();
+    const tt::tool_run file = tt::run_replay({"--stats", dir.file("swipe.txt", recording)});
+    const tt::tool_run piped = tt::run_replay_piped({"--stats"}, recording);
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(piped.err, file.err);
+    EXPECT_EQ(piped.out, file.out);
+
+    const std::string& table = file.err;
+    EXPECT_EQ(words(row(table, "events")), std::vector<std::string>({"128"}));
+    EXPECT_EQ(words(row(table, "strokes")), std::vector<std::string>({"1"}));
+    EXPECT_EQ(words(row(table, "latency (ms)")), std::vector<std::string>({"20.0"}));
+    EXPECT_NE(table.find("error without prediction (output with the prediction off)\n"),
+              std::string::npos);
+    EXPECT_NE(table.find("error of the prediction stage, before the filter\n"),
+              std::string::npos);
+    // The recording's own messages come before the table.
+    EXPECT_LT(table.find("E/Quillon: setZephyrLevel"), table.find("\nevents\n"));
+}
+
+// Two runs side by side. Two runs of the same level give the same column:
+// each run, the one without prediction too, starts from the library as
+// freshly loaded.
+TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const tt::tool_run levels =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "0", "2", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
+              std::vector<std::string>({"level", "0", "level", "2"}));
+    EXPECT_EQ(words(row(levels.err, "latency (ms)")), std::vector<std::string>({"off", "20.0"}));
+    // The output is the first run's.
+    EXPECT_EQ(levels.out, tt::run_replay({"--log", "/dev/null", path}).out);
+
+    const tt::tool_run same =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "2", "2", path});
+    ASSERT_EQ(same.status, 0) << same.err;
+    bool rows = false;
+    const std::vector<std::string> table = tt::split_lines(same.err);
+    for (size_t i = 1; i < table.size(); ++i) {
+        const std::string& line = table[i];
+        // Labels are shorter than 40 characters; the cells follow.
+        if (line.size() > 40 && line[0] == ' ') {
+            const std::vector<std::string> cells = words(line.substr(40));
+            const size_t half = cells.size() / 2;
+            EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + half),
+                      std::vector<std::string>(cells.begin() + half, cells.end()))
+                << line;
+            rows = true;
+        }
+    }
+    EXPECT_TRUE(rows);
+
+    const std::string off = dir.file(
+        "off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const std::string on = dir.file(
+        "on.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const tt::tool_run records = tt::run_replay(
+        {"--stats", "--report", dir.path("c.html"), "--compare", off, on, path});
+    ASSERT_EQ(records.status, 0) << records.err;
+    EXPECT_NE(records.err.find("off.params"), std::string::npos);
+    const std::vector<std::string> changed = words(row(records.err, "events changed"));
+    ASSERT_EQ(changed.size(), 6u) << records.err;  // "N (P %)" of each run
+    EXPECT_EQ(changed[0], "0");
+    EXPECT_NE(changed[3], "0");
+    const std::string page = tt::read_file(dir.path("c.html"));
+    EXPECT_NE(page.find("off.params"), std::string::npos);
+    EXPECT_NE(page.find("on.params"), std::string::npos);
+}
+
+// A swipe whose finger comes with tracking id 3, as some panels number
+// their contacts: the further-contact reset disables the filter right after
+// the touch-down. The tool says so in one warning line, the table and the
+// report, and gives no figure for the library.
+TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
+    tt::scratch dir;
+    std::vector<tt::ev> events = tt::swipe(30, 9, -4);
+    for (tt::ev& e : events) {
+        if (e.type == 3 && e.code == 57 && e.value == 0) {
+            e.value = 3;
+        }
+    }
+    const std::string path = dir.file("id3.txt", tt::labelled_lines(events));
+    const tt::tool_run run = tt::run_replay(
+        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--report", dir.path("r.html"), path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = tt::split_lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "quillon-replay: warning: the library filtered none of the 1 stroke: 1 stroke not "
+              "filtered: a further contact (tracking id above 0) disabled the filter");
+    EXPECT_EQ(words(row(run.err, "strokes filtered")), std::vector<std::string>({"0", "of", "1"}));
+    EXPECT_EQ(words(row(run.err, "not filtered: further contact")), std::vector<std::string>({"1"}));
+    EXPECT_EQ(row(run.err, "samples").find("- (further contact)") != std::string::npos, true)
+        << run.err;
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_NE(page.find("The library left most of this recording alone"), std::string::npos);
+    EXPECT_NE(page.find("disabled the filter at frame 0"), std::string::npos);
+
+    // The same swipe with tracking id 0 is followed: no warning.
+    const tt::tool_run followed = tt::run_replay(
+        {"--stats", "--log", "/dev/null", dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
+    EXPECT_EQ(followed.err.find("warning"), std::string::npos) << followed.err;
+    EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
+}
+
+// Any number of runs: the params files run up to the next option, the last
+// name at the end of the command line being the recording; the levels up
+// to the first word that is no integer.
+TEST(Workbench, ComparesAnyNumberOfRuns) {
+    tt::scratch dir;
+    const std::string swipe = tt::labelled_lines(tt::swipe(40, 9, -4));
+    const std::string path = dir.file("swipe.txt", swipe);
+    const tt::tool_run levels = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--compare-levels", "0", "1", "2", "3", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
+              std::vector<std::string>({"level", "0", "level", "1", "level", "2", "level", "3"}));
+
+    const std::string record = " 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n";
+    const std::string a = dir.file("a.params", "1" + record);
+    const std::string b = dir.file("b.params", "0" + record);
+    const std::string c = dir.file("c.params", "1" + record);
+    const tt::tool_run records = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--report", dir.path("r.html"), "--compare", a, b, c, path});
+    ASSERT_EQ(records.status, 0) << records.err;
+    EXPECT_EQ(words(tt::split_lines(records.err)[1]),
+              std::vector<std::string>({"a.params", "b.params", "c.params"}))
+        << records.err;
+    EXPECT_EQ(records.out, tt::run_replay({"--log", "/dev/null", "--params", a, path}).out);
+    // The legend gives each params file with its 17 values.
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_NE(page.find("params file " + b + ": 0" + record.substr(0, record.size() - 1)),
+              std::string::npos);
+    // Standard input after the files: "-" ends them.
+    const tt::tool_run piped =
+        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--compare", a, b, c, "-"}, swipe);
+    EXPECT_EQ(piped.err, records.err);
+    EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
+}
+
+// The data for a notebook: a CSV row per frame of each run, the figures of
+// each run as JSON; the reference filters as runs of their own.
+TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(30, 9, -4)));
+    const tt::tool_run run = tt::run_replay(
+        {"--log", "/dev/null", "--zephyr-level", "2", "--reference", "one-euro:1,0.01,1",
+         "--export", dir.path("frames.csv"), "--stats-json", dir.path("figures.json"),
+         "--stats", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(words(tt::split_lines(run.err)[0]),
+              std::vector<std::string>({"level", "2", "one-euro", "1,0.01,1"}));
+    const std::vector<std::string> rows = tt::split_lines(tt::read_file(dir.path("frames.csv")));
+    ASSERT_EQ(rows.size(), 1u + 2 * 31);  // header, then 31 frames of each run
+    EXPECT_EQ(rows[0],
+              "run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,predicted_y,"
+              "target_x,target_y,latency_ms,filtered,predicting");
+    EXPECT_EQ(rows[1].compare(0, 26, "level 2,1,0,0,300,900,300,"), 0) << rows[1];
+    // A label with commas is quoted.
+    EXPECT_EQ(rows[32].compare(0, 26, "\"one-euro 1,0.01,1\",1,0,0,"), 0) << rows[32];
+    // The last frames' targets lie past the stroke's end: empty.
+    EXPECT_NE(rows[31].find(",,,20,1,1"), std::string::npos) << rows[31];
+    const std::string json = tt::read_file(dir.path("figures.json"));
+    EXPECT_EQ(json.compare(0, 14, "{\"recording\":\""), 0) << json.substr(0, 40);
+    EXPECT_NE(json.find("\"settings\":\"default device record: 1 146 10 20 30 40"), std::string::npos);
+    EXPECT_NE(json.find("\"settings\":\"1-euro filter on the raw strokes: min cutoff 1 Hz"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"error_without_prediction\":{\"samples\":"), std::string::npos);
+
+    // Errors: the command line, and an export that cannot be written
+    // leaves nothing behind.
+    EXPECT_EQ(tt::run_replay({"--reference", "median", path}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--reference", "kalman:1,2", path}).status, 2);
+    EXPECT_EQ(tt::run_replay({"--export", "", path}).status, 2);
+    const tt::tool_run unwritable =
+        tt::run_replay({"--log", "/dev/null", "--export", dir.path("no/frames.csv"), path});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("no/frames.csv: cannot open the export"), std::string::npos)
+        << unwritable.err;
+}
+
+// The shared tablet recording: its finger's tracking id is above 0, so the
+// library leaves it alone, and its device description gives a resolution
+// the default device record's density is far from.
+TEST(Workbench, TabletRecordingIsLeftAloneAndItsResolutionDisagrees) {
+    const std::string tablet =
+        std::string(QUILLON_TRACES) + "/aosp/google_pixel_tablet_touchscreen.evemu";
+    if (!tt::file_exists(tablet)) {
+        GTEST_SKIP() << "no shared recordings";
+    }
+    tt::scratch dir;
+    const tt::tool_run run = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--report", dir.path("t.html"), tablet});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = tt::split_lines(run.err);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "quillon-replay: warning: the recording gives the panel's resolution as "
+                        "11 units/mm (110 px/cm); the device record's density of 146 px/cm "
+                        "differs from it by 33 %");
+    EXPECT_NE(lines[1].find("the library filtered none of the 1 stroke"), std::string::npos);
+    EXPECT_EQ(words(row(run.err, "density, record / recording (px/cm)")),
+              std::vector<std::string>({"146", "/", "110", "(33", "%)"}));
+    const std::string page = tt::read_file(dir.path("t.html"));
+    EXPECT_NE(page.find("The library left most of this recording alone"), std::string::npos);
+    EXPECT_NE(page.find("resolution as 11 units/mm (110 px/cm)"), std::string::npos);
+}
+
+TEST(Workbench, ReportIsWrittenAndErrorsStopBeforeAnyRun) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));
+    const tt::tool_run run = tt::run_replay({"--report", dir.path("r.html"), path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string page = tt::read_file(dir.path("r.html"));
+    EXPECT_EQ(page.compare(0, 15, "<!DOCTYPE html>"), 0);
+    EXPECT_NE(page.find("swipe.txt"), std::string::npos);
+
+    const tt::tool_run unwritable = tt::run_replay({"--report", dir.path("no/r.html"), path});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.out, "");
+    const tt::tool_run bad_params =
+        tt::run_replay({"--compare", dir.file("a", "1 2 3\n"), dir.file("b", ""), path});
+    EXPECT_EQ(bad_params.status, 1);
+    EXPECT_EQ(bad_params.out, "");
+    // A bad line stops the first run; no figures follow.
+    const tt::tool_run bad_line = tt::run_replay({"--stats"}, "[ 1.000000] 0003 zz 00000001\n");
+    EXPECT_EQ(bad_line.status, 1);
+    EXPECT_EQ(bad_line.err.find("events"), std::string::npos) << bad_line.err;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--compare", "a"},
+          std::vector<std::string>{"--compare-levels", "1", "x", path},
+          std::vector<std::string>{"--compare-levels", "1", "2", "--zephyr-level", "1", path},
+          std::vector<std::string>{"--params", "a", "--compare", "a", "b", path},
+          std::vector<std::string>{"--compare", "a", "b", "--compare-levels", "1", "2", path}}) {
+        EXPECT_EQ(tt::run_replay(args).status, 2) << args[0];
+    }
+}
+
+// The progress line only when asked (the tests' standard error is no
+// terminal); asked, its last state stays with a line feed.
+TEST(Progress, OnlyWhenAskedAndThenItsLastCountStays) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(20, 9, -4)));
+    const tt::tool_run quiet = tt::run_replay({"--log", "/dev/null", path});
+    EXPECT_EQ(quiet.err, "");
+    const tt::tool_run shown = tt::run_replay({"--progress", "--log", "/dev/null", path});
+    EXPECT_EQ(shown.out, quiet.out);
+    const std::string last = "\rquillon-replay: replayed 68 events (100 %)\n";
+    ASSERT_GE(shown.err.size(), last.size());
+    EXPECT_EQ(shown.err.substr(shown.err.size() - last.size()), last);
+    const tt::tool_run from_stdin = tt::run_replay({"--progress", "--log", "/dev/null"},
+                                              tt::read_file(path));
+    // (The tests' standard input is a file, so its size is known.)
+    EXPECT_EQ(from_stdin.err, last);
+    const tt::tool_run piped =
+        tt::run_replay_piped({"--progress", "--log", "/dev/null"}, tt::read_file(path));
+    EXPECT_EQ(piped.err, "\rquillon-replay: replayed 68 events\n");
+    const tt::tool_run yaml = tt::run_replay(
+        {"--progress", "--log", "/dev/null",
+         std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
+    EXPECT_EQ(yaml.err, "\rquillon-replay: replayed 155 events (100 %)\n");
+    EXPECT_EQ(tt::run_replay({"--no-progress", "--log", "/dev/null", path}).err, "");
+}
+
+namespace {
+
+// An input that is not a regular file is copied for the runs: into TMPDIR,
+// and no further than the copy limit.
+TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
+    const std::string recording = tt::labelled_lines(tt::swipe(40, 9, -4));
+    tt::scratch dir;
+    const std::string missing = dir.path("no-such-folder");
+    const tt::tool_run no_folder =
+        tt::run_replay_piped({"--stats"}, recording, {"TMPDIR=" + missing});
+    EXPECT_EQ(no_folder.status, 1);
+    EXPECT_EQ(no_folder.err, "quillon-replay: cannot create a temporary file in " + missing +
+                                 ": No such file or directory\n");
+
+    const tt::tool_run in_folder =
+        tt::run_replay_piped({"--stats"}, recording, {"TMPDIR=" + dir.path("")});
+    EXPECT_EQ(in_folder.status, 0) << in_folder.err;
+
+    const std::string limit = std::to_string(recording.size() - 1);
+    const tt::tool_run over = tt::run_replay_piped({"--stats", "--copy-limit", limit}, recording);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    EXPECT_EQ(over.err, "quillon-replay: <stdin>: longer than " + limit +
+                            " bytes, the most the workbench copies of an input that is not a "
+                            "regular file (--copy-limit)\n");
+    const tt::tool_run at = tt::run_replay_piped(
+        {"--stats", "--copy-limit=" + std::to_string(recording.size())}, recording);
+    EXPECT_EQ(at.status, 0) << at.err;
+
+    // A device that never ends stops at the limit.
+    const tt::tool_run zero = tt::run_replay({"--report", dir.path("r.html"), "--copy-limit",
+                                              "1M", "/dev/zero"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("/dev/zero: longer than 1048576 bytes"), std::string::npos)
+        << zero.err;
+    EXPECT_FALSE(tt::file_exists(dir.path("r.html")));
+
+    for (const char* bad : {"0", "", "1T", "-5", "12x", "9999999999999"}) {
+        SCOPED_TRACE(bad);
+        const tt::tool_run refused = tt::run_replay({"--stats", "--copy-limit", bad}, recording);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("--copy-limit needs a size"), std::string::npos);
+    }
+}
+
+}  // namespace

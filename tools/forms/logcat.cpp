@@ -1,0 +1,796 @@
+#include "forms/logcat.h"
+
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "forms/numbers.h"
+#include "tuning/tuning_rules.h"
+
+namespace replay {
+namespace {
+
+const char library_tag[] = "Quillon";
+const char beginning_banner[] = "--------- ";
+// Each event after a failed start-up.
+const char gate_message[] = ":filter is disable or not support:";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_priority(char c) {
+    return c == 'V' || c == 'D' || c == 'I' || c == 'W' || c == 'E' || c == 'F' || c == 'A';
+}
+
+void skip_blanks(std::string_view& s) {
+    while (!s.empty() && s.front() == ' ') {
+        s.remove_prefix(1);
+    }
+}
+
+// A token of digits and the characters in `also` (a date or a clock time).
+bool take_stamp_token(std::string_view& s, std::string_view also) {
+    size_t n = 0;
+    while (n < s.size() && (is_digit(s[n]) || also.find(s[n]) != std::string_view::npos)) {
+        ++n;
+    }
+    if (n == 0 || !is_digit(s[0])) {
+        return false;
+    }
+    s.remove_prefix(n);
+    return true;
+}
+
+bool take_number_token(std::string_view& s) {
+    size_t n = 0;
+    while (n < s.size() && is_digit(s[n])) {
+        ++n;
+    }
+    s.remove_prefix(n);
+    return n > 0;
+}
+
+// "TAG: text" or "TAG(  PID): text" (brief and time forms, after "P/");
+// the tag may be padded with blanks.
+bool read_tag_and_text(std::string_view s, logcat_line& out) {
+    size_t end = 0;
+    while (end < s.size() && s[end] != '(' && s[end] != ':') {
+        ++end;
+    }
+    if (end == s.size()) {
+        return false;
+    }
+    std::string_view tag = s.substr(0, end);
+    while (!tag.empty() && tag.back() == ' ') {
+        tag.remove_suffix(1);
+    }
+    s.remove_prefix(end);
+    if (s.front() == '(') {
+        const size_t close = s.find(')');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        std::string_view pid = s.substr(1, close - 1);
+        skip_blanks(pid);
+        out.pid = pid;
+        s.remove_prefix(close + 1);
+    }
+    if (s.empty() || s.front() != ':') {
+        return false;
+    }
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == ' ') {
+        s.remove_prefix(1);
+    } else if (!s.empty()) {
+        return false;
+    }
+    out.tag = tag;
+    out.text = s;
+    return !tag.empty();
+}
+
+// "PID  TID P TAG: text", the threadtime form after its time stamp.
+bool read_threadtime_rest(std::string_view s, logcat_line& out) {
+    const std::string_view pid_start = s;
+    if (!take_number_token(s)) {
+        return false;
+    }
+    out.pid = pid_start.substr(0, pid_start.size() - s.size());
+    skip_blanks(s);
+    if (!take_number_token(s)) {
+        return false;
+    }
+    skip_blanks(s);
+    if (s.size() < 2 || !is_priority(s[0]) || s[1] != ' ') {
+        return false;
+    }
+    out.priority = s[0];
+    s.remove_prefix(2);
+    skip_blanks(s);
+    // The tag runs to the first ": " (or a ':' ending the line).
+    size_t colon = s.find(':');
+    while (colon != std::string_view::npos && colon + 1 < s.size() && s[colon + 1] != ' ') {
+        colon = s.find(':', colon + 1);
+    }
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    std::string_view tag = s.substr(0, colon);
+    while (!tag.empty() && tag.back() == ' ') {
+        tag.remove_suffix(1);
+    }
+    out.tag = tag;
+    out.text = colon + 2 <= s.size() ? s.substr(colon + 2) : std::string_view();
+    return !tag.empty();
+}
+
+bool read_brief(std::string_view s, logcat_line& out) {
+    if (s.size() < 3 || !is_priority(s[0]) || s[1] != '/') {
+        return false;
+    }
+    out.priority = s[0];
+    return read_tag_and_text(s.substr(2), out);
+}
+
+// Literal `word` at the front of `s`, taken off.
+bool take(std::string_view& s, std::string_view word) {
+    if (s.substr(0, word.size()) != word) {
+        return false;
+    }
+    s.remove_prefix(word.size());
+    return true;
+}
+
+// A decimal integer (with an optional '-') at the front of `s`, taken off.
+bool take_int(std::string_view& s, int32_t& value) {
+    size_t n = !s.empty() && s[0] == '-' ? 1 : 0;
+    while (n < s.size() && is_digit(s[n])) {
+        ++n;
+    }
+    if (parse_int32(s.substr(0, n), value) != number_status::ok) {
+        return false;
+    }
+    s.remove_prefix(n);
+    return true;
+}
+
+// "type:%d, code:%d, value:%d, time:%ld.%ld" to the end of `s`; `value_at`
+// receives where the value's digits begin in `s`.
+bool take_event_fields(std::string_view s, document_event& ev, size_t& value_at,
+                       size_t& value_length) {
+    const char* const begin = s.data();
+    int32_t type = 0;
+    int32_t code = 0;
+    if (!take(s, "type:") || !take_int(s, type) || !take(s, ", code:") || !take_int(s, code) ||
+        !take(s, ", value:") || type < 0 || type > 0xffff || code < 0 || code > 0xffff) {
+        return false;
+    }
+    value_at = static_cast<size_t>(s.data() - begin);
+    const size_t before = s.size();
+    if (!take_int(s, ev.value)) {
+        return false;
+    }
+    value_length = before - s.size();
+    if (!take(s, ", time:") || !take_int(s, ev.sec) || !take(s, ".") || !take_int(s, ev.usec) ||
+        !s.empty()) {
+        return false;
+    }
+    ev.type = static_cast<uint16_t>(type);
+    ev.code = static_cast<uint16_t>(code);
+    return true;
+}
+
+// A per-axis event trace "-X:<stage>:type:..." of `stage` (" output",
+// "before", "predic before").
+bool axis_trace(std::string_view text, std::string_view stage, char& axis,
+                std::string_view& fields) {
+    if (text.size() < 3 || text[0] != '-' || (text[1] != 'X' && text[1] != 'Y') ||
+        text[2] != ':') {
+        return false;
+    }
+    std::string_view rest = text.substr(3);
+    if (!take(rest, stage) || !take(rest, ":")) {
+        return false;
+    }
+    axis = text[1];
+    fields = rest;
+    return true;
+}
+
+// Reads the library's messages in order and rebuilds the steps.
+class rebuilder {
+public:
+    rebuilder(const std::string& text, capture& out) : text_(text), out_(out) {}
+
+    bool message(long line, char priority, std::string_view msg);
+    bool finish(long& error_line);
+
+    std::string error;
+    long error_line = 0;
+
+private:
+    bool fail(long line, const std::string& what) {
+        error_line = line;
+        error = what;
+        return false;
+    }
+    size_t offset_of(std::string_view part) const {
+        return static_cast<size_t>(part.data() - text_.data());
+    }
+    // `rebuilt`: stands for an event the capture does not show; `timed`:
+    // the capture shows its time stamp.
+    void add_event(long line, const document_event& ev, bool rebuilt, bool timed) {
+        capture_step step;
+        step.line = line;
+        step.rebuilt = rebuilt;
+        step.event = ev;
+        out_.steps.push_back(step);
+        timed_.push_back(timed);
+    }
+    document_event key_event(uint16_t type, uint16_t code, int32_t value) const {
+        document_event ev;
+        ev.sec = 0;
+        ev.usec = 0;
+        ev.type = type;
+        ev.code = code;
+        ev.value = value;
+        ev.value_pos = 0;
+        ev.value_length = 0;
+        return ev;
+    }
+    void add_call(long line, tuning_kind kind, int32_t number) {
+        capture_step step;
+        step.line = line;
+        step.event = key_event(0, 0, 0);
+        step.event.is_call = true;
+        step.event.call_kind = kind;
+        step.event.call_number = number;
+        out_.steps.push_back(step);
+        timed_.push_back(false);
+    }
+    bool startup_message(long line, std::string_view msg, bool& taken);
+    bool event_trace(long line, std::string_view msg);
+
+    const std::string& text_;
+    capture& out_;
+    std::vector<bool> timed_;  // per step: its time stamp is known
+
+    bool traces_ = false;  // the low byte of the last "setQuillon LOG Enable" is not 0
+    long traces_off_line_ = 0;
+    enum class phase { before_startup, startup, running, passive } phase_ = phase::before_startup;
+    bool platform_seen_ = false;
+    unsigned startup_seen_ = 0;  // bits: rows 0-2, thresholds 0-2, density
+
+    // An open coordinate event: its first trace was read, its output not yet.
+    bool open_ = false;
+    bool open_filtered_ = false;  // the filter's "before" was read
+    char open_axis_ = 0;
+    long open_line_ = 0;
+    document_event open_event_ = {};
+
+    // A ":type:..." message waiting for " Up" or " multi-touch disable filter".
+    bool reset_pending_ = false;
+    long reset_line_ = 0;
+    document_event reset_event_ = {};
+};
+
+constexpr unsigned startup_complete = 0x7f;
+
+bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
+    taken = true;
+    std::string_view s = msg;
+    int32_t a = 0;
+    int32_t b = 0;
+    const bool begins = phase_ == phase::before_startup;
+    const bool absent = msg.substr(0, 15) == "Couldn't open '";
+    const bool failure = absent || msg.substr(0, 13) == "ioctl error '" || msg == "disable";
+    const bool param = s.substr(0, 7) == " param:";
+    const bool platform = s.substr(0, 5) == "plat:";
+    const bool done = s.substr(0, 21) == ":init success version";
+    if (!failure && !param && !platform && !done) {
+        taken = false;
+        return true;
+    }
+    if (phase_ == phase::running || phase_ == phase::passive) {
+        return fail(line, "a second start-up of the library: the capture holds more than one "
+                          "process's messages");
+    }
+    if (begins) {
+        if (!traces_) {
+            return fail(line, "the traces were off when the library started: the events before "
+                              "they were switched on are unknown (switch them on with "
+                              "setQuillonLogEnable(1) before the first touch)");
+        }
+        phase_ = phase::startup;
+        // The start-up runs inside the first event; one that leaves no trace
+        // stands for it.
+        add_event(line, key_event(EV_SYN, SYN_REPORT, 0), true, false);
+    }
+    if (failure) {
+        capture_startup& st = out_.startup;
+        if (msg == "disable") {
+            st.device = capture_device::disabled;
+        } else {
+            st.device = absent ? capture_device::absent : capture_device::ioctl_error;
+        }
+        phase_ = phase::passive;
+        return true;
+    }
+    if (done) {
+        if (startup_seen_ != startup_complete) {
+            return fail(line, "the start-up messages before this line are incomplete (lines "
+                              "dropped): the device record is unknown");
+        }
+        phase_ = phase::running;
+        return true;
+    }
+    if (platform) {
+        out_.startup.platform = std::string(msg.substr(5));
+        platform_seen_ = true;
+        return true;
+    }
+    int32_t* record = out_.startup.record;
+    s = msg;
+    if (take(s, " param:filter.w_w[") && take_int(s, a) && a >= 0 && a < SPEED_CLASSES &&
+        take(s, "]:")) {
+        int32_t w[WEIGHTS_PER_ROW];
+        bool ok = true;
+        for (int j = 0; j < WEIGHTS_PER_ROW && ok; ++j) {
+            ok = (j == 0 || take(s, ",")) && take_int(s, w[j]);
+        }
+        if (!ok || !s.empty()) {
+            return fail(line, "unreadable start-up message " + quoted(msg));
+        }
+        std::copy(w, w + WEIGHTS_PER_ROW, record + 2 + a * WEIGHTS_PER_ROW);
+        startup_seen_ |= 1u << a;
+        return true;
+    }
+    s = msg;
+    if (take(s, " param:filter.VECLOCITY_THRESHOLD[") && take_int(s, a) && a >= 0 &&
+        a < SPEED_CLASSES && take(s, "]:") && take_int(s, b) && s.empty()) {
+        record[2 + TABLE_WEIGHTS + a] = b;
+        startup_seen_ |= 8u << a;
+        return true;
+    }
+    s = msg;
+    if (take(s, " param: TOUCH_PIXEL_DENSITY:") && take_int(s, a) &&
+        take(s, ", enable status:") && take_int(s, b) && s.empty()) {
+        record[0] = b;
+        record[1] = a;
+        startup_seen_ |= 64;
+        return true;
+    }
+    // The weights one by one and the refusals follow from the record.
+    s = msg;
+    if (take(s, " param:filter.w_w[") || msg == " param:filter.w_w is not fitable:" ||
+        msg == " param:filter.VECLOCITY_THRESHOLD is not fitable:") {
+        return true;
+    }
+    return fail(line, "unreadable start-up message " + quoted(msg));
+}
+
+bool rebuilder::event_trace(long line, std::string_view msg) {
+    if (!traces_) {
+        return fail(line, "a trace while the traces are off: lines dropped or out of order");
+    }
+    if (reset_pending_) {
+        const bool up = msg == " Up";
+        if (!up && msg != " multi-touch disable filter") {
+            return fail(reset_line_, "this message is not followed by \" Up\" or \" multi-touch "
+                                     "disable filter\" (lines dropped)");
+        }
+        reset_pending_ = false;
+        add_event(reset_line_, reset_event_, false, true);
+        return true;
+    }
+    char axis = 0;
+    std::string_view fields;
+    document_event ev;
+    size_t value_at = 0;
+    size_t value_length = 0;
+    const bool predicted = axis_trace(msg, "predic before", axis, fields);
+    const bool filtered = !predicted && axis_trace(msg, "before", axis, fields);
+    if (predicted || filtered) {
+        if (!take_event_fields(fields, ev, value_at, value_length)) {
+            return fail(line, "unreadable trace " + quoted(msg));
+        }
+        if (open_ && (predicted || open_filtered_ || axis != open_axis_)) {
+            return fail(open_line_, "the traces of this event end without its output trace "
+                                    "(lines dropped)");
+        }
+        if (!open_) {
+            open_ = true;
+            open_axis_ = axis;
+            open_line_ = line;
+            open_event_ = ev;
+        }
+        open_filtered_ = open_filtered_ || filtered;
+        return true;
+    }
+    if (axis_trace(msg, " output", axis, fields)) {
+        if (!take_event_fields(fields, ev, value_at, value_length)) {
+            return fail(line, "unreadable trace " + quoted(msg));
+        }
+        document_event raw = ev;
+        long raw_line = line;
+        if (open_) {
+            if (axis != open_axis_ || ev.type != open_event_.type ||
+                ev.code != open_event_.code || ev.sec != open_event_.sec ||
+                ev.usec != open_event_.usec) {
+                return fail(line, "this output trace is not the one of the event traced from "
+                                  "line " + std::to_string(open_line_) + " (lines dropped)");
+            }
+            raw = open_event_;
+            raw_line = open_line_;
+            open_ = false;
+            open_filtered_ = false;
+        }
+        raw.value_pos = offset_of(fields) + value_at;
+        raw.value_length = value_length;
+        raw.has_output = true;
+        raw.output = ev.value;
+        add_event(raw_line, raw, false, true);
+        return true;
+    }
+    if (open_) {
+        // Any other trace of the event being traced.
+        return true;
+    }
+    std::string_view s = msg;
+    if (msg == " Down") {
+        add_event(line, key_event(EV_KEY, BTN_TOUCH, 1), false, false);
+        return true;
+    }
+    if (take(s, ":type:")) {
+        s = msg.substr(1);
+        if (!take_event_fields(s, ev, value_at, value_length)) {
+            return fail(line, "unreadable trace " + quoted(msg));
+        }
+        ev.value_pos = 0;
+        ev.value_length = 0;
+        reset_pending_ = true;
+        reset_line_ = line;
+        reset_event_ = ev;
+        return true;
+    }
+    if (phase_ == phase::passive) {
+        if (msg.substr(0, sizeof gate_message - 1) == gate_message) {
+            // An event passed by unchanged: which one the log does not say.
+            add_event(line, key_event(EV_SYN, SYN_REPORT, 0), false, false);
+            return true;
+        }
+        if (msg == " not  touch filter") {
+            return true;
+        }
+    }
+    return fail(line, "a trace outside any event's traces " + quoted(msg) +
+                          " (lines dropped, or the capture began mid-event)");
+}
+
+bool rebuilder::message(long line, char priority, std::string_view msg) {
+    out_.messages.push_back({line, priority, std::string(msg)});
+    std::string_view s = msg;
+    int32_t n = 0;
+    if (take(s, "setQuillon LOG Enable prameter: ")) {
+        if (!take_int(s, n) || !s.empty()) {
+            return fail(line, "unreadable message " + quoted(msg));
+        }
+        if (open_ || reset_pending_) {
+            return fail(line, "a host call inside an event's traces: its place among the "
+                              "events is unknown");
+        }
+        const bool on = trace_switch_byte(n) != 0;
+        if (on && !traces_ && traces_off_line_ != 0 && phase_ != phase::before_startup) {
+            return fail(line, "the traces were off from line " + std::to_string(traces_off_line_) +
+                                  " to here: the events in between are unknown");
+        }
+        if (!on && traces_) {
+            traces_off_line_ = line;
+        }
+        traces_ = on;
+        add_call(line, tuning_kind::log_enable, n);
+        return true;
+    }
+    if (take(s, "setZephyrLevel latency_custom: ")) {
+        const size_t level = msg.rfind(", level:");
+        s = level == std::string_view::npos ? std::string_view() : msg.substr(level + 8);
+        if (!take_int(s, n) || !s.empty()) {
+            return fail(line, "unreadable message " + quoted(msg));
+        }
+        if (phase_ == phase::startup && platform_seen_) {
+            // The start-up's own call, from the level property.
+            out_.startup.platform_level = n;
+            platform_seen_ = false;
+            return true;
+        }
+        if (open_ || reset_pending_) {
+            return fail(line, "a host call inside an event's traces: its place among the "
+                              "events is unknown");
+        }
+        add_call(line, tuning_kind::zephyr_level, n);
+        return true;
+    }
+    if (msg.substr(0, 12) == "before phase") {
+        return fail(line, "a setQuillonPara call: its arguments are not in the log, so the "
+                          "events after it cannot be replayed");
+    }
+    bool taken = false;
+    if (!startup_message(line, msg, taken)) {
+        return false;
+    }
+    if (taken) {
+        return true;
+    }
+    if (phase_ == phase::before_startup) {
+        return fail(line, "no start-up messages before this one: the capture began after the "
+                          "library started (mid-stroke, perhaps)");
+    }
+    return event_trace(line, msg);
+}
+
+bool rebuilder::finish(long& line) {
+    if (reset_pending_) {
+        line = reset_line_;
+        error = "this message is not followed by \" Up\" or \" multi-touch disable filter\" "
+                "(lines dropped, or the capture was cut there)";
+        return false;
+    }
+    if (open_) {
+        line = open_line_;
+        error = "the capture ends inside this event's traces";
+        return false;
+    }
+    // An event whose time the log does not show takes the next known one
+    // (the coordinate that follows a touch-down), else the last.
+    std::vector<capture_step>& steps = out_.steps;
+    int32_t sec = 0;
+    int32_t usec = 0;
+    bool known = false;
+    for (size_t i = steps.size(); i-- > 0;) {
+        if (timed_[i]) {
+            sec = steps[i].event.sec;
+            usec = steps[i].event.usec;
+            known = true;
+        } else if (known) {
+            steps[i].event.sec = sec;
+            steps[i].event.usec = usec;
+            timed_[i] = true;
+        }
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (timed_[i]) {
+            sec = steps[i].event.sec;
+            usec = steps[i].event.usec;
+        } else {
+            steps[i].event.sec = sec;
+            steps[i].event.usec = usec;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+logcat_kind read_logcat_line(std::string_view line, logcat_line& out) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) {
+        ++first;
+    }
+    if (first == line.size() || line.substr(0, sizeof beginning_banner - 1) == beginning_banner) {
+        return logcat_kind::skipped;
+    }
+    if (read_brief(line, out)) {
+        return logcat_kind::message;
+    }
+    // The time and threadtime forms: a date and a clock time first.
+    std::string_view s = line;
+    if (!take_stamp_token(s, "-") || !take(s, " ")) {
+        return logcat_kind::unreadable;
+    }
+    skip_blanks(s);
+    if (!take_stamp_token(s, ":.") || s.empty() || s.front() != ' ') {
+        return logcat_kind::unreadable;
+    }
+    skip_blanks(s);
+    if (!s.empty() && is_digit(s.front())) {
+        return read_threadtime_rest(s, out) ? logcat_kind::message : logcat_kind::unreadable;
+    }
+    return read_brief(s, out) ? logcat_kind::message : logcat_kind::unreadable;
+}
+
+bool logcat_opens(std::string_view line) {
+    logcat_line parsed;
+    return line.substr(0, sizeof beginning_banner - 1) == beginning_banner ||
+           read_logcat_line(line, parsed) == logcat_kind::message;
+}
+
+bool capture_reader::append(std::string_view piece, std::string& text) {
+    size_t length = line_length_;
+    long line = line_;
+    unsigned long long total = total_;
+    for (const char c : piece) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (total++ == max_bytes_) {
+            error_line = line;
+            error = "a capture longer than " + std::to_string(max_bytes_) + " bytes";
+            return false;
+        }
+        if (c == '\n') {
+            ++line;
+            length = 0;
+            continue;
+        }
+        if (byte < 0x20 && c != '\t' && c != '\r' && byte != 0x1b) {
+            error_line = line;
+            char what[64];
+            if (byte == 0) {
+                std::snprintf(what, sizeof what, "a NUL byte: not a text capture");
+            } else {
+                std::snprintf(what, sizeof what, "a control character (0x%02x): not a text capture",
+                              byte);
+            }
+            error = what;
+            return false;
+        }
+        if (++length > max_line) {
+            error_line = line;
+            error = "a line longer than " + std::to_string(max_line) + " bytes";
+            return false;
+        }
+    }
+    total_ = total;
+    line_length_ = length;
+    line_ = line;
+    text.append(piece.data(), piece.size());
+    return true;
+}
+
+bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error) {
+    out = capture();
+    rebuilder rebuild(text, out);
+    std::string_view library_pid;
+    size_t begin = 0;
+    long number = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string_view line(text.data() + begin, end - begin);
+        begin = end + 1;
+        ++number;
+        logcat_line parsed;
+        switch (read_logcat_line(line, parsed)) {
+            case logcat_kind::skipped:
+                continue;
+            case logcat_kind::unreadable:
+                error_line = number;
+                error = "not a line of logcat's brief, time or threadtime form: " + quoted(line);
+                return false;
+            case logcat_kind::message:
+                break;
+        }
+        if (parsed.tag != library_tag) {
+            // logd's note that it dropped lines of a process.
+            if (parsed.tag == "chatty" && parsed.text.find(" expire ") != std::string_view::npos &&
+                !out.messages.empty() && parsed.pid == library_pid) {
+                error_line = number;
+                error = "logcat dropped lines of the library's process here: " + quoted(line);
+                return false;
+            }
+            continue;
+        }
+        if (out.messages.empty()) {
+            library_pid = parsed.pid;
+        } else if (parsed.pid != library_pid) {
+            error_line = number;
+            error = "a message of another process (" + std::string(parsed.pid) + ", before " +
+                    std::string(library_pid) + "): one process's messages can be checked";
+            return false;
+        }
+        if (!rebuild.message(number, parsed.priority, parsed.text)) {
+            error_line = rebuild.error_line;
+            error = rebuild.error;
+            return false;
+        }
+    }
+    out.lines = number;
+    if (!rebuild.finish(error_line)) {
+        error = rebuild.error;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+document_event frame_end(const document_event& last) {
+    document_event syn;
+    syn.sec = last.sec;
+    syn.usec = last.usec;
+    syn.type = EV_SYN;
+    syn.code = SYN_REPORT;
+    syn.value = 0;
+    syn.value_pos = 0;
+    syn.value_length = 0;
+    return syn;
+}
+
+// The rebuilt events with the frames the figures need: the log shows no
+// SYN_REPORT, so a frame is taken to be a run of coordinates of distinct
+// axes stamped within a millisecond of its first (a device stamps all
+// events of a frame alike), ended by any other event. The library's values
+// do not depend on it.
+// A capture is of the one touch device the library saw: no devices to pick from.
+bool read_events(const std::string& text, std::vector<document_event>& events,
+                 std::vector<document_device>& /*devices*/, long& error_line, std::string& error) {
+    capture c;
+    if (!read_capture(text, c, error_line, error)) {
+        return false;
+    }
+    events.clear();
+    events.reserve(c.steps.size() * 2);
+    bool in_frame = false;
+    bool axis_seen[2] = {false, false};
+    int64_t frame_start_us = 0;
+    for (const capture_step& step : c.steps) {
+        const document_event& ev = step.event;
+        if (ev.is_call) {
+            // The device's trace switch changes no value; the replay's
+            // traces are the command line's.
+            if (ev.call_kind != tuning_kind::log_enable) {
+                events.push_back(ev);
+            }
+            continue;
+        }
+        const bool coordinate = ev.code == ABS_MT_POSITION_X || ev.code == ABS_MT_POSITION_Y;
+        const int axis = ev.code == ABS_MT_POSITION_Y ? 1 : 0;
+        const int64_t at_us = static_cast<int64_t>(ev.sec) * 1000000 + ev.usec;
+        if (in_frame && (!coordinate || axis_seen[axis] || at_us < frame_start_us ||
+                         at_us - frame_start_us >= 1000)) {
+            events.push_back(frame_end(events.back()));
+            in_frame = false;
+            axis_seen[0] = axis_seen[1] = false;
+        }
+        if (coordinate) {
+            if (!in_frame) {
+                in_frame = true;
+                frame_start_us = at_us;
+            }
+            axis_seen[axis] = true;
+        }
+        events.push_back(ev);
+    }
+    if (in_frame) {
+        events.push_back(frame_end(events.back()));
+    }
+    return true;
+}
+
+// Each output trace's value replaced with the replay's.
+std::string write_changes(const std::string& text, std::vector<value_change>& changes) {
+    std::sort(changes.begin(), changes.end(),
+              [](const value_change& a, const value_change& b) { return a.pos < b.pos; });
+    std::string out;
+    out.reserve(text.size() + changes.size() * 4);
+    size_t at = 0;
+    for (const value_change& change : changes) {
+        if (change.length == 0 || change.pos < at) {
+            continue;
+        }
+        out.append(text, at, change.pos - at);
+        out += std::to_string(change.value);
+        at = change.pos + change.length;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+const document_form logcat_form = {nullptr, read_events, write_changes, nullptr};
+
+}  // namespace replay

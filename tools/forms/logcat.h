@@ -1,0 +1,128 @@
+// An `adb logcat` capture of a device running the library with its traces
+// on: logcat's brief ("D/Quillon( 1234): text"), time ("12-23 18:00:00.123
+// D/Quillon( 1234): text") and threadtime ("12-23 18:00:00.123  1234  1234
+// D Quillon : text") forms, and the tool's own --log lines ("D/Quillon:
+// text"). Lines of other tags and logcat's "--------- beginning of" lines
+// are skipped.
+//
+// The library's messages tell the raw events that reached it: the first
+// "before" trace of a coordinate event (the prediction's, else the
+// filter's) holds it as it came in, its output trace as the library left
+// it; " Down", the ":type:..." message before " Up" or " multi-touch
+// disable filter", and the gate's messages stand for the events that
+// carry no coordinate. The start-up messages give the device record, the
+// platform and the prediction level it chose; "setQuillon LOG Enable" and
+// "setZephyrLevel" messages after it are the host's calls. Events that
+// leave no trace (synchronisation events, other axes) change nothing in
+// the library and are not rebuilt.
+//
+// What cannot be rebuilt without guessing is refused with its line: a
+// capture that begins after the start-up (or mid-stroke), traces switched
+// off while events went on, an event whose traces are cut (dropped lines),
+// logcat's own note that it dropped lines of the library's process
+// ("chatty ... expire N lines"), messages of two processes, and
+// setQuillonPara calls, whose arguments the messages do not show.
+//
+// As a recording form the capture is read whole: its events are replayed,
+// and it comes out as it came in, with each output trace showing the value
+// the replay left.
+#ifndef QUILLON_REPLAY_FORMS_LOGCAT_H
+#define QUILLON_REPLAY_FORMS_LOGCAT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/document_form.h"
+#include "forms/params_file.h"
+#include "forms/tuning_line.h"
+
+namespace replay {
+
+// A first line in one of logcat's forms, of any tag, or a "--------- "
+// line of logcat's.
+bool logcat_opens(std::string_view line);
+
+// One line of a capture: its priority letter, tag and message text.
+struct logcat_line {
+    char priority = 0;
+    std::string_view pid;  // empty in the tool's own form
+    std::string_view tag;
+    std::string_view text;
+};
+
+enum class logcat_kind { message, skipped, unreadable };
+
+// What a line of a capture is; `line` without its line feed.
+logcat_kind read_logcat_line(std::string_view line, logcat_line& out);
+
+// How the start-up found the device.
+enum class capture_device { record, absent, ioctl_error, disabled };
+
+struct capture_startup {
+    capture_device device = capture_device::record;
+    int32_t record[record_fields] = {};
+    std::string platform;  // from "plat:", empty when the start-up wrote none
+    int32_t platform_level = 0;
+};
+
+// A step of the replay: an event, or a host call (document_event's
+// is_call), with the value the device left when its output trace shows it.
+struct capture_step {
+    long line = 0;
+    bool rebuilt = false;  // stands for an event the capture does not show
+    document_event event;
+};
+
+// A message of the library in the capture.
+struct capture_message {
+    long line;
+    char priority;
+    std::string text;
+};
+
+struct capture {
+    capture_startup startup;
+    std::vector<capture_step> steps;
+    std::vector<capture_message> messages;
+    long lines = 0;
+};
+
+// A capture's text gathered piece by piece as it is read, refused as soon
+// as a piece shows it cannot be a capture, so that neither an endless
+// stream (/dev/zero, a pipe that never ends) nor binary data grows memory
+// without bound: a NUL byte or another control character than tab,
+// carriage return, line feed and escape (logcat's colours), a line longer
+// than `max_line` bytes, or more than `max_bytes` in all.
+class capture_reader {
+public:
+    static constexpr unsigned long long default_max_bytes = 1ull << 30;  // 1 GiB
+    static constexpr size_t max_line = 64 * 1024;  // bytes, without the line feed
+
+    explicit capture_reader(unsigned long long max_bytes = default_max_bytes)
+        : max_bytes_(max_bytes) {}
+
+    // The next piece of the stream appended to `text`; false with
+    // `error_line` (from 1) and `error` when the capture is refused, in
+    // which case nothing of the piece is kept.
+    bool append(std::string_view piece, std::string& text);
+
+    long error_line = 0;
+    std::string error;
+
+private:
+    unsigned long long max_bytes_;
+    unsigned long long total_ = 0;
+    size_t line_length_ = 0;  // of the unfinished last line
+    long line_ = 1;           // its number
+};
+
+// False with the line (from 1) and what cannot be read or rebuilt.
+bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error);
+
+extern const document_form logcat_form;
+
+}  // namespace replay
+
+#endif

@@ -1,0 +1,305 @@
+#include "run_data/run_codec.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace workbench {
+namespace {
+
+constexpr uint32_t magic = 0x51525231;  // "QRR1"
+
+template <typename T>
+bool put(std::FILE* file, const T& value) {
+    return std::fwrite(&value, sizeof value, 1, file) == 1;
+}
+
+template <typename T>
+bool get(std::FILE* file, T& value) {
+    return std::fread(&value, sizeof value, 1, file) == 1;
+}
+
+bool put_text(std::FILE* file, const std::string& text) {
+    const uint64_t size = text.size();
+    return put(file, size) && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+bool get_text(std::FILE* file, std::string& text) {
+    uint64_t size = 0;
+    if (!get(file, size) || size > 4096) {
+        return false;
+    }
+    text.assign(static_cast<size_t>(size), '\0');
+    return size == 0 || std::fread(&text[0], 1, text.size(), file) == text.size();
+}
+
+bool put_engagement(std::FILE* file, const stroke_engagement& e) {
+    const uint8_t cause = static_cast<uint8_t>(e.cause);
+    return put(file, e.filtered) && put(file, e.predicted) && put(file, cause) &&
+           put(file, e.cause_frame) && put(file, e.mixed_contact_frames);
+}
+
+bool get_engagement(std::FILE* file, stroke_engagement& e) {
+    uint8_t cause = 0;
+    const bool ok = get(file, e.filtered) && get(file, e.predicted) && get(file, cause) &&
+                    get(file, e.cause_frame) && get(file, e.mixed_contact_frames);
+    e.cause = static_cast<idle_cause>(cause);
+    return ok && cause <= static_cast<uint8_t>(idle_cause::key_57);
+}
+
+// A sample as bytes: time, frame, the six coordinates, the flags (bit 0
+// prediction on, bit 1 engaged) and the latency. A stroke's samples are
+// packed into one buffer and written or read in one call.
+constexpr size_t sample_bytes = 8 + 4 + 6 * 4 + 1 + 8;
+
+template <typename T>
+unsigned char* pack(unsigned char* at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+template <typename T>
+const unsigned char* unpack(const unsigned char* at, T& value) {
+    std::memcpy(&value, at, sizeof value);
+    return at + sizeof value;
+}
+
+void pack_sample(unsigned char* at, const sample& s) {
+    const uint8_t on = (s.prediction_on ? 1 : 0) | (s.engaged ? 2 : 0);
+    at = pack(at, s.time_us);
+    at = pack(at, s.frame);
+    for (const point* p : {&s.raw, &s.output, &s.predicted}) {
+        at = pack(at, p->x);
+        at = pack(at, p->y);
+    }
+    at = pack(at, on);
+    pack(at, s.latency_ms);
+}
+
+bool unpack_sample(const unsigned char* at, sample& s) {
+    uint8_t on = 0;
+    at = unpack(at, s.time_us);
+    at = unpack(at, s.frame);
+    for (point* p : {&s.raw, &s.output, &s.predicted}) {
+        at = unpack(at, p->x);
+        at = unpack(at, p->y);
+    }
+    at = unpack(at, on);
+    unpack(at, s.latency_ms);
+    s.prediction_on = (on & 1) != 0;
+    s.engaged = (on & 2) != 0;
+    return on <= 3;
+}
+
+void pack_samples(const std::vector<sample>& samples, std::vector<unsigned char>& bytes) {
+    bytes.resize(samples.size() * sample_bytes);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        pack_sample(bytes.data() + i * sample_bytes, samples[i]);
+    }
+}
+
+bool get_samples(std::FILE* file, uint64_t count, std::vector<sample>& samples,
+                 std::vector<unsigned char>& bytes) {
+    if (count > (uint64_t{1} << 40)) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(count) * sample_bytes);
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        return false;
+    }
+    samples.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (!unpack_sample(bytes.data() + i * sample_bytes, samples[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The header: magic, strokes, where the run's counts begin (from the
+// header's start) and the settling flags (bit 0 untraced, bit 1 no
+// BTN_TOUCH).
+constexpr off_t header_bytes = 4 + 8 + 8 + 1;
+
+bool put_header(std::FILE* file, uint64_t strokes, uint64_t counts_at, uint8_t flags) {
+    return put(file, magic) && put(file, strokes) && put(file, counts_at) && put(file, flags);
+}
+
+bool put_counts(std::FILE* file, const run& r) {
+    const uint64_t label_size = r.label.size();
+    const uint8_t has_prediction = r.has_prediction_output ? 1 : 0;
+    return put(file, label_size) &&
+           std::fwrite(r.label.data(), 1, r.label.size(), file) == r.label.size() &&
+           put(file, r.pixel_density) && put(file, r.events) && put(file, r.position_events) &&
+           put(file, r.changed_events) && put(file, has_prediction) &&
+           put_text(file, r.startup_failure) && put(file, r.other_device_events);
+}
+
+bool get_counts(std::FILE* file, run& r) {
+    uint64_t label_size = 0;
+    if (!get(file, label_size) || label_size > 4096) {
+        return false;
+    }
+    r.label.assign(static_cast<size_t>(label_size), '\0');
+    uint8_t has_prediction = 0;
+    if ((label_size > 0 && std::fread(&r.label[0], 1, r.label.size(), file) != r.label.size()) ||
+        !get(file, r.pixel_density) || !get(file, r.events) || !get(file, r.position_events) ||
+        !get(file, r.changed_events) || !get(file, has_prediction) ||
+        !get_text(file, r.startup_failure) || !get(file, r.other_device_events)) {
+        return false;
+    }
+    r.has_prediction_output = has_prediction != 0;
+    r.strokes.clear();
+    return true;
+}
+
+// Reads the header and the run's counts and leaves the file at the first
+// stroke, whose offset goes into `first`.
+bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how,
+                 int64_t& first) {
+    const off_t base = ftello(file);
+    uint32_t found = 0;
+    uint64_t counts_at = 0;
+    uint8_t flags = 0;
+    if (base < 0 || !get(file, found) || found != magic || !get(file, strokes) ||
+        !get(file, counts_at) || !get(file, flags) || flags > 3 ||
+        counts_at < static_cast<uint64_t>(header_bytes) ||
+        counts_at > static_cast<uint64_t>(std::numeric_limits<off_t>::max() - base)) {
+        return false;
+    }
+    how.untraced = (flags & 1) != 0;
+    how.no_touch_key = (flags & 2) != 0;
+    first = base + header_bytes;
+    return fseeko(file, base + static_cast<off_t>(counts_at), SEEK_SET) == 0 &&
+           get_counts(file, r) && fseeko(file, base + header_bytes, SEEK_SET) == 0;
+}
+
+bool read_stroke(std::FILE* file, stroke& s, std::vector<unsigned char>& bytes,
+                 const stroke_settling& how) {
+    uint64_t samples = 0;
+    s.engagement = stroke_engagement{};
+    if (!get_engagement(file, s.engagement) || !get(file, samples) ||
+        !get_samples(file, samples, s.samples, bytes)) {
+        return false;
+    }
+    settle(s, how);
+    return true;
+}
+
+}  // namespace
+
+void settle(stroke& s, const stroke_settling& how) {
+    stroke_engagement& e = s.engagement;
+    if (how.untraced) {
+        e = stroke_engagement{};
+        for (sample& x : s.samples) {
+            x.engaged = true;
+            ++e.filtered;
+            e.predicted += x.prediction_on ? 1 : 0;
+        }
+    } else if (how.no_touch_key && e.cause == idle_cause::no_touch_down) {
+        e.cause = idle_cause::no_touch_key;
+    }
+}
+
+bool run_writer::begin(std::FILE* file) {
+    file_ = file;
+    strokes_ = 0;
+    base_ = ftello(file);
+    // A header that reads as nothing until finish() writes the real one.
+    ok_ = base_ >= 0 && put_header(file, 0, 0, 0);
+    return ok_;
+}
+
+bool run_writer::add(const stroke& s) {
+    if (!ok_) {
+        return false;
+    }
+    const uint64_t samples = s.samples.size();
+    pack_samples(s.samples, bytes_);
+    ok_ = put_engagement(file_, s.engagement) && put(file_, samples) &&
+          std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
+    ++strokes_;
+    return ok_;
+}
+
+bool run_writer::finish(const run& counts, const stroke_settling& how) {
+    const off_t at = ok_ ? ftello(file_) : -1;
+    const off_t base = static_cast<off_t>(base_);
+    const uint8_t flags = (how.untraced ? 1 : 0) | (how.no_touch_key ? 2 : 0);
+    ok_ = at >= base + header_bytes && put_counts(file_, counts) &&
+          fseeko(file_, base, SEEK_SET) == 0 &&
+          put_header(file_, strokes_, static_cast<uint64_t>(at - base), flags) &&
+          fseeko(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
+    return ok_;
+}
+
+bool write_run(std::FILE* file, const run& r) {
+    run_writer writer;
+    if (!writer.begin(file)) {
+        return false;
+    }
+    for (const stroke& s : r.strokes) {
+        if (!writer.add(s)) {
+            return false;
+        }
+    }
+    return writer.finish(r, stroke_settling{});
+}
+
+bool read_run(std::FILE* file, run& r) {
+    uint64_t strokes = 0;
+    stroke_settling how;
+    int64_t first = 0;
+    if (!read_header(file, r, strokes, how, first)) {
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    for (uint64_t i = 0; i < strokes; ++i) {
+        stroke s;
+        if (!read_stroke(file, s, bytes, how)) {
+            return false;
+        }
+        r.strokes.push_back(std::move(s));
+    }
+    return true;
+}
+
+bool run_reader::open(std::FILE* file, run& header) {
+    file_ = file;
+    prediction_on_ = false;
+    if (!read_header(file, header, strokes_, settling_, first_)) {
+        return false;
+    }
+    read_ = 0;
+    stroke s;
+    for (uint64_t i = 0; i < strokes_; ++i) {
+        if (!next(s)) {
+            return false;
+        }
+        for (const sample& x : s.samples) {
+            prediction_on_ = prediction_on_ || x.prediction_on;
+        }
+    }
+    return restart();
+}
+
+bool run_reader::restart() {
+    read_ = 0;
+    return fseeko(file_, static_cast<off_t>(first_), SEEK_SET) == 0;
+}
+
+bool run_reader::next(stroke& s) {
+    if (read_ >= strokes_ || !read_stroke(file_, s, bytes_, settling_)) {
+        return false;
+    }
+    ++read_;
+    return true;
+}
+
+}  // namespace workbench

@@ -1,0 +1,79 @@
+// A replayed run handed from the process that replayed it to the one that
+// computes the figures: written to a file and read back, field by field.
+// Both ends are the same program, so the form needs no versioning.
+//
+// The form lets the replaying process write each stroke as soon as it is
+// complete: a header of fixed size (patched at the end with the number of
+// strokes, where the run's counts lie and how its strokes are to be
+// settled), the strokes, then the run's counts and label.
+#ifndef QUILLON_WORKBENCH_RUN_CODEC_H
+#define QUILLON_WORKBENCH_RUN_CODEC_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "run_data/model.h"
+
+namespace workbench {
+
+// What only the end of a run tells about its strokes, applied to each
+// stroke as it is read back.
+struct stroke_settling {
+    // No message told the library's state: every sample counts as filtered.
+    bool untraced = false;
+    // The recording has no BTN_TOUCH: a stroke left alone for want of a
+    // touch-down was left alone because no gesture ever begins.
+    bool no_touch_key = false;
+};
+void settle(stroke& s, const stroke_settling& how);
+
+// Writes a run a stroke at a time: begin, add each stroke in order, then
+// finish with the run's counts (its strokes, if any, are not written).
+class run_writer {
+public:
+    bool begin(std::FILE* file);
+    bool add(const stroke& s);
+    bool finish(const run& counts, const stroke_settling& how);
+
+private:
+    std::FILE* file_ = nullptr;
+    int64_t base_ = 0;  // offset of the header (an off_t, whose size the build may choose)
+    uint64_t strokes_ = 0;
+    bool ok_ = false;
+    std::vector<unsigned char> bytes_;
+};
+
+// The whole run, already settled, in one go.
+bool write_run(std::FILE* file, const run& r);
+// False when the file ends early or holds something else.
+bool read_run(std::FILE* file, run& r);
+
+// A handed-over run read back a stroke at a time, from the start again
+// when asked: only one stroke is held.
+class run_reader : public stroke_reader {
+public:
+    // Reads the run's counts (into `header`, without strokes) and checks
+    // that every stroke reads back; false when one does not.
+    bool open(std::FILE* file, run& header);
+    uint64_t strokes() const override { return strokes_; }
+    // Back to the first stroke.
+    bool restart() override;
+    // The next stroke; false after the last or when it does not read.
+    bool next(stroke& s) override;
+    // Whether the prediction was on for any sample of the run.
+    bool prediction_was_on() const { return prediction_on_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    int64_t first_ = 0;  // offset of the first stroke
+    uint64_t strokes_ = 0;
+    uint64_t read_ = 0;
+    stroke_settling settling_;
+    bool prediction_on_ = false;
+    std::vector<unsigned char> bytes_;
+};
+
+}  // namespace workbench
+
+#endif
