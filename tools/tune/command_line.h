@@ -31,12 +31,19 @@ struct tune_options {
     bool version = false;
 };
 
+// The lines of usage, and the whole of --help.
 extern const char usage_synopsis[];
-extern const char usage_details[];
+std::string help_text();
 
-// False with a one-line message on a command line that cannot be used.
+// A command line that cannot be used: a one-line message, and whether it
+// names an option the tool does not have.
+struct refusal {
+    std::string message;
+    bool unknown_option = false;
+};
+
 bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
-                        std::string& error);
+                        refusal& why);
 
 }  // namespace tune
 
