@@ -6,10 +6,9 @@
 
 namespace cli {
 
-int refuse(const char* tool, const std::string& message, bool unknown_option,
-           const char* synopsis) {
-    std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
-    if (unknown_option) {
+int refuse(const char* tool, const refusal& why, const char* synopsis) {
+    std::fprintf(stderr, "%s: %s\n", tool, why.message.c_str());
+    if (why.unknown_option) {
         std::fprintf(stderr, "Try '%s --help' for more information.\n", tool);
     } else {
         std::fputs(synopsis, stderr);

@@ -122,4 +122,23 @@ const char* reader::take() {
     return word;
 }
 
+bool read_all(reader& words, const option_handler& option, const operand_handler& operand,
+              refusal& why) {
+    for (;;) {
+        item got;
+        switch (words.next(got)) {
+            case step::end: return true;
+            case step::refused:
+                why = {words.error(), words.unknown()};
+                return false;
+            case step::operand:
+                if (!operand(got.value, why.message)) return false;
+                break;
+            case step::option:
+                if (!option(got, why.message)) return false;
+                break;
+        }
+    }
+}
+
 }  // namespace cli

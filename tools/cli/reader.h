@@ -14,6 +14,7 @@
 #include <getopt.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,21 @@ private:
     std::string error_;
     bool unknown_ = false;
 };
+
+// A command line that cannot be used: a one-line message, and whether it
+// names an option the command does not have (or one written wrong).
+struct refusal {
+    std::string message;
+    bool unknown_option = false;
+};
+
+// Reads the rest of the command line: each option of the table to
+// `option`, each operand to `operand`; false at the first refusal, the
+// reader's or a handler's (which sets the message).
+using option_handler = std::function<bool(const item& got, std::string& error)>;
+using operand_handler = std::function<bool(const char* word, std::string& error)>;
+bool read_all(reader& words, const option_handler& option, const operand_handler& operand,
+              refusal& why);
 
 }  // namespace cli
 

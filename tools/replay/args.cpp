@@ -273,29 +273,23 @@ std::string help_text() {
            cli::help_text(table, std::size(table), help_column);
 }
 
-bool parse_args(int argc, const char* const argv[], options& parsed, refusal& why) {
+bool parse_args(int argc, const char* const argv[], options& parsed, cli::refusal& why) {
     cli::reader words(argc, argv, table, std::size(table));
     reading r{parsed, words};
-    for (;;) {
-        cli::item got;
-        const cli::step step = words.next(got);
-        if (step == cli::step::end) break;
-        if (step == cli::step::refused) {
-            why = {words.error(), words.unknown()};
+    const auto option = [&](const cli::item& got, std::string& error) {
+        return apply(r, got.id, got.value != nullptr ? got.value : "", error);
+    };
+    const auto operand = [&](const char* word, std::string& error) {
+        if (r.input_given) {
+            error = "more than one INPUT: " + quoted(word);
             return false;
         }
-        if (step == cli::step::operand) {
-            if (r.input_given) {
-                why = {"more than one INPUT: " + quoted(got.value)};
-                return false;
-            }
-            parsed.input_path = got.value;
-            r.input_given = true;
-            continue;
-        }
-        if (!apply(r, got.id, got.value != nullptr ? got.value : "", why.message)) {
-            return false;
-        }
+        parsed.input_path = word;
+        r.input_given = true;
+        return true;
+    };
+    if (!cli::read_all(words, option, operand, why)) {
+        return false;
     }
     if (parsed.compare == compare_choice::params && !r.input_given && r.compare_at_end &&
         parsed.compare_params.size() > 2) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/reader.h"
 #include "workbench/workbench_options.h"
 
 namespace replay {
@@ -26,14 +27,7 @@ struct options : workbench::workbench_options {
 extern const char usage_synopsis[];
 std::string help_text();
 
-// A command line that cannot be used: a one-line message, and whether it
-// names an option the tool does not have.
-struct refusal {
-    std::string message;
-    bool unknown_option = false;
-};
-
-bool parse_args(int argc, const char* const argv[], options& parsed, refusal& why);
+bool parse_args(int argc, const char* const argv[], options& parsed, cli::refusal& why);
 
 }  // namespace replay
 

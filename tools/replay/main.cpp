@@ -201,10 +201,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     buffer_standard_streams();
     replay::options options;
-    replay::refusal refused;
+    cli::refusal refused;
     if (!replay::parse_args(argc, argv, options, refused)) {
-        return cli::refuse("quillon-replay", refused.message, refused.unknown_option,
-                           replay::usage_synopsis);
+        return cli::refuse("quillon-replay", refused, replay::usage_synopsis);
     }
     if (options.help) {
         return cli::answer("quillon-replay", replay::help_text());

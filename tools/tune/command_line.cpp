@@ -232,27 +232,20 @@ std::string help_text() {
 }
 
 bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
-                        refusal& why) {
+                        cli::refusal& why) {
     cli::reader words(argc, argv, table, std::size(table));
     bool target_given = false;
     bool weights_given = false;
-    for (;;) {
-        cli::item got;
-        const cli::step step = words.next(got);
-        if (step == cli::step::end) break;
-        if (step == cli::step::refused) {
-            why = {words.error(), words.unknown()};
-            return false;
-        }
-        if (step == cli::step::operand) {
-            if (!add_recording(parsed.recordings, got.value, why.message)) return false;
-            continue;
-        }
-        if (!apply(words, got.id, got.value != nullptr ? got.value : "", parsed, why.message)) {
-            return false;
-        }
+    const auto option = [&](const cli::item& got, std::string& error) {
         target_given = target_given || got.id == jitter_target;
         weights_given = weights_given || got.id == weights;
+        return apply(words, got.id, got.value != nullptr ? got.value : "", parsed, error);
+    };
+    const auto operand = [&](const char* word, std::string& error) {
+        return add_recording(parsed.recordings, word, error);
+    };
+    if (!cli::read_all(words, option, operand, why)) {
+        return false;
     }
     if (parsed.help || parsed.version) {
         return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/reader.h"
 #include "tune/objective.h"
 
 namespace tune {
@@ -35,15 +36,8 @@ struct tune_options {
 extern const char usage_synopsis[];
 std::string help_text();
 
-// A command line that cannot be used: a one-line message, and whether it
-// names an option the tool does not have.
-struct refusal {
-    std::string message;
-    bool unknown_option = false;
-};
-
 bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
-                        refusal& why);
+                        cli::refusal& why);
 
 }  // namespace tune
 

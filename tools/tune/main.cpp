@@ -123,10 +123,9 @@ std::string stop_reason(const search_outcome& o) {
 
 int main(int argc, char** argv) {
     tune_options options;
-    refusal refused;
+    cli::refusal refused;
     if (!parse_command_line(argc, argv, options, refused)) {
-        return cli::refuse("quillon-tune", refused.message, refused.unknown_option,
-                           usage_synopsis);
+        return cli::refuse("quillon-tune", refused, usage_synopsis);
     }
     if (options.help) {
         return cli::answer("quillon-tune", help_text());
