@@ -33,8 +33,8 @@ namespace {
 // An option the tool does not have, or one written wrong, is named with a
 // pointer to --help instead of the whole usage.
 TEST(ReplayCli, UnknownOptionPointsToHelp) {
-    for (const char* unknown :
-         {"--speed", "--speed=1", "--par", "--trace=1", "--compare-levels=0", "-x", "-hx", "-help"}) {
+    for (const char* unknown : {"--speed", "--speed=1", "--par", "--trace=1", "--compare-levels=0",
+                                "-x", "-hx", "-help"}) {
         SCOPED_TRACE(unknown);
         const tt::tool_run run = tt::run_replay({"--trace", unknown, "a.params"}, "");
         EXPECT_EQ(run.status, 2);

@@ -25,8 +25,8 @@ reader::reader(int argc, const char* const argv[], const option* table, size_t c
         if (o.name == nullptr) {
             continue;
         }
-        long_options_.push_back({o.name, o.argument == takes::value ? required_argument : no_argument,
-                                 nullptr, row_code + static_cast<int>(i)});
+        const int has_value = o.argument == takes::value ? required_argument : no_argument;
+        long_options_.push_back({o.name, has_value, nullptr, row_code + static_cast<int>(i)});
         if (o.letter != 0) {
             letters_ += o.letter;
             if (o.argument == takes::value) {

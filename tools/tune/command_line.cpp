@@ -35,7 +35,8 @@ enum id {
 using cli::takes;
 
 const cli::option table[] = {
-    {output, "output", takes::value, "FILE", "write the best record as a params file (17 integers)"},
+    {output, "output", takes::value, "FILE",
+     "write the best record as a params file (17 integers)"},
     {budget, "budget", takes::value, "SECONDS", "time for the search (default 60; 0: no limit)"},
     {max_runs, "max-runs", takes::value, "N", "measure at most N records, the start included"},
     {holdout, "holdout", takes::words, "FILES...",
@@ -48,12 +49,15 @@ const cli::option table[] = {
     {params, "params", takes::value, "FILE",
      "start from this record (default: 1 146 10 20 30 40 10 10 20\n"
      "60 0 10 20 70 10 30 40)"},
-    {jitter_target, "jitter-target", takes::value, "R", "the jitter bound of the default objective"},
+    {jitter_target, "jitter-target", takes::value, "R",
+     "the jitter bound of the default objective"},
     {weights, "weights", takes::value, "...",
      "minimise A x jitter output/raw + B x |lag| (ms) + C x\n"
      "prediction error (px) instead; weights left out are 0"},
-    {level, "level", takes::value, "N", "prediction level of the search (setZephyrLevel; default 0, off)"},
-    {levels, "levels", takes::value, "N,M,...", "levels at which start and best are compared (default 0,1,2,3)"},
+    {level, "level", takes::value, "N",
+     "prediction level of the search (setZephyrLevel; default 0, off)"},
+    {levels, "levels", takes::value, "N,M,...",
+     "levels at which start and best are compared (default 0,1,2,3)"},
     {seed, "seed", takes::value, "N", "seed of the random restarts (default 1)"},
     {search_density, "search-density", takes::nothing, nullptr,
      "search the pixel density too (the figures keep the start's)"},
