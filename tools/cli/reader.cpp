@@ -1,5 +1,7 @@
 #include "cli/reader.h"
 
+#include <getopt.h>
+
 #include <cstring>
 
 #include "forms/numbers.h"
@@ -38,6 +40,8 @@ reader::reader(int argc, const char* const argv[], const option* table, size_t c
     opterr = 0;
     optind = 0;  // glibc: start afresh, whatever an earlier reader left
 }
+
+reader::~reader() = default;
 
 step reader::refuse(const std::string& message, bool unknown) {
     error_ = message;

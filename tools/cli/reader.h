@@ -11,14 +11,16 @@
 #ifndef QUILLON_CLI_READER_H
 #define QUILLON_CLI_READER_H
 
-#include <getopt.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/option.h"
+
+// getopt_long's description of a long option (<getopt.h>, included only
+// where the reader is written).
+struct option;
 
 namespace cli {
 
@@ -37,6 +39,7 @@ struct item {
 class reader {
 public:
     reader(int argc, const char* const argv[], const option* table, size_t count);
+    ~reader();
     reader(const reader&) = delete;
     reader& operator=(const reader&) = delete;
 
