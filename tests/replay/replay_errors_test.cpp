@@ -153,7 +153,7 @@ TEST(ReplayErrors, UnusableCommandLines) {
          "--zephyr-level needs a 32-bit decimal integer, got '4294967296'"},
         {{"--zephyr-level", "1", "--zephyr-level", "2"}, "--zephyr-level given twice"},
         {{"--log", "a", "--log", "b"}, "--log given twice"},
-        {{"--speed"}, "unknown option '--speed'"},
+        {{"--copy-limit", "1M", "--copy-limit=2M"}, "--copy-limit given twice"},
         {{"a.txt", "b.txt"}, "more than one INPUT: 'b.txt'"},
     };
     for (const auto& c : cases) {

@@ -20,7 +20,9 @@ struct tool_run {
     std::string err;
 };
 
-tool_run run_tune(const std::vector<std::string>& args) {
+// Standard output goes to `out_path` when given (/dev/full: every write
+// fails), else to a file read back.
+tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr) {
     tune_test::scratch io;
     std::vector<std::string> words;
     std::istringstream emulator(QUILLON_TUNE_EMULATOR);
@@ -30,12 +32,12 @@ tool_run run_tune(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const std::string out = io.path("out");
+    const std::string out = out_path != nullptr ? out_path : io.path("out");
     const std::string err = io.path("err");
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | (out_path ? 0 : O_TRUNC), 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
         execvp(argv[0], argv.data());
@@ -44,7 +46,7 @@ tool_run run_tune(const std::vector<std::string>& args) {
     int status = 0;
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-            tune_test::read_file(out), tune_test::read_file(err)};
+            out_path != nullptr ? "" : tune_test::read_file(out), tune_test::read_file(err)};
 }
 
 tune::device_record read_record(const std::string& path) {
@@ -177,6 +179,63 @@ TEST(Tool, RefusesWhatItCannotUse) {
     const tool_run version = run_tune({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.compare(0, 13, "quillon-tune "), 0) << version.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The rules of the option reader both tools share: a single-valued option
+// once, an unknown one named with a pointer to --help, --help and
+// --version that cannot be written a failure.
+TEST(Tool, CommandLineRules) {
+    tune_test::scratch dir;
+    const std::string good = dir.file(
+        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const std::string params =
+        dir.file("a.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const struct {
+        const char* option;
+        const char* first;
+        const char* second;
+    } twice[] = {
+        {"--output", "a", "b"},        {"--report", "a.html", "b.html"},
+        {"--params", params.c_str(), params.c_str()},
+        {"--budget", "1", "0"},        {"--max-runs", "3", "4"},
+        {"--jitter-target", "0.5", "0.6"}, {"--weights", "lag=1", "jitter=1"},
+        {"--level", "1", "1"},         {"--levels", "0,1", "2"},
+        {"--seed", "1", "2"},          {"--jobs", "1", "2"},
+    };
+    for (const auto& c : twice) {
+        SCOPED_TRACE(c.option);
+        const tool_run run = run_tune({c.option, c.first, "--max-runs", "2", "--budget", "0",
+                                       std::string(c.option) + "=" + c.second, good});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("quillon-tune: " + std::string(c.option) +
+                                    " given twice\nusage: quillon-tune ",
+                                0),
+                  0u)
+            << run.err;
+    }
+    // Nothing was searched, so nothing written.
+    EXPECT_NE(access(dir.path("a").c_str(), F_OK), 0);
+
+    for (const char* unknown : {"--frobnicate", "--out", "--search-density=1", "-x", "-hx"}) {
+        SCOPED_TRACE(unknown);
+        const tool_run run = run_tune({unknown, good});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "quillon-tune: unknown option '" + std::string(unknown) +
+                               "'\nTry 'quillon-tune --help' for more information.\n");
+    }
+
+    for (const char* answer : {"--help", "--version"}) {
+        SCOPED_TRACE(answer);
+        const tool_run full = run_tune({answer}, "/dev/full");
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err,
+                  "quillon-tune: cannot write to standard output: No space left on device\n");
+    }
 }
 
 }  // namespace

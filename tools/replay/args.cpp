@@ -1,33 +1,12 @@
 #include "replay/args.h"
 
-#include <cstring>
+#include <iterator>
 #include <string_view>
 
+#include "cli/reader.h"
 #include "forms/numbers.h"
 
 namespace replay {
-
-// "--name VALUE" or "--name=VALUE".
-bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
-                  std::string& value, bool& matched, std::string& error) {
-    const std::string_view arg = argv[i];
-    matched = false;
-    if (arg == name) {
-        matched = true;
-        if (i + 1 >= argc) {
-            error = std::string(name) + " needs a value";
-            return false;
-        }
-        value = argv[++i];
-        return true;
-    }
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-        arg[name.size()] == '=') {
-        matched = true;
-        value = std::string(arg.substr(name.size() + 1));
-    }
-    return true;
-}
 
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
@@ -39,49 +18,86 @@ const char usage_synopsis[] =
     "       quillon-replay --check-log CAPTURE\n"
     "       quillon-replay --help | --version\n";
 
-const char usage_details[] =
-    "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
-    "writes it back with the library's values, in its own form: getevent -t or -lt,\n"
-    "evemu-record, or libinput record YAML (told from the content).\n"
-    "  --params FILE     device record: 17 integers (enable, density, 3 weight rows, 3 thresholds)\n"
-    "  --no-device       /dev/touch cannot be opened\n"
-    "  --ioctl-error     the parameter ioctl of /dev/touch fails\n"
-    "  --prop NAME=VALUE set a system property (for example ro.hardware=qh2284)\n"
-    "  --zephyr-level N  call setZephyrLevel(N) before the first event\n"
-    "  --trace           call setQuillonLogEnable(1) before the first event\n"
-    "  --log FILE        write the library's messages to FILE (default: standard error)\n"
-    "  --device D        in a getevent recording of several devices, replay device D (its\n"
-    "                    path, name or number) through the library; default: the one with\n"
-    "                    ABS_MT_POSITION_X; the other devices' events pass unchanged\n"
-    "  --stats           print the quality figures on standard error after the replay\n"
-    "  --report FILE     write a self-contained HTML page with the strokes and the figures\n"
-    "  --export FILE     write every frame of every run as CSV (docs/workbench.md)\n"
-    "  --stats-json FILE write every figure of every run, with its settings, as JSON\n"
-    "  --reference one-euro[:MINCUTOFF,BETA,DCUTOFF] | kalman[:ACCEL,MEASURE,SPEED0,LATENCY]\n"
-    "                    run a textbook filter on the recording's raw strokes as one more\n"
-    "                    run (defaults: one-euro:1,0.007,1 and kalman:0.02,1,5,20)\n"
-    "  --compare A B...  replay once per params file (two or more), with its device\n"
-    "                    record, and set the runs side by side in the figures and the\n"
-    "                    report; a last name at the end of the command line is INPUT\n"
-    "                    (give '-' or another option after the files to read stdin)\n"
-    "  --compare-levels N M...  the same with prediction levels (setZephyrLevel)\n"
-    "  --progress        show the progress line on standard error (--no-progress: never;\n"
-    "                    default: when standard error is a terminal, after a second)\n"
-    "  --copy-limit SIZE the most bytes the workbench copies of an input that is not a\n"
-    "                    regular file (a pipe), in bytes or with K, M or G (default 1G)\n"
-    "  --check-log CAPTURE  rebuild the events from a device's adb logcat capture of the\n"
-    "                    library's traces, replay them and compare every message with the\n"
-    "                    device's: the first difference, or \"agrees: N events, M messages\"\n"
-    "INPUT may also be such a capture: its rebuilt events are replayed, and the figures take\n"
-    "the device's output from its output traces.\n"
-    "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
-    "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
-    "those entry points at their place in the stream (see tools/replay/README.md).\n"
-    "  --help            this text\n"
-    "  --version         print the library's version string and exit\n";
-
 namespace {
 
+const char usage_intro[] =
+    "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
+    "writes it back with the library's values, in its own form: getevent -t or -lt,\n"
+    "evemu-record, or libinput record YAML (told from the content).\n";
+
+enum id {
+    params, no_device, ioctl_error, prop, zephyr_level, trace, log, device, stats, report,
+    export_frames, stats_json, reference, compare, compare_levels, progress, no_progress,
+    copy_limit, check_log, help, version,
+};
+
+using cli::takes;
+
+const cli::option table[] = {
+    // The three device options refuse each other, a second --params too.
+    {params, "params", takes::value, "FILE",
+     "device record: 17 integers (enable, density, 3 weight rows, 3 thresholds)", cli::repeatable},
+    {no_device, "no-device", takes::nothing, nullptr, "/dev/touch cannot be opened"},
+    {ioctl_error, "ioctl-error", takes::nothing, nullptr,
+     "the parameter ioctl of /dev/touch fails"},
+    {prop, "prop", takes::value, "NAME=VALUE",
+     "set a system property (for example ro.hardware=qh2284)", cli::repeatable},
+    {zephyr_level, "zephyr-level", takes::value, "N",
+     "call setZephyrLevel(N) before the first event"},
+    {trace, "trace", takes::nothing, nullptr, "call setQuillonLogEnable(1) before the first event"},
+    // Its empty name is refused after a second --log.
+    {log, "log", takes::value, "FILE",
+     "write the library's messages to FILE (default: standard error)"},
+    {device, "device", takes::value, "D",
+     "in a getevent recording of several devices, replay device D (its\n"
+     "path, name or number) through the library; default: the one with\n"
+     "ABS_MT_POSITION_X; the other devices' events pass unchanged",
+     0, "a path, name or number"},
+    {stats, "stats", takes::nothing, nullptr,
+     "print the quality figures on standard error after the replay"},
+    {report, "report", takes::value, "FILE",
+     "write a self-contained HTML page with the strokes and the figures", 0, "a file name"},
+    {export_frames, "export", takes::value, "FILE",
+     "write every frame of every run as CSV (docs/workbench.md)", 0, "a file name"},
+    {stats_json, "stats-json", takes::value, "FILE",
+     "write every figure of every run, with its settings, as JSON", 0, "a file name"},
+    {reference, "reference", takes::value,
+     "one-euro[:MINCUTOFF,BETA,DCUTOFF] | kalman[:ACCEL,MEASURE,SPEED0,LATENCY]",
+     "\nrun a textbook filter on the recording's raw strokes as one more\n"
+     "run (defaults: one-euro:1,0.007,1 and kalman:0.02,1,5,20)",
+     cli::repeatable, "a filter"},
+    // --compare and --compare-levels refuse each other, and a second one.
+    {compare, "compare", takes::words, "A B...",
+     "replay once per params file (two or more), with its device\n"
+     "record, and set the runs side by side in the figures and the\n"
+     "report; a last name at the end of the command line is INPUT\n"
+     "(give '-' or another option after the files to read stdin)",
+     cli::repeatable},
+    {compare_levels, "compare-levels", takes::words, "N M...",
+     "the same with prediction levels (setZephyrLevel)", cli::repeatable},
+    {progress, "progress", takes::nothing, nullptr,
+     "show the progress line on standard error (--no-progress: never;\n"
+     "default: when standard error is a terminal, after a second)"},
+    {no_progress, "no-progress", takes::nothing, nullptr, nullptr},
+    {copy_limit, "copy-limit", takes::value, "SIZE",
+     "the most bytes the workbench copies of an input that is not a\n"
+     "regular file (a pipe), in bytes or with K, M or G (default 1G)"},
+    {check_log, "check-log", takes::value, "CAPTURE",
+     "rebuild the events from a device's adb logcat capture of the\n"
+     "library's traces, replay them and compare every message with the\n"
+     "device's: the first difference, or \"agrees: N events, M messages\"",
+     0, "a file name"},
+    cli::paragraph(
+        "INPUT may also be such a capture: its rebuilt events are replayed, and the figures take\n"
+        "the device's output from its output traces.\n"
+        "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
+        "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
+        "those entry points at their place in the stream (see tools/replay/README.md)."),
+    {help, "help", takes::nothing, nullptr, "this text", 0, nullptr, 'h'},
+    {version, "version", takes::nothing, nullptr, "print the library's version string and exit"},
+};
+
+constexpr size_t help_column = 20;
 
 // Bytes, or a number of KiB, MiB or GiB with K, M or G; at least 1.
 bool parse_size(std::string_view text, unsigned long long& size) {
@@ -113,234 +129,123 @@ bool choose_device(options& parsed, device_choice choice, std::string& error) {
     return true;
 }
 
-}  // namespace
-
-bool parse_args(int argc, const char* const argv[], options& parsed, std::string& error) {
+// What the words of one command line leave behind beyond the options.
+struct reading {
+    options& parsed;
+    cli::reader& words;
     bool input_given = false;
-    bool log_given = false;
-    bool options_end = false;
     bool compare_at_end = false;  // the params files of --compare ran to the end
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (input_given) {
-                error = "more than one INPUT: " + quoted(arg);
-                return false;
-            }
-            parsed.input_path = std::string(arg);
-            input_given = true;
-            continue;
-        }
-        if (arg == "--") {
-            options_end = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            parsed.version = true;
-            continue;
-        }
-        if (arg == "--no-device" || arg == "--ioctl-error") {
-            if (!choose_device(parsed, arg == "--no-device" ? device_choice::no_device
-                                                            : device_choice::ioctl_error,
-                               error)) {
-                return false;
-            }
-            continue;
-        }
-        if (arg == "--trace") {
-            parsed.trace = true;
-            continue;
-        }
-        if (arg == "--stats") {
-            parsed.stats = true;
-            continue;
-        }
-        if (arg == "--progress" || arg == "--no-progress") {
-            parsed.progress =
-                arg == "--progress" ? progress_choice::always : progress_choice::never;
-            continue;
-        }
-        if (arg == "--compare" || arg == "--compare-levels") {
-            if (parsed.compare != compare_choice::none) {
-                error = "give one --compare or --compare-levels";
-                return false;
-            }
-            // The values run up to the next option (params files) or the
-            // next word that is no integer (levels).
-            if (arg == "--compare") {
-                parsed.compare = compare_choice::params;
-                while (i + 1 < argc && argv[i + 1][0] != '-') {
-                    if (argv[i + 1][0] == '\0') {
-                        error = "--compare needs params files, got an empty name";
-                        return false;
-                    }
-                    parsed.compare_params.emplace_back(argv[++i]);
-                }
-                compare_at_end = i + 1 == argc;
-            } else {
-                parsed.compare = compare_choice::levels;
-                int32_t level = 0;
-                while (i + 1 < argc && parse_int32(argv[i + 1], level) == number_status::ok) {
-                    parsed.compare_levels.push_back(level);
-                    ++i;
-                }
-                if (parsed.compare_levels.size() < 2) {
-                    error = "--compare-levels needs at least two 32-bit decimal integers";
-                    return false;
-                }
-            }
-            continue;
-        }
+};
 
-        std::string value;
-        bool matched = false;
-        if (!option_value(argc, argv, i, "--params", value, matched, error)) {
+// The params files run up to the next word that starts with '-'.
+bool read_compare_params(reading& r, std::string& error) {
+    while (r.words.peek() != nullptr && r.words.peek()[0] != '-') {
+        const char* file = r.words.take();
+        if (file[0] == '\0') {
+            error = "--compare needs params files, got an empty name";
             return false;
         }
-        if (matched) {
-            if (!choose_device(parsed, device_choice::params_file, error)) {
-                return false;
-            }
+        r.parsed.compare_params.emplace_back(file);
+    }
+    r.compare_at_end = r.words.peek() == nullptr;
+    return true;
+}
+
+// The levels run up to the next word that is no integer ("-1" is one).
+bool read_compare_levels(reading& r, std::string& error) {
+    int32_t level = 0;
+    while (r.words.peek() != nullptr && parse_int32(r.words.peek(), level) == number_status::ok) {
+        r.parsed.compare_levels.push_back(level);
+        r.words.take();
+    }
+    if (r.parsed.compare_levels.size() < 2) {
+        error = "--compare-levels needs at least two 32-bit decimal integers";
+        return false;
+    }
+    return true;
+}
+
+// One option of the table with its value; false with the message.
+bool apply(reading& r, int which, const std::string& value, std::string& error) {
+    options& parsed = r.parsed;
+    switch (which) {
+        case params:
+            if (!choose_device(parsed, device_choice::params_file, error)) return false;
             parsed.params_path = value;
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--prop", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
+            return true;
+        case no_device: return choose_device(parsed, device_choice::no_device, error);
+        case ioctl_error: return choose_device(parsed, device_choice::ioctl_error, error);
+        case prop: {
             const size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0) {
                 error = "--prop needs NAME=VALUE, got " + quoted(value);
                 return false;
             }
             parsed.properties.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-            continue;
+            return true;
         }
-        if (!option_value(argc, argv, i, "--zephyr-level", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
-            if (parsed.zephyr_level_given) {
-                error = "--zephyr-level given twice";
-                return false;
-            }
+        case zephyr_level:
             if (parse_int32(value, parsed.zephyr_level) != number_status::ok) {
                 error = "--zephyr-level needs a 32-bit decimal integer, got " + quoted(value);
                 return false;
             }
             parsed.zephyr_level_given = true;
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--log", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
-            if (log_given || value.empty()) {
-                error = log_given ? "--log given twice" : "--log needs a file name";
+            return true;
+        case trace: parsed.trace = true; return true;
+        case log:
+            if (value.empty()) {
+                error = "--log needs a file name";
                 return false;
             }
             parsed.log_path = value;
-            log_given = true;
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--report", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
-            if (!parsed.report_path.empty() || value.empty()) {
-                error = value.empty() ? "--report needs a file name" : "--report given twice";
+            return true;
+        case device: parsed.input_device = value; return true;
+        case stats: parsed.stats = true; return true;
+        case report: parsed.report_path = value; return true;
+        case export_frames: parsed.export_path = value; return true;
+        case stats_json: parsed.stats_json_path = value; return true;
+        // Its filter and numbers are checked with the workbench's runs.
+        case reference: parsed.references.push_back(value); return true;
+        case compare:
+        case compare_levels:
+            if (parsed.compare != compare_choice::none) {
+                error = "give one --compare or --compare-levels";
                 return false;
             }
-            parsed.report_path = value;
-            continue;
-        }
-        bool file_option = false;
-        for (const auto& [name, target] :
-             {std::pair<const char*, std::string*>{"--export", &parsed.export_path},
-              std::pair<const char*, std::string*>{"--stats-json", &parsed.stats_json_path}}) {
-            if (!option_value(argc, argv, i, name, value, matched, error)) {
-                return false;
+            if (which == compare) {
+                parsed.compare = compare_choice::params;
+                return read_compare_params(r, error);
             }
-            if (matched) {
-                if (!target->empty() || value.empty()) {
-                    error = std::string(name) + (value.empty() ? " needs a file name" : " given twice");
-                    return false;
-                }
-                *target = value;
-                file_option = true;
-                break;
-            }
-        }
-        if (file_option) {
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--device", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
-            if (!parsed.input_device.empty() || value.empty()) {
-                error = value.empty() ? "--device needs a path, name or number" : "--device given twice";
-                return false;
-            }
-            parsed.input_device = value;
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--reference", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
-            // Its filter and numbers are checked with the workbench's runs.
-            if (value.empty()) {
-                error = "--reference needs a filter";
-                return false;
-            }
-            parsed.references.push_back(value);
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--copy-limit", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
+            parsed.compare = compare_choice::levels;
+            return read_compare_levels(r, error);
+        case progress: parsed.progress = progress_choice::always; return true;
+        case no_progress: parsed.progress = progress_choice::never; return true;
+        case copy_limit:
             if (!parse_size(value, parsed.copy_limit)) {
                 error = "--copy-limit needs a size in bytes (or with K, M or G), got " +
                         quoted(value);
                 return false;
             }
-            continue;
-        }
-        if (!option_value(argc, argv, i, "--check-log", value, matched, error)) {
-            return false;
-        }
-        if (matched) {
-            if (!parsed.check_log_path.empty() || value.empty()) {
-                error = value.empty() ? "--check-log needs a file name"
-                                      : "--check-log given twice";
-                return false;
-            }
-            parsed.check_log_path = value;
-            continue;
-        }
-        error = "unknown option " + quoted(arg);
-        return false;
+            return true;
+        case check_log: parsed.check_log_path = value; return true;
+        case help: parsed.help = true; return true;
+        case version: parsed.version = true; return true;
     }
-    if (parsed.compare == compare_choice::params && !input_given && compare_at_end &&
-        parsed.compare_params.size() > 2) {
-        // "--compare A B INPUT": the last name is the recording.
-        parsed.input_path = parsed.compare_params.back();
-        parsed.compare_params.pop_back();
-    }
+    return true;
+}
+
+// What the options ask for together; false with the message.
+bool check_together(const reading& r, std::string& error) {
+    const options& parsed = r.parsed;
     if (parsed.compare == compare_choice::params && parsed.compare_params.size() < 2) {
         error = "--compare needs at least two params files";
         return false;
     }
     if (!parsed.check_log_path.empty() &&
-        (input_given || log_given || parsed.device != device_choice::default_record ||
-         !parsed.properties.empty() || parsed.zephyr_level_given || parsed.trace ||
-         parsed.stats || !parsed.report_path.empty() || !parsed.export_path.empty() ||
+        (r.input_given || !parsed.log_path.empty() ||
+         parsed.device != device_choice::default_record || !parsed.properties.empty() ||
+         parsed.zephyr_level_given || parsed.trace || parsed.stats ||
+         !parsed.report_path.empty() || !parsed.export_path.empty() ||
          !parsed.stats_json_path.empty() || !parsed.references.empty() ||
          !parsed.input_device.empty() || parsed.compare != compare_choice::none)) {
         error = "--check-log takes the device, the platform and the calls from the capture: "
@@ -362,6 +267,40 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+std::string help_text() {
+    return std::string(usage_synopsis) + usage_intro +
+           cli::help_text(table, std::size(table), help_column);
+}
+
+bool parse_args(int argc, const char* const argv[], options& parsed, cli::refusal& why) {
+    cli::reader words(argc, argv, table, std::size(table));
+    reading r{parsed, words};
+    const auto option = [&](const cli::item& got, std::string& error) {
+        return apply(r, got.id, got.value != nullptr ? got.value : "", error);
+    };
+    const auto operand = [&](const char* word, std::string& error) {
+        if (r.input_given) {
+            error = "more than one INPUT: " + quoted(word);
+            return false;
+        }
+        parsed.input_path = word;
+        r.input_given = true;
+        return true;
+    };
+    if (!cli::read_all(words, option, operand, why)) {
+        return false;
+    }
+    if (parsed.compare == compare_choice::params && !r.input_given && r.compare_at_end &&
+        parsed.compare_params.size() > 2) {
+        // "--compare A B INPUT": the last name is the recording.
+        parsed.input_path = parsed.compare_params.back();
+        parsed.compare_params.pop_back();
+    }
+    return check_together(r, why.message);
 }
 
 }  // namespace replay

@@ -4,19 +4,11 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
+#include "cli/reader.h"
 #include "workbench/workbench_options.h"
 
 namespace replay {
-
-// Reads the value of option `name` at argv[i], given as "--name VALUE" (i
-// moves on to the value) or "--name=VALUE". `matched` says whether argv[i]
-// is that option; false only when the value is missing, with `error` set.
-bool option_value(int argc, const char* const argv[], int& i, std::string_view name,
-                  std::string& value, bool& matched, std::string& error);
 
 using workbench::compare_choice;
 using workbench::default_copy_limit;
@@ -31,12 +23,11 @@ struct options : workbench::workbench_options {
     std::string check_log_path;  // --check-log CAPTURE
 };
 
-// The two lines of usage, and what each option does.
+// The lines of usage, and the whole of --help.
 extern const char usage_synopsis[];
-extern const char usage_details[];
+std::string help_text();
 
-// False with a one-line message on a command line that cannot be used.
-bool parse_args(int argc, const char* const argv[], options& parsed, std::string& error);
+bool parse_args(int argc, const char* const argv[], options& parsed, cli::refusal& why);
 
 }  // namespace replay
 

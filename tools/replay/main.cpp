@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "replay/args.h"
+#include "cli/answers.h"
 #include "replay_core/check_log.h"
 #include "forms/devices.h"
 #include "files/output_file.h"
@@ -191,20 +192,17 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     buffer_standard_streams();
     replay::options options;
-    std::string error;
-    if (!replay::parse_args(argc, argv, options, error)) {
-        std::fprintf(stderr, "quillon-replay: %s\n%s", error.c_str(), replay::usage_synopsis);
-        return 2;
+    cli::refusal refused;
+    if (!replay::parse_args(argc, argv, options, refused)) {
+        return cli::refuse("quillon-replay", refused, replay::usage_synopsis);
     }
     if (options.help) {
-        std::fputs(replay::usage_synopsis, stdout);
-        std::fputs(replay::usage_details, stdout);
-        return 0;
+        return cli::answer("quillon-replay", replay::help_text());
     }
     if (options.version) {
-        std::fputs("quillon-replay " QUILLON_VERSION "\n", stdout);
-        return 0;
+        return cli::answer("quillon-replay", "quillon-replay " QUILLON_VERSION "\n");
     }
+    std::string error;
     if (!options.check_log_path.empty()) {
         return replay::check_log(options.check_log_path);
     }

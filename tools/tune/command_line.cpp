@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
-#include "replay/args.h"
+#include "cli/reader.h"
 #include "forms/numbers.h"
 
 namespace tune {
@@ -18,33 +19,58 @@ const char usage_synopsis[] =
     "                    [--jobs N] [--progress | --no-progress] RECORDING...\n"
     "       quillon-tune --help | --version\n";
 
-const char usage_details[] =
+namespace {
+
+const char usage_intro[] =
     "Searches the device record (weight rows and speed thresholds; the pixel density\n"
     "stays) for the recordings given, replaying each candidate through libquillon.\n"
     "By default it minimises the lag in steady movement among the records whose\n"
-    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n"
-    "  --output FILE       write the best record as a params file (17 integers)\n"
-    "  --budget SECONDS    time for the search (default 60; 0: no limit)\n"
-    "  --max-runs N        measure at most N records, the start included\n"
-    "  --holdout FILES...  measure start and best on these recordings too, unseen by\n"
-    "                      the search (the files up to the next option)\n"
-    "  --report FILE.html  write a page with the trade-off of every record tried and\n"
-    "                      the strokes of start and best\n"
-    "  --params FILE       start from this record (default: 1 146 10 20 30 40 10 10 20\n"
-    "                      60 0 10 20 70 10 30 40)\n"
-    "  --jitter-target R   the jitter bound of the default objective\n"
-    "  --weights ...       minimise A x jitter output/raw + B x |lag| (ms) + C x\n"
-    "                      prediction error (px) instead; weights left out are 0\n"
-    "  --level N           prediction level of the search (setZephyrLevel; default 0, off)\n"
-    "  --levels N,M,...    levels at which start and best are compared (default 0,1,2,3)\n"
-    "  --seed N            seed of the random restarts (default 1)\n"
-    "  --search-density    search the pixel density too (the figures keep the start's)\n"
-    "  --jobs N            runs at a time (default: one per processor)\n"
-    "  --progress          show the progress line (--no-progress: never; default:\n"
-    "                      when standard error is a terminal)\n"
-    "  --version           print the library's version string and exit\n";
+    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n";
 
-namespace {
+enum id {
+    output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
+    seed, search_density, jobs, progress, no_progress, help, version,
+};
+
+using cli::takes;
+
+const cli::option table[] = {
+    {output, "output", takes::value, "FILE",
+     "write the best record as a params file (17 integers)"},
+    {budget, "budget", takes::value, "SECONDS", "time for the search (default 60; 0: no limit)"},
+    {max_runs, "max-runs", takes::value, "N", "measure at most N records, the start included"},
+    {holdout, "holdout", takes::words, "FILES...",
+     "measure start and best on these recordings too, unseen by\n"
+     "the search (the files up to the next option)",
+     cli::repeatable},
+    {report, "report", takes::value, "FILE.html",
+     "write a page with the trade-off of every record tried and\n"
+     "the strokes of start and best"},
+    {params, "params", takes::value, "FILE",
+     "start from this record (default: 1 146 10 20 30 40 10 10 20\n"
+     "60 0 10 20 70 10 30 40)"},
+    {jitter_target, "jitter-target", takes::value, "R",
+     "the jitter bound of the default objective"},
+    {weights, "weights", takes::value, "...",
+     "minimise A x jitter output/raw + B x |lag| (ms) + C x\n"
+     "prediction error (px) instead; weights left out are 0"},
+    {level, "level", takes::value, "N",
+     "prediction level of the search (setZephyrLevel; default 0, off)"},
+    {levels, "levels", takes::value, "N,M,...",
+     "levels at which start and best are compared (default 0,1,2,3)"},
+    {seed, "seed", takes::value, "N", "seed of the random restarts (default 1)"},
+    {search_density, "search-density", takes::nothing, nullptr,
+     "search the pixel density too (the figures keep the start's)"},
+    {jobs, "jobs", takes::value, "N", "runs at a time (default: one per processor)"},
+    {progress, "progress", takes::nothing, nullptr,
+     "show the progress line (--no-progress: never; default:\n"
+     "when standard error is a terminal)"},
+    {no_progress, "no-progress", takes::nothing, nullptr, nullptr},
+    {help, "help", takes::nothing, nullptr, nullptr, 0, nullptr, 'h'},
+    {version, "version", takes::nothing, nullptr, "print the library's version string and exit"},
+};
+
+constexpr size_t help_column = 22;
 
 bool parse_real(const std::string& text, double& value) {
     if (text.empty()) return false;
@@ -114,141 +140,130 @@ bool parse_weights(const std::string& text, objective& goal, std::string& error)
     return true;
 }
 
-}  // namespace
+// A recording named on the command line; standard input cannot be read
+// once per candidate.
+bool add_recording(std::vector<std::string>& files, std::string_view file, std::string& error) {
+    if (file == "-") {
+        error = "recordings are read more than once: give files, not standard input";
+        return false;
+    }
+    if (file.empty()) {
+        error = "an empty file name";
+        return false;
+    }
+    files.emplace_back(file);
+    return true;
+}
 
-bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
-                        std::string& error) {
-    bool options_end = false;
-    bool in_holdout = false;
-    bool target_given = false;
-    bool weights_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool is_option = !options_end && arg.size() > 1 && arg[0] == '-';
-        if (!is_option) {
-            if (arg == "-") {
-                error = "recordings are read more than once: give files, not standard input";
-                return false;
+// Whether a word of the command line is written as an option.
+bool option_word(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+
+// One option of the table with its value; false with the message.
+bool apply(cli::reader& words, int which, const std::string& value, tune_options& parsed,
+           std::string& error) {
+    unsigned long long count = 0;
+    switch (which) {
+        case output: parsed.output_path = value; return true;
+        case report: parsed.report_path = value; return true;
+        case params: parsed.params_path = value; return true;
+        case holdout:
+            // The files up to the next option.
+            while (words.peek() != nullptr && !option_word(words.peek())) {
+                if (!add_recording(parsed.holdout, words.take(), error)) return false;
             }
-            if (arg.empty()) {
-                error = "an empty file name";
-                return false;
-            }
-            (in_holdout ? parsed.holdout : parsed.recordings).emplace_back(arg);
-            continue;
-        }
-        in_holdout = false;
-        if (arg == "--") {
-            options_end = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            parsed.version = true;
-            continue;
-        }
-        if (arg == "--holdout") {
-            in_holdout = true;
-            continue;
-        }
-        if (arg == "--progress" || arg == "--no-progress") {
-            parsed.progress =
-                arg == "--progress" ? progress_choice::always : progress_choice::never;
-            continue;
-        }
-        if (arg == "--search-density") {
-            parsed.search_density = true;
-            continue;
-        }
-        std::string value;
-        bool matched = false;
-        auto take = [&](std::string_view name) {
-            if (matched) return true;
-            return replay::option_value(argc, argv, i, name, value, matched, error);
-        };
-        const char* names[] = {"--output", "--budget", "--max-runs",   "--report",
-                               "--params", "--jitter-target", "--weights", "--level",
-                               "--levels", "--seed",   "--jobs"};
-        std::string_view which;
-        for (const char* name : names) {
-            if (!take(name)) return false;
-            if (matched) {
-                which = name;
-                break;
-            }
-        }
-        if (!matched) {
-            error = "unknown option " + replay::quoted(arg);
-            return false;
-        }
-        unsigned long long count = 0;
-        if (which == "--output") {
-            parsed.output_path = value;
-        } else if (which == "--report") {
-            parsed.report_path = value;
-        } else if (which == "--params") {
-            parsed.params_path = value;
-        } else if (which == "--budget") {
+            return true;
+        case budget:
             if (!parse_real(value, parsed.budget_s) || parsed.budget_s < 0) {
                 error = "--budget needs a number of seconds, 0 or more: " + replay::quoted(value);
                 return false;
             }
-        } else if (which == "--max-runs") {
+            return true;
+        case max_runs:
             if (!parse_count(value, count) || count < 1 || count > 100000000) {
                 error = "--max-runs needs a count from 1: " + replay::quoted(value);
                 return false;
             }
             parsed.max_runs = static_cast<long>(count);
-        } else if (which == "--jitter-target") {
+            return true;
+        case jitter_target:
             if (!parse_real(value, parsed.goal.jitter_target) || parsed.goal.jitter_target < 0) {
                 error = "--jitter-target needs a ratio of 0 or more: " + replay::quoted(value);
                 return false;
             }
-            target_given = true;
-        } else if (which == "--weights") {
-            if (!parse_weights(value, parsed.goal, error)) return false;
-            weights_given = true;
-        } else if (which == "--level") {
+            return true;
+        case weights: return parse_weights(value, parsed.goal, error);
+        case level:
             if (!parse_level(value, parsed.level)) {
                 error = "--level needs a prediction level from 0 to 3: " + replay::quoted(value);
                 return false;
             }
-        } else if (which == "--levels") {
+            return true;
+        case levels:
             if (!parse_levels(value, parsed.levels)) {
                 error = "--levels needs distinct levels from 0 to 3, separated by commas: " +
                         replay::quoted(value);
                 return false;
             }
-        } else if (which == "--seed") {
+            return true;
+        case seed:
             if (!parse_count(value, count)) {
                 error = "--seed needs a number: " + replay::quoted(value);
                 return false;
             }
             parsed.seed = count;
-        } else if (which == "--jobs") {
+            return true;
+        case jobs:
             if (!parse_count(value, count) || count < 1 || count > 1024) {
                 error = "--jobs needs a count from 1 to 1024: " + replay::quoted(value);
                 return false;
             }
             parsed.jobs = static_cast<unsigned>(count);
-        }
+            return true;
+        case search_density: parsed.search_density = true; return true;
+        case progress: parsed.progress = progress_choice::always; return true;
+        case no_progress: parsed.progress = progress_choice::never; return true;
+        case help: parsed.help = true; return true;
+        case version: parsed.version = true; return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string help_text() {
+    return std::string(usage_synopsis) + usage_intro +
+           cli::help_text(table, std::size(table), help_column);
+}
+
+bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
+                        cli::refusal& why) {
+    cli::reader words(argc, argv, table, std::size(table));
+    bool target_given = false;
+    bool weights_given = false;
+    const auto option = [&](const cli::item& got, std::string& error) {
+        target_given = target_given || got.id == jitter_target;
+        weights_given = weights_given || got.id == weights;
+        return apply(words, got.id, got.value != nullptr ? got.value : "", parsed, error);
+    };
+    const auto operand = [&](const char* word, std::string& error) {
+        return add_recording(parsed.recordings, word, error);
+    };
+    if (!cli::read_all(words, option, operand, why)) {
+        return false;
     }
     if (parsed.help || parsed.version) {
         return true;
     }
     if (target_given && weights_given) {
-        error = "give --jitter-target or --weights, not both";
+        why.message = "give --jitter-target or --weights, not both";
         return false;
     }
     if (parsed.goal.weighted && parsed.goal.error_weight > 0 && parsed.level == 0) {
-        error = "--weights error= needs the prediction on in the search (--level 1 to 3)";
+        why.message = "--weights error= needs the prediction on in the search (--level 1 to 3)";
         return false;
     }
     if (parsed.recordings.empty()) {
-        error = "no RECORDING given";
+        why.message = "no RECORDING given";
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/reader.h"
 #include "tune/objective.h"
 
 namespace tune {
@@ -31,12 +32,12 @@ struct tune_options {
     bool version = false;
 };
 
+// The lines of usage, and the whole of --help.
 extern const char usage_synopsis[];
-extern const char usage_details[];
+std::string help_text();
 
-// False with a one-line message on a command line that cannot be used.
 bool parse_command_line(int argc, const char* const argv[], tune_options& parsed,
-                        std::string& error);
+                        cli::refusal& why);
 
 }  // namespace tune
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/answers.h"
 #include "replay_core/progress.h"
 #include "tune/command_line.h"
 #include "tune/evaluation.h"
@@ -377,20 +378,17 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
 
 int main(int argc, char** argv) {
     tune_options options;
-    std::string error;
-    if (!parse_command_line(argc, argv, options, error)) {
-        std::fprintf(stderr, "quillon-tune: %s\n%s", error.c_str(), usage_synopsis);
-        return 2;
+    cli::refusal refused;
+    if (!parse_command_line(argc, argv, options, refused)) {
+        return cli::refuse("quillon-tune", refused, usage_synopsis);
     }
     if (options.help) {
-        std::fputs(usage_synopsis, stdout);
-        std::fputs(usage_details, stdout);
-        return 0;
+        return cli::answer("quillon-tune", help_text());
     }
     if (options.version) {
-        std::fputs("quillon-tune " QUILLON_VERSION "\n", stdout);
-        return 0;
+        return cli::answer("quillon-tune", "quillon-tune " QUILLON_VERSION "\n");
     }
+    std::string error;
 
     device_record start;
     replay::output_file params_out;
