@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     text += head_table(start, best, seen.levels[at_level].start, seen.levels[at_level].best,
                        options.goal);
     const score best_score = outcome.trials[outcome.best].rating;
-    if (!options.goal.weighted && !best_score.feasible) {
+    if (!options.goal.weighted && best_score.jitter_measured && !best_score.feasible) {
         text += "\nno record tried keeps the jitter within " +
                 workbench::fixed(options.goal.jitter_target, 2) +
                 " of raw: the best is the one with the least jitter\n";
