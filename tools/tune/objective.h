@@ -27,7 +27,7 @@ struct objective {
 struct score {
     bool jitter_measured = true;  // the recordings gave a jitter share
     bool feasible = true;  // the jitter share was measured and is within the target (always, weighted)
-    double value = 0;      // lower is better: |lag| when feasible, else the jitter share
+    double value = 0;      // lower is better: |lag| when feasible or not measured, else the jitter share
     double tie = 0;        // between equal values: the other figure, jitter or |lag|
 };
 
