@@ -39,7 +39,8 @@ std::vector<reference_row> read_reference(const char* path) {
 TEST(OneEuro, MatchesTheAuthorsReferenceVector) {
     const std::vector<reference_row> rows = read_reference(QUILLON_ONEEURO_REFERENCE);
     if (rows.empty()) {
-        GTEST_SKIP() << "no reference vector at " << QUILLON_ONEEURO_REFERENCE;
+        GTEST_SKIP() << "needs the shared reference vector " << QUILLON_ONEEURO_REFERENCE
+                     << " (QUILLON_SHARED_DATA)";
     }
     ASSERT_EQ(rows.size(), 1200u);
     // The vector's own parameters. Its time stamps are printed to six

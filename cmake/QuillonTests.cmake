@@ -5,7 +5,8 @@
 # that `ctest -N` lists them and `ctest -R` selects them. The list is read
 # from the program (`--gtest_list_tests`) when ctest runs, through the
 # cross-compiling emulator where there is one, so a build needs no emulator
-# and a changed program is listed afresh.
+# and a changed program is listed afresh. A test that skips itself is
+# reported by ctest as skipped, never as passed.
 include(GoogleTest)
 
 function(quillon_add_gtests target name)
@@ -14,6 +15,9 @@ function(quillon_add_gtests target name)
     NO_PRETTY_TYPES
     NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
+    # A test that skips itself: status 77 from the fresh-process runner,
+    # "[  SKIPPED ]" from GoogleTest's own main (ctest's default pattern).
+    PROPERTIES SKIP_RETURN_CODE 77
     # Listing under qemu-arm starts the emulator first.
     DISCOVERY_TIMEOUT 60)
 endfunction()

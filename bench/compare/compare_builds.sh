@@ -49,7 +49,7 @@ write_params dmin -2147483648
 write_params rejected 147 "25 25 25 26 150 -50 0 0 0 10 20 70" "10 40 30"
 echo "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40" >"$work/params/disabled"
 
-recordings=(recordings/*.txt tests/tools/data/*.yml)
+recordings=(recordings/*.txt tests/replay/data/*.yml)
 while IFS= read -r -d '' f; do recordings+=("$f"); done \
   < <(find ../shared/data/traces \( -name '*.txt' -o -name '*.events' -o -name '*.evemu' \) -print0 2>/dev/null | sort -z)
 odd=("$work"/odd/*.txt)

@@ -130,7 +130,7 @@ class EvemuRecording : public testing::TestWithParam<const char*> {};
 TEST_P(EvemuRecording, ReplaysWithTheLibrarysValuesInEvemuForm) {
     const std::string path = std::string(QUILLON_TRACES) + "/" + GetParam();
     if (!tt::file_exists(path)) {
-        GTEST_SKIP() << "no recordings at " << QUILLON_TRACES;
+        GTEST_SKIP() << "needs the shared recording " << path << " (QUILLON_SHARED_DATA)";
     }
     const std::string recording = tt::read_file(path);
     const tt::tool_run run = tt::run_replay({"--log", "/dev/null", path});

@@ -53,7 +53,7 @@ two_devices drag_and_keyboard() {
 
 TEST(InputDevices, OnlyTheTouchDeviceReachesTheLibrary) {
     if (!tt::file_exists(drag)) {
-        GTEST_SKIP() << "no shared recordings";
+        GTEST_SKIP() << "needs the shared recording " << drag << " (QUILLON_SHARED_DATA)";
     }
     tt::scratch dir;
     const two_devices d = drag_and_keyboard();
@@ -99,8 +99,9 @@ TEST(InputDevices, OnlyTheTouchDeviceReachesTheLibrary) {
 }
 
 TEST(InputDevices, SeveralTouchDevicesNeedAChoice) {
-    if (!tt::file_exists(phone)) {
-        GTEST_SKIP() << "no shared recordings";
+    if (!tt::file_exists(drag) || !tt::file_exists(phone)) {
+        GTEST_SKIP() << "needs the shared recordings " << drag << " and " << phone
+                     << " (QUILLON_SHARED_DATA)";
     }
     tt::scratch dir;
     std::string log;

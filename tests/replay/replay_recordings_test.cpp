@@ -29,7 +29,7 @@ TEST_P(BundledRecording, ReplaysAsTheLibraryFiltersIt) {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, BundledRecording,
                          testing::Values("tap.txt", "slow-swipe.txt", "fast-swipe.txt",
-                                         "two-finger.txt"),
+                                         "two-finger.txt", "rest.txt"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* c = info.param; *c != '.'; ++c) {
@@ -54,7 +54,7 @@ TEST_P(RealRecording, ReadsAsItIs) {
     const std::string path =
         std::string(QUILLON_TRACES) + "/monkeyhelper/" + GetParam().file;
     if (!tt::file_exists(path)) {
-        GTEST_SKIP() << "no recordings at " << QUILLON_TRACES;
+        GTEST_SKIP() << "needs the shared recording " << path << " (QUILLON_SHARED_DATA)";
     }
     const std::string recording = tt::read_file(path);
     const tt::tool_run run = tt::run_replay({"--log", "/dev/null", path});

@@ -54,40 +54,47 @@ std::vector<std::string> words(const std::string& text) {
 
 // The workbench keeps the traces on for the prediction's output: the user
 // sees neither those traces nor its calls, and no value changes.
+static void expect_workbench_replays_as_plain(const std::string& path) {
+    tt::scratch dir;
+    for (const bool trace : {false, true}) {
+        std::vector<std::string> common = {"--zephyr-level", "3", path};
+        if (trace) {
+            common.insert(common.begin(), "--trace");
+        }
+        std::vector<std::string> plain = common;
+        plain.insert(plain.begin(), {"--log", dir.path("plain.log")});
+        std::vector<std::string> bench = common;
+        bench.insert(bench.begin(),
+                     {"--stats", "--report", dir.path("r.html"), "--log", dir.path("bench.log"),
+                      "--export", dir.path("e.csv"), "--stats-json", dir.path("s.json"),
+                      "--reference", "kalman", "--reference", "one-euro"});
+        const tt::tool_run a = tt::run_replay(plain);
+        const tt::tool_run b = tt::run_replay(bench);
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(b.out, a.out) << path;
+        EXPECT_EQ(tt::read_file(dir.path("bench.log")), tt::read_file(dir.path("plain.log")))
+            << path << (trace ? " traced" : "");
+        EXPECT_EQ(a.err, "");
+        EXPECT_NE(b.err.find("\nprediction\n"), std::string::npos);
+    }
+}
+
 TEST(Workbench, OutputAndLogAreThoseOfAPlainReplay) {
     tt::scratch dir;
-    const std::string getevent = dir.file("swipe.txt", tuned_recording());
-    const std::string yaml = std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml";
+    expect_workbench_replays_as_plain(dir.file("swipe.txt", tuned_recording()));
+    expect_workbench_replays_as_plain(std::string(QUILLON_TOOL_TEST_DATA) +
+                                      "/touchscreen-swipe.yml");
+}
+
+TEST(Workbench, OutputAndLogOfAnEvemuRecordingAreThoseOfAPlainReplay) {
     const std::string evemu =
         std::string(QUILLON_TRACES) +
         "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
-    for (const std::string& path : {getevent, yaml, evemu}) {
-        if (!tt::file_exists(path)) {
-            continue;
-        }
-        for (const bool trace : {false, true}) {
-            std::vector<std::string> common = {"--zephyr-level", "3", path};
-            if (trace) {
-                common.insert(common.begin(), "--trace");
-            }
-            std::vector<std::string> plain = common;
-            plain.insert(plain.begin(), {"--log", dir.path("plain.log")});
-            std::vector<std::string> bench = common;
-            bench.insert(bench.begin(),
-                         {"--stats", "--report", dir.path("r.html"), "--log", dir.path("bench.log"),
-                          "--export", dir.path("e.csv"), "--stats-json", dir.path("s.json"),
-                          "--reference", "kalman", "--reference", "one-euro"});
-            const tt::tool_run a = tt::run_replay(plain);
-            const tt::tool_run b = tt::run_replay(bench);
-            ASSERT_EQ(a.status, 0) << a.err;
-            ASSERT_EQ(b.status, 0) << b.err;
-            EXPECT_EQ(b.out, a.out) << path;
-            EXPECT_EQ(tt::read_file(dir.path("bench.log")), tt::read_file(dir.path("plain.log")))
-                << path << (trace ? " traced" : "");
-            EXPECT_EQ(a.err, "");
-            EXPECT_NE(b.err.find("\nprediction\n"), std::string::npos);
-        }
+    if (!tt::file_exists(evemu)) {
+        GTEST_SKIP() << "needs the shared recording " << evemu << " (QUILLON_SHARED_DATA)";
     }
+    expect_workbench_replays_as_plain(evemu);
 }
 
 // --stats on standard error, after the replay; standard input and a file
@@ -285,7 +292,7 @@ TEST(Workbench, TabletRecordingIsLeftAloneAndItsResolutionDisagrees) {
     const std::string tablet =
         std::string(QUILLON_TRACES) + "/aosp/google_pixel_tablet_touchscreen.evemu";
     if (!tt::file_exists(tablet)) {
-        GTEST_SKIP() << "no shared recordings";
+        GTEST_SKIP() << "needs the shared recording " << tablet << " (QUILLON_SHARED_DATA)";
     }
     tt::scratch dir;
     const tt::tool_run run = tt::run_replay(

@@ -63,6 +63,17 @@ changed=$(paste "$work/events" "$work/out" | awk -F '\t' '$1 != $2' | wc -l)
 tail -n 2 "$work/err" | head -n 1 | grep -q "^replay-demo: $events events, $changed changed (" ||
   fail "summary $(tail -n 2 "$work/err" | head -n 1) does not say $events events, $changed changed"
 
+# A resting finger's summary gives its jitter as --stats has it; a swipe,
+# which has no still stretch, gives none.
+QUILLON_REPLAY=$replay scripts/replay-demo recordings/rest.txt >/dev/null 2>"$work/err"
+ratio=$("$replay" --stats --log /dev/null recordings/rest.txt 2>&1 >/dev/null |
+  awk -F '  +' '$2 == "output / raw" { print $3; exit }')
+[ -n "$ratio" ] && [ "$ratio" != - ] || fail "rest.txt: no jitter in --stats"
+tail -n 2 "$work/err" | head -n 1 | grep -q "changed (.* %), 1 stroke, jitter output/raw $ratio\$" ||
+  fail "rest.txt: summary $(tail -n 2 "$work/err" | head -n 1) does not end with jitter output/raw $ratio"
+QUILLON_REPLAY=$replay scripts/replay-demo recordings/slow-swipe.txt >/dev/null 2>"$work/err"
+tail -n 2 "$work/err" | head -n 1 | grep -q jitter && fail "slow-swipe.txt: a jitter in the summary"
+
 # Standard input is replayed once and summed up from a copy.
 QUILLON_REPLAY=$replay scripts/replay-demo --trace - <recordings/tap.txt >"$work/out" 2>"$work/err"
 status=$?

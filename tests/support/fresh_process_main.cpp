@@ -3,7 +3,9 @@
 // load and its start-up not yet attempted. The usual --gtest_filter selects
 // the tests; the closing line counts them. --gtest_list_tests lists them
 // without running any: ctest reads that list and then runs each test on its
-// own, with its full name as the filter.
+// own, with its full name as the filter. A test that skips itself
+// (GTEST_SKIP) prints its reason and ends its child with status 77; a run
+// whose every test skipped exits with 77 too, which ctest reports as a skip.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,15 +55,29 @@ bool selected(const std::string& filter, const std::string& name) {
     return included && !matches_any(negative, name);
 }
 
-// In a child, only what failed is printed; the parent reports each test.
+constexpr int skipped_status = 77;
+
+// In a child, only what failed and why a test skipped are printed; the
+// parent reports each test.
 class failure_printer : public testing::EmptyTestEventListener {
     void OnTestPartResult(const testing::TestPartResult& result) override {
         if (result.failed()) {
             std::printf("%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?",
                         result.line_number(), result.message());
+        } else if (result.skipped()) {
+            std::printf("skipped: %s\n", result.message());
         }
     }
 };
+
+// The child's status: 77 when its one test skipped without failing.
+int child_status(int run_status) {
+    const testing::UnitTest* unit = testing::UnitTest::GetInstance();
+    if (run_status == 0 && unit->skipped_test_count() > 0 && unit->successful_test_count() == 0) {
+        return skipped_status;
+    }
+    return run_status;
+}
 
 void quiet_child_output() {
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
@@ -94,6 +110,7 @@ int main(int argc, char** argv) {
     }
 
     int passed = 0;
+    int skipped = 0;
     std::vector<std::string> failed;
     for (const std::string& name : names) {
         std::fflush(stdout);
@@ -106,7 +123,7 @@ int main(int argc, char** argv) {
         if (child == 0) {
             GTEST_FLAG_SET(filter, name);
             quiet_child_output();
-            std::exit(RUN_ALL_TESTS());
+            std::exit(child_status(RUN_ALL_TESTS()));
         }
         int status = 0;
         if (waitpid(child, &status, 0) != child) {
@@ -116,6 +133,9 @@ int main(int argc, char** argv) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             ++passed;
             std::printf("[       OK ] %s\n", name.c_str());
+        } else if (WIFEXITED(status) && WEXITSTATUS(status) == skipped_status) {
+            ++skipped;
+            std::printf("[  SKIPPED ] %s\n", name.c_str());
         } else {
             failed.push_back(name);
             if (WIFSIGNALED(status)) {
@@ -128,6 +148,13 @@ int main(int argc, char** argv) {
     for (const std::string& name : failed) {
         std::printf("failed: %s\n", name.c_str());
     }
-    std::printf("%d passed, %d failed\n", passed, static_cast<int>(failed.size()));
-    return failed.empty() && !names.empty() ? 0 : 1;
+    std::printf("%d passed, %d failed", passed, static_cast<int>(failed.size()));
+    if (skipped > 0) {
+        std::printf(", %d skipped", skipped);
+    }
+    std::printf("\n");
+    if (!failed.empty() || names.empty()) {
+        return 1;
+    }
+    return passed == 0 ? skipped_status : 0;
 }

@@ -30,7 +30,9 @@ TEST(Objective, TheJitterTargetComesFirstThenTheSizeOfTheLag) {
         {"outside the target, the smaller jitter", figures(0.8, 9), figures(0.9, 1)},
         {"equal jitter outside the target, the smaller lag", figures(0.8, 2), figures(0.8, 3)},
         {"equal lag within the target, the smaller jitter", figures(0.3, 2), figures(0.4, -2)},
-        {"no still stretch meets the target", figures(0, 4, false), figures(0.9, 1)},
+        {"within the target beats an unmeasured jitter", figures(0.7, 9), figures(0, 1, false)},
+        {"an unmeasured jitter beats one above the target", figures(0, 9, false), figures(0.71, 1)},
+        {"jitter unmeasured, the smaller lag", figures(0, 2, false), figures(0, 3, false)},
         {"no steady stretch has no lag", figures(0.6, 4, true, false), figures(0.6, 0.5)},
     };
     for (const ranking& c : cases) {
@@ -40,6 +42,9 @@ TEST(Objective, TheJitterTargetComesFirstThenTheSizeOfTheLag) {
     EXPECT_FALSE(
         tune::better(tune::score_of(o, figures(0.5, 2)), tune::score_of(o, figures(0.5, -2))))
         << "equal ranks: neither is better";
+    const tune::score unmeasured = tune::score_of(o, figures(0, 4, false));
+    EXPECT_FALSE(unmeasured.jitter_measured);
+    EXPECT_FALSE(unmeasured.feasible) << "a jitter not measured never meets the target";
 }
 
 TEST(Objective, WeightedSum) {

@@ -132,6 +132,37 @@ TEST(Tool, ShowsItsProgressWhenAsked) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// A drag alone has no still stretch: the jitter is not measured, which the
+// summary says instead of meeting the target, with the reason, and the
+// report says above its empty plot.
+TEST(Tool, SaysSoWhenTheJitterCouldNotBeMeasured) {
+    tune_test::scratch dir;
+    const std::string drag = dir.file(
+        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const std::string page_path = dir.path("report.html");
+    const tool_run run = run_tune({"--budget", "0", "--max-runs", "30", "--jobs", "2",
+                                   "--no-progress", "--report", page_path, drag});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string reason = "no still stretch of at least 100 ms";
+    const size_t row = run.out.find("\njitter within the target ");
+    ASSERT_NE(row, std::string::npos) << run.out;
+    const size_t row_end = run.out.find('\n', row + 1);
+    const std::string verdicts = run.out.substr(row, row_end - row);
+    EXPECT_NE(verdicts.find("  not measured  "), std::string::npos) << verdicts;
+    EXPECT_EQ(verdicts.substr(verdicts.size() - 14), "  not measured") << verdicts;
+    const std::string why = "jitter not measured: " + reason;
+    EXPECT_EQ(run.out.compare(row_end + 1, why.size(), why), 0) << run.out;
+    EXPECT_EQ(run.out.find(" yes"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("no record tried keeps the jitter"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("none: no record tried has a jitter figure\n"), std::string::npos)
+        << run.out;
+
+    const std::string page = tune_test::read_file(page_path);
+    const size_t said = page.find("Nothing to draw. No record tried has a jitter figure: " + reason);
+    ASSERT_NE(said, std::string::npos);
+    EXPECT_LT(said, page.find("<div id=\"tradeoff\""));
+}
+
 TEST(Tool, RefusesWhatItCannotUse) {
     tune_test::scratch dir;
     const std::string good = dir.file(

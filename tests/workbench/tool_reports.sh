@@ -1,28 +1,32 @@
 #!/bin/sh
 # Report pages of real recordings, written by quillon-replay and opened in
-# headless Chromium: the tablet recording the library leaves alone, the
-# recording whose strokes it filters only in part, an evemu recording with
-# the prediction on, the libinput record sample, and two and three
-# prediction levels of the bundled swipes overlaid.
-#   tool_reports.sh REPLAY NODE NODE_MODULES CHECK_SCRIPT FOLDER TRACES TEST_DATA RECORDINGS
+# headless Chromium. The bundled set: the libinput record sample, and two
+# and three prediction levels of the bundled swipes overlaid. The shared
+# set: the tablet recording the library leaves alone, the recording whose
+# strokes it filters only in part, and an evemu recording with the
+# prediction on; without those recordings it skips (exit 77) and says which
+# it needs.
+#   tool_reports.sh bundled|shared REPLAY NODE NODE_MODULES CHECK_SCRIPT FOLDER TRACES TEST_DATA RECORDINGS
 set -eu
-replay=$1 node=$2 modules=$3 check=$4 folder=$5 traces=$6 data=$7 recordings=$8
+set_name=$1 replay=$2 node=$3 modules=$4 check=$5 folder=$6 traces=$7 data=$8 recordings=$9
 mkdir -p "$folder"
-pages=""
-tablet="$traces/aosp/google_pixel_tablet_touchscreen.evemu"
-if [ -f "$tablet" ]; then
+if [ "$set_name" = shared ]; then
+  tablet="$traces/aosp/google_pixel_tablet_touchscreen.evemu"
+  dth="$traces/evemu-devices/Wacom DTH2242 Finger.events"
+  atmel="$traces/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events"
+  missing=""
+  for f in "$tablet" "$dth" "$atmel"; do
+    [ -f "$f" ] || missing="$missing '$f'"
+  done
+  if [ -n "$missing" ]; then
+    echo "skipped: needs the shared recordings$missing (QUILLON_SHARED_DATA)"
+    exit 77
+  fi
   "$replay" --log /dev/null --zephyr-level 2 --report "$folder/tablet.html" "$tablet" > /dev/null 2>&1
-  pages="$pages 1 $folder/tablet.html banner"
-fi
-dth="$traces/evemu-devices/Wacom DTH2242 Finger.events"
-if [ -f "$dth" ]; then
   "$replay" --log /dev/null --report "$folder/dth2242.html" "$dth" > /dev/null
-  pages="$pages 1 $folder/dth2242.html filtered"
-fi
-atmel="$traces/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events"
-if [ -f "$atmel" ]; then
   "$replay" --log /dev/null --compare-levels 1 3 --report "$folder/atmel.html" "$atmel" > /dev/null
-  pages="$pages 2 $folder/atmel.html predicted"
+  exec "$node" "$check" "$modules" 1 "$folder/tablet.html" banner 1 "$folder/dth2242.html" filtered \
+    2 "$folder/atmel.html" predicted
 fi
 "$replay" --log /dev/null --zephyr-level 3 --report "$folder/libinput.html" \
   "$data/touchscreen-swipe.yml" > /dev/null
@@ -32,6 +36,5 @@ fi
   --report "$folder/compare.html" recordings/slow-swipe.txt > /dev/null)
 "$replay" --log /dev/null --compare-levels 0 2 3 --report "$folder/compare3.html" \
   "$recordings/fast-swipe.txt" > /dev/null
-# shellcheck disable=SC2086
-exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
+exec "$node" "$check" "$modules" 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
   3 "$folder/compare3.html" predicted

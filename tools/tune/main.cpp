@@ -301,7 +301,7 @@ std::string result_text(const tune_options& options, const device_record& start,
     text += head_table(start, best, r.seen.levels[r.at_level].start,
                        r.seen.levels[r.at_level].best, options.goal);
     const score best_score = outcome.trials[outcome.best].rating;
-    if (!options.goal.weighted && !best_score.feasible) {
+    if (!options.goal.weighted && best_score.jitter_measured && !best_score.feasible) {
         text += "\nno record tried keeps the jitter within " +
                 workbench::fixed(options.goal.jitter_target, 2) +
                 " of raw: the best is the one with the least jitter\n";

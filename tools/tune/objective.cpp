@@ -14,9 +14,15 @@ score score_of(const objective& o, const candidate_figures& f) {
     const double ratio = f.jitter.ratio_defined ? f.jitter.ratio : 0.0;
     const double lag = lag_size_ms(f);
     score s;
+    s.jitter_measured = f.jitter.ratio_defined;
     if (o.weighted) {
         const double error = f.error.samples > 0 ? f.error.distance.mean : 0.0;
         s.value = o.jitter_weight * ratio + o.lag_weight * lag + o.error_weight * error;
+        return s;
+    }
+    if (!s.jitter_measured) {
+        s.feasible = false;
+        s.value = lag;
         return s;
     }
     s.feasible = ratio <= o.jitter_target;
@@ -25,9 +31,18 @@ score score_of(const objective& o, const candidate_figures& f) {
     return s;
 }
 
+namespace {
+
+// 0 within the target, 1 not measured, 2 above the target.
+int standing(const score& s) {
+    return s.feasible ? 0 : s.jitter_measured ? 2 : 1;
+}
+
+}  // namespace
+
 bool better(const score& a, const score& b) {
-    if (a.feasible != b.feasible) {
-        return a.feasible;
+    if (standing(a) != standing(b)) {
+        return standing(a) < standing(b);
     }
     if (a.value != b.value) {
         return a.value < b.value;

@@ -2,8 +2,11 @@
 // aligning shift| in ms, among the records that keep the output's jitter on
 // a resting finger at or below a share of the raw jitter; records above it
 // are ranked by that share alone, so that the search first calms the
-// resting finger and then removes the lag. Or a weighted sum of the jitter
-// share, |lag| in ms and the prediction's mean error in px.
+// resting finger and then removes the lag. A record whose jitter could not
+// be measured (the recordings hold no still stretch) meets no target: it
+// ranks by its lag alone, after the records within the target and before
+// those above it. Or a weighted sum of the jitter share, |lag| in ms and
+// the prediction's mean error in px, of the figures that were measured.
 #ifndef QUILLON_TUNE_OBJECTIVE_H
 #define QUILLON_TUNE_OBJECTIVE_H
 
@@ -22,19 +25,20 @@ struct objective {
 };
 
 struct score {
-    bool feasible = true;  // the jitter share is within the target (always, weighted)
-    double value = 0;      // lower is better: |lag| when feasible, else the jitter share
+    bool jitter_measured = true;  // the recordings gave a jitter share
+    bool feasible = true;  // the jitter share was measured and is within the target (always, weighted)
+    double value = 0;      // lower is better: |lag| when feasible or not measured, else the jitter share
     double tie = 0;        // between equal values: the other figure, jitter or |lag|
 };
 
-// A figure the recordings give no stretch for counts as 0: without still
-// stretches every record meets the jitter target, without steady ones
-// every record has no lag.
+// Without steady stretches every record has no lag; without a jitter share
+// a record is ranked by its lag (and, weighted, by its other figures).
 score score_of(const objective& o, const candidate_figures& f);
 
-// a is strictly better than b: feasible before infeasible, then lower value,
-// then lower tie, so that the best of the default objective always lies on
-// the trade-off front.
+// a is strictly better than b: within the target, then not measured, then
+// above it; then lower value, then lower tie, so that the best of the
+// default objective always lies on the trade-off front when the jitter was
+// measured.
 bool better(const score& a, const score& b);
 
 // One line for the user, e.g. "minimise |lag| with jitter output/raw <= 0.70".

@@ -7,6 +7,7 @@
 #include "tune/pareto.h"
 #include "workbench/report_assets.h"
 #include "workbench/report_page.h"
+#include "tune/summary_text.h"
 #include "tune/tune_assets.h"
 
 namespace tune {
@@ -143,6 +144,19 @@ std::string report_page(const report_input& input) {
     page += "<h2>Trade-off of the records tried</h2>\n";
     page += "<p class=\"hint\">each dot a record: jitter on still stretches (output / raw) "
             "against |lag| in steady movement; drag to zoom, double-click to zoom out</p>\n";
+    bool any_point = false;
+    for (const trial& t : outcome.trials) {
+        any_point = any_point || t.figures.jitter.ratio_defined;
+    }
+    if (!any_point) {
+        const std::string why = jitter_missing_reason(
+            outcome.trials[input.start].figures.jitter, input.settings);
+        page += "<p class=\"verdict\" id=\"nothing-to-draw\">Nothing to draw. No record tried "
+                "has a jitter figure: " +
+                workbench::html_escape(why) +
+                ". The records are ranked by the figures that were measured; a recording of a "
+                "finger at rest gives the plot its points.</p>\n";
+    }
     page += "<div id=\"tradeoff\" class=\"chart tradeoff\"></div>\n";
     const trial& best = outcome.trials[outcome.best];
     if (input.has_target && !best.rating.feasible && best.figures.jitter.ratio_defined) {

@@ -64,6 +64,19 @@ std::string grid(const std::vector<std::vector<std::string>>& rows) {
 
 }  // namespace
 
+std::string jitter_missing_reason(const workbench::jitter_figures& j,
+                                  const workbench::figure_settings& settings) {
+    if (j.ratio_defined) {
+        return "";
+    }
+    if (j.stretches == 0) {
+        return "no still stretch of at least " + workbench::fixed(settings.still_min_ms, 0) +
+               " ms (the finger within " + workbench::fixed(settings.still_range_cm, 2) +
+               " cm) in the recordings";
+    }
+    return "the raw position does not move at all on the still stretches";
+}
+
 std::string level_latency(int32_t level) {
     switch (level) {
         case 0: return "off";
@@ -110,10 +123,18 @@ std::string head_table(const device_record& start, const device_record& best,
         rows.push_back({"objective (lower is better)", workbench::fixed(s.value, 4),
                         workbench::fixed(b.value, 4)});
     } else {
-        rows.push_back({"jitter within the target", s.feasible ? "yes" : "no",
-                        b.feasible ? "yes" : "no"});
+        const auto verdict = [](const score& r) {
+            return !r.jitter_measured ? "not measured" : r.feasible ? "yes" : "no";
+        };
+        rows.push_back({"jitter within the target", verdict(s), verdict(b)});
     }
-    return grid(rows);
+    std::string out = grid(rows);
+    const workbench::jitter_figures& missing =
+        start_figures.jitter.ratio_defined ? best_figures.jitter : start_figures.jitter;
+    if (!missing.ratio_defined) {
+        out += "jitter not measured: " + jitter_missing_reason(missing) + "\n";
+    }
+    return out;
 }
 
 std::string front_table(const search_outcome& outcome) {
@@ -133,6 +154,9 @@ std::string front_table(const search_outcome& outcome) {
         rows.push_back({workbench::fixed(points[p].jitter, 3), workbench::fixed(points[p].lag, 2),
                         params_text(outcome.trials[i].record),
                         i == outcome.best ? "best" : i == 0 ? "start" : ""});
+    }
+    if (points.empty()) {
+        return grid(rows) + "none: no record tried has a jitter figure\n";
     }
     // The record column reads better left-aligned: pad it by hand.
     size_t width = 0;

@@ -12,6 +12,7 @@
 #include "tune/objective.h"
 #include "tune/record.h"
 #include "tune/search.h"
+#include "workbench/settings.h"
 
 namespace tune {
 
@@ -29,7 +30,8 @@ struct level_comparison {
 std::string level_table(const std::vector<level_comparison>& levels);
 
 // The head of the result: the two records, their jitter and |lag| and
-// whether each meets the objective.
+// whether each meets the objective ("not measured" when the recordings gave
+// no jitter figure, followed by a line that says why).
 std::string head_table(const device_record& start, const device_record& best,
                        const workbench::run_figures& start_figures,
                        const workbench::run_figures& best_figures, const objective& goal);
@@ -37,6 +39,11 @@ std::string head_table(const device_record& start, const device_record& best,
 // The records of the trade-off front, by ascending jitter: jitter
 // output/raw, |lag| and the record, the start and the best marked.
 std::string front_table(const search_outcome& outcome);
+
+// Why a jitter figure is missing, e.g. "no still stretch of at least
+// 100 ms"; empty when it is there.
+std::string jitter_missing_reason(const workbench::jitter_figures& j,
+                                  const workbench::figure_settings& settings = {});
 
 // "30 ms", "off".
 std::string level_latency(int32_t level);
