@@ -17,6 +17,15 @@ input_event at_ms(int32_t ms, uint16_t type, uint16_t code, int32_t value) {
     return event(ms / 1000, (ms % 1000) * 1000, type, code, value);
 }
 
+std::vector<input_event> input_events(const std::vector<ev>& events) {
+    std::vector<input_event> out;
+    out.reserve(events.size());
+    for (const ev& e : events) {
+        out.push_back(at_ms(e.ms, e.type, e.code, e.value));
+    }
+    return out;
+}
+
 int32_t feed(input_event e) {
     touch_driver_event_filter(&e);
     return e.value;
