@@ -103,7 +103,7 @@ std::string labelled_lines(const std::vector<ev>& events) {
     std::string text;
     for (const ev& e : events) {
         char value[32];
-        if (e.type == EV_KEY) {
+        if (e.type == EV_KEY && (e.value == 0 || e.value == 1)) {
             std::snprintf(value, sizeof value, "%s", e.value == 1 ? "DOWN" : "UP");
         } else {
             std::snprintf(value, sizeof value, "%08x", static_cast<uint32_t>(e.value));

@@ -66,7 +66,8 @@ std::string getevent_line(int32_t sec, int32_t usec, uint16_t type, uint16_t cod
 // The events as `getevent -lt` lines (labels padded as getevent pads them)
 // or as `getevent -t` lines. The labelled form knows the codes of a touch
 // stream (SYN_REPORT, BTN_TOUCH, the slot, tracking id and positions) and
-// refuses others.
+// refuses others (std::invalid_argument); a key's 1 and 0 are DOWN and UP,
+// any other value is written in hex.
 std::string labelled_lines(const std::vector<ev>& events);
 std::string numeric_lines(const std::vector<ev>& events);
 
