@@ -50,6 +50,19 @@ void log_capture::receive(void* context, int priority, const char* tag, const ch
         quillon_host::brief_line(priority, tag, text));
 }
 
+std::vector<std::string> traces_starting(const std::vector<std::string>& lines,
+                                         const std::string& prefix) {
+    const std::string debug = "D/Quillon: ";
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.compare(0, debug.size(), debug) == 0 &&
+            line.compare(debug.size(), prefix.size(), prefix) == 0) {
+            found.push_back(line.substr(debug.size()));
+        }
+    }
+    return found;
+}
+
 void use_default_device() {
     quillon_host::touch_set_record(quillon_host::default_touch_record);
 }

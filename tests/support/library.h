@@ -52,6 +52,11 @@ private:
     size_t taken_ = 0;
 };
 
+// The texts (without the "D/Quillon: " tag) of the debug lines among
+// `lines` that begin with `prefix`, in the order written.
+std::vector<std::string> traces_starting(const std::vector<std::string>& lines,
+                                         const std::string& prefix);
+
 // The record the replay tool uses by default: enabled, density 146, the
 // load-time weight rows and thresholds 10, 30, 40.
 void use_default_device();
