@@ -17,8 +17,7 @@ namespace {
 // finger with jitter, a second finger joining in, and frames that repeat a
 // time stamp. Frames every 8 ms, in the kernel's order.
 std::vector<input_event> strokes(int count) {
-    std::vector<input_event> out;
-    int32_t ms = 5000;
+    qt::touch_stream stream(5000, 8);
     uint32_t seed = 7u;
     auto noise = [&seed](int32_t amplitude) {
         seed = seed * 1664525u + 1013904223u;
@@ -29,34 +28,25 @@ std::vector<input_event> strokes(int count) {
         const int kind = s % 5;
         int32_t x = 300 + 7 * s % 200;
         int32_t y = 900;
-        out.push_back(qt::at_ms(ms, EV_ABS, ABS_MT_TRACKING_ID, 10 + s));
-        out.push_back(qt::at_ms(ms, EV_ABS, qt::X, x));
-        out.push_back(qt::at_ms(ms, EV_ABS, qt::Y, y));
-        out.push_back(qt::at_ms(ms, EV_KEY, BTN_TOUCH, 1));
-        out.push_back(qt::at_ms(ms, EV_SYN, SYN_REPORT, 0));
+        stream.down(x, y, 10 + s);
         for (int f = 1; f < 50; ++f) {
-            ms += (kind == 4 && f % 7 == 0) ? 0 : 8;
+            stream.wait((kind == 4 && f % 7 == 0) ? 0 : 8);
             switch (kind) {
                 case 0: x += 3 + noise(1); y += 2 + noise(1); break;   // slow drag
                 case 1: y -= f < 12 ? 6 * f : 80; x += 4; break;       // fling
                 case 2: x += noise(2); y += noise(2); break;           // resting finger
                 default: x += 9 + noise(3); y -= 5 + noise(3); break;  // medium drag
             }
-            out.push_back(qt::at_ms(ms, EV_ABS, qt::X, x));
-            out.push_back(qt::at_ms(ms, EV_ABS, qt::Y, y));
+            stream.position(x, y);
             if (kind == 3 && f == 30) {
                 // A second finger: the filter and the prediction stand aside.
-                out.push_back(qt::at_ms(ms, EV_ABS, ABS_MT_TRACKING_ID, 500 + s));
+                stream.event(EV_ABS, ABS_MT_TRACKING_ID, 500 + s);
             }
-            out.push_back(qt::at_ms(ms, EV_SYN, SYN_REPORT, 0));
+            stream.sync();
         }
-        ms += 8;
-        out.push_back(qt::at_ms(ms, EV_ABS, ABS_MT_TRACKING_ID, -1));
-        out.push_back(qt::at_ms(ms, EV_KEY, BTN_TOUCH, 0));
-        out.push_back(qt::at_ms(ms, EV_SYN, SYN_REPORT, 0));
-        ms += 200;
+        stream.up().wait(200);
     }
-    return out;
+    return qt::input_events(stream.events());
 }
 
 struct replay_result {

@@ -50,18 +50,8 @@ inline int32_t feed_x(sample s) {
     return qt::feed(qt::at_ms(s.ms, EV_ABS, qt::X, s.value));
 }
 
-// The lines that start with `prefix`, without the "D/Quillon: " tag.
-inline strings traces_starting(const strings& lines, const std::string& prefix) {
-    const std::string tag = "D/Quillon: ";
-    strings found;
-    for (const std::string& line : lines) {
-        if (line.compare(0, tag.size(), tag) == 0 &&
-            line.compare(tag.size(), prefix.size(), prefix) == 0) {
-            found.push_back(line.substr(tag.size()));
-        }
-    }
-    return found;
-}
+// The debug lines that start with `prefix` (support/library.h).
+using qt::traces_starting;
 
 }  // namespace ft
 

@@ -17,15 +17,7 @@ void start_with_density(int32_t density) {
 }
 
 strings traces(const strings& lines, const std::string& prefix) {
-    const std::string debug = "D/Quillon: ";
-    strings found;
-    for (const std::string& line : lines) {
-        if (line.compare(0, debug.size(), debug) == 0 &&
-            line.compare(debug.size(), prefix.size(), prefix) == 0) {
-            found.push_back(line.substr(debug.size()));
-        }
-    }
-    return found;
+    return qt::traces_starting(lines, prefix);
 }
 
 bool has_trace(const strings& lines, const std::string& text) {

@@ -56,11 +56,10 @@ std::vector<parsed_event> yaml_events(const std::vector<std::string>& lines) {
 // The values the library gives the same events, replayed as getevent -t lines.
 std::vector<int32_t> library_values(const std::vector<parsed_event>& events) {
     std::string text;
-    char line[96];
     for (const parsed_event& e : events) {
-        std::snprintf(line, sizeof line, "[%8d.%06d] %04x %04x %08x\n", e.sec, e.usec, e.type,
-                      e.code, static_cast<unsigned>(e.value));
-        text += line;
+        text += qt::getevent_line(e.sec, e.usec, static_cast<uint16_t>(e.type),
+                                  static_cast<uint16_t>(e.code), e.value) +
+                "\n";
     }
     return tt::output_values(tt::replay_in_process(text, false).out);
 }

@@ -2,10 +2,10 @@
 // filter moves the finger, and with the prediction on each coordinate goes
 // through the prediction first and the filter after it.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -117,16 +117,19 @@ TEST(ReplayTraces, PlatformLevelOnePredictsThirtyMillisecondsBeforeTheFilter) {
 TEST(ReplayTraces, TracingChangesNoValue) {
     std::string stream;   // the events
     std::string toggled;  // the same with tracing switched on and off between them
-    const auto ev = [&stream, &toggled](int ms, const char* type_code, int value) {
-        char line[64];
-        std::snprintf(line, sizeof line, "[%8d.%06d] %s %08x\n", ms / 1000, (ms % 1000) * 1000,
-                      type_code, static_cast<unsigned>(value));
+    struct type_code {
+        uint16_t type;
+        uint16_t code;
+    };
+    const auto ev = [&stream, &toggled](int ms, type_code event, int value) {
+        const std::string line =
+            qt::getevent_line(ms / 1000, (ms % 1000) * 1000, event.type, event.code, value) + "\n";
         stream += line;
         toggled += line;
     };
-    const char* touch = "0001 014a";
-    const char* x = "0003 0035";
-    const char* y = "0003 0036";
+    const type_code touch{EV_KEY, BTN_TOUCH};
+    const type_code x{EV_ABS, ABS_MT_POSITION_X};
+    const type_code y{EV_ABS, ABS_MT_POSITION_Y};
     int ms = 5000;
     ev(ms, touch, 1);
     for (int i = 0; i < 3; ++i) {

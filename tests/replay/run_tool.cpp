@@ -1,16 +1,13 @@
 #include "replay/run_tool.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -162,47 +159,6 @@ tool_run run_replay_piped(const std::vector<std::string>& args, const std::strin
     return run_tool(args, input, true, sink::file, sink::file, environment);
 }
 
-scratch::scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/quillon-replay-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    dir_ = pattern;
-}
-
-scratch::~scratch() {
-    if (DIR* dir = opendir(dir_.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                unlink((dir_ + "/" + name).c_str());
-            }
-        }
-        closedir(dir);
-    }
-    rmdir(dir_.c_str());
-}
-
-std::string scratch::file(const std::string& name, const std::string& content) {
-    const std::string full = path(name);
-    std::ofstream(full, std::ios::binary) << content;
-    return full;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool file_exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -213,89 +169,18 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-namespace {
-
-std::string stamp(int32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "[%8d.%06d] ", ms / 1000, (ms % 1000) * 1000);
-    return text;
-}
-
-const char* type_label(uint16_t type) {
-    switch (type) {
-        case 0: return "EV_SYN";
-        case 1: return "EV_KEY";
-        default: return "EV_ABS";
-    }
-}
-
-const char* code_label(uint16_t type, uint16_t code) {
-    if (type == 0) {
-        return "SYN_REPORT";
-    }
-    if (type == 1) {
-        return "BTN_TOUCH";
-    }
-    switch (code) {
-        case 53: return "ABS_MT_POSITION_X";
-        case 54: return "ABS_MT_POSITION_Y";
-        default: return "ABS_MT_TRACKING_ID";
-    }
-}
-
-}  // namespace
-
-std::string labelled_lines(const std::vector<ev>& events) {
-    std::string text;
-    for (const ev& e : events) {
-        char value[32];
-        if (e.type == 1) {
-            std::snprintf(value, sizeof value, "%s", e.value == 1 ? "DOWN" : "UP");
-        } else {
-            std::snprintf(value, sizeof value, "%08x", static_cast<uint32_t>(e.value));
-        }
-        char body[96];
-        std::snprintf(body, sizeof body, "%-12s %-20s %-20s", type_label(e.type),
-                      code_label(e.type, e.code), value);
-        text += stamp(e.ms) + body + "\n";
-    }
-    return text;
-}
-
-std::string numeric_lines(const std::vector<ev>& events) {
-    std::string text;
-    for (const ev& e : events) {
-        char body[64];
-        std::snprintf(body, sizeof body, "%04x %04x %08x", e.type, e.code,
-                      static_cast<uint32_t>(e.value));
-        text += stamp(e.ms) + body + "\n";
-    }
-    return text;
-}
-
 std::vector<ev> swipe(int frames, int32_t dx, int32_t dy) {
-    std::vector<ev> events;
-    int32_t ms = 10000;
+    qt::touch_stream stream(10000, 8, qt::touch_order::key_first);
     int32_t x = 300;
     int32_t y = 900;
-    events.push_back({ms, 1, 330, 1});
-    events.push_back({ms, 3, 57, 0});
-    events.push_back({ms, 3, 53, x});
-    events.push_back({ms, 3, 54, y});
-    events.push_back({ms, 0, 0, 0});
+    stream.down(x, y);
     for (int f = 1; f <= frames; ++f) {
-        ms += 8;
         x += dx + (f % 3 == 0 ? 2 : -1);
         y += dy + (f % 2 == 0 ? 1 : -1);
-        events.push_back({ms, 3, 53, x});
-        events.push_back({ms, 3, 54, y});
-        events.push_back({ms, 0, 0, 0});
+        stream.move(x, y);
     }
-    ms += 8;
-    events.push_back({ms, 3, 57, -1});
-    events.push_back({ms, 1, 330, 0});
-    events.push_back({ms, 0, 0, 0});
-    return events;
+    stream.up();
+    return stream.events();
 }
 
 library_run run_library(const std::vector<ev>& events, bool trace,

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
+#include "support/touch_stream.h"
+
 namespace tt {
 
 struct tool_run {
@@ -39,41 +42,22 @@ enum class sink { file, full, closed_pipe };
 tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
                          sink out, sink err);
 
-// A folder of its own for one test, removed with its files at the end.
-class scratch {
-public:
-    scratch();
-    ~scratch();
-    scratch(const scratch&) = delete;
-    scratch& operator=(const scratch&) = delete;
-    // Writes a file in the folder and returns its path.
-    std::string file(const std::string& name, const std::string& content);
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
+// The scratch folder and file helpers of support/scratch.h, under the
+// names these tests have always used.
+using qt::file_exists;
+using qt::read_file;
+using qt::scratch;
 
 std::vector<std::string> split_lines(const std::string& text);
 
-// One event of a test stream.
-struct ev {
-    int32_t ms;  // time in milliseconds
-    uint16_t type;
-    uint16_t code;
-    int32_t value;
-};
+// The touch streams of support/touch_stream.h, likewise.
+using qt::ev;
+using qt::labelled_lines;
+using qt::numeric_lines;
 
-// The events as `getevent -lt` lines (labels padded as getevent pads them)
-// or as `getevent -t` lines.
-std::string labelled_lines(const std::vector<ev>& events);
-std::string numeric_lines(const std::vector<ev>& events);
-
-// A one-finger swipe in 8 ms frames: touch-down, `frames` frames moving by
-// (dx, dy) a frame with a little alternating jitter, touch-up.
+// A one-finger swipe in 8 ms frames from 10 s on: touch-down on (300, 900)
+// with BTN_TOUCH before the tracking id, `frames` frames moving by (dx, dy)
+// a frame with a little alternating jitter, touch-up.
 std::vector<ev> swipe(int frames, int32_t dx, int32_t dy);
 
 // The library in this process, set up as the tool sets it up: the default

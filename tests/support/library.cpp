@@ -17,6 +17,15 @@ input_event at_ms(int32_t ms, uint16_t type, uint16_t code, int32_t value) {
     return event(ms / 1000, (ms % 1000) * 1000, type, code, value);
 }
 
+std::vector<input_event> input_events(const std::vector<ev>& events) {
+    std::vector<input_event> out;
+    out.reserve(events.size());
+    for (const ev& e : events) {
+        out.push_back(at_ms(e.ms, e.type, e.code, e.value));
+    }
+    return out;
+}
+
 int32_t feed(input_event e) {
     touch_driver_event_filter(&e);
     return e.value;
@@ -39,6 +48,19 @@ std::vector<std::string> log_capture::take() {
 void log_capture::receive(void* context, int priority, const char* tag, const char* text) {
     static_cast<log_capture*>(context)->lines_.push_back(
         quillon_host::brief_line(priority, tag, text));
+}
+
+std::vector<std::string> traces_starting(const std::vector<std::string>& lines,
+                                         const std::string& prefix) {
+    const std::string debug = "D/Quillon: ";
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.compare(0, debug.size(), debug) == 0 &&
+            line.compare(debug.size(), prefix.size(), prefix) == 0) {
+            found.push_back(line.substr(debug.size()));
+        }
+    }
+    return found;
 }
 
 void use_default_device() {

@@ -11,6 +11,7 @@
 
 #include "quillon.h"
 #include "quillon_host/touch_driver.h"
+#include "support/touch_stream.h"
 
 namespace qt {
 
@@ -21,6 +22,9 @@ constexpr uint16_t Y = ABS_MT_POSITION_Y;
 input_event event(int32_t sec, int32_t usec, uint16_t type, uint16_t code, int32_t value);
 // An event at a time given in milliseconds.
 input_event at_ms(int32_t ms, uint16_t type, uint16_t code, int32_t value);
+
+// A test stream's events for the entry point, each at its time.
+std::vector<input_event> input_events(const std::vector<ev>& events);
 
 // Runs one event through the entry point and returns its value afterwards.
 int32_t feed(input_event e);
@@ -47,6 +51,11 @@ private:
     std::vector<std::string> lines_;
     size_t taken_ = 0;
 };
+
+// The texts (without the "D/Quillon: " tag) of the debug lines among
+// `lines` that begin with `prefix`, in the order written.
+std::vector<std::string> traces_starting(const std::vector<std::string>& lines,
+                                         const std::string& prefix);
 
 // The record the replay tool uses by default: enabled, density 146, the
 // load-time weight rows and thresholds 10, 30, 40.

@@ -1,11 +1,12 @@
-// Small getevent -t recordings for the tuning tests, and a scratch folder
-// to hold them.
+// Small getevent -t recordings for the tuning tests.
 #ifndef QUILLON_TESTS_TUNE_SYNTHETIC_RECORDING_H
 #define QUILLON_TESTS_TUNE_SYNTHETIC_RECORDING_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/scratch.h"
 
 namespace tune_test {
 
@@ -14,8 +15,9 @@ struct frame {
     int32_t y;
 };
 
-// One stroke: tracking id 0, the first position, BTN_TOUCH 1, then one
-// frame every `frame_ms` with X and Y and SYN_REPORT, then the lift.
+// One stroke from 1000 s on, in the kernel's order: tracking id 0, the
+// first position, BTN_TOUCH 1, then one frame every `frame_ms` with X and Y
+// and SYN_REPORT, then the lift.
 // `after_first_event` is written after the first event line (a tuning line,
 // which takes effect only once the start-up has run on the first event).
 std::string stroke_recording(const std::vector<frame>& frames, int frame_ms,
@@ -29,20 +31,9 @@ std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames,
 // A straight drag from (x0, y0) by (dx, dy) per frame.
 std::vector<frame> drag(int32_t x0, int32_t y0, int frames, int32_t dx, int32_t dy);
 
-class scratch {
-public:
-    scratch();
-    ~scratch();
-    scratch(const scratch&) = delete;
-    scratch& operator=(const scratch&) = delete;
-    std::string file(const std::string& name, const std::string& content);
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
-std::string read_file(const std::string& path);
+// The scratch folder of support/scratch.h under the names these tests use.
+using qt::read_file;
+using qt::scratch;
 
 }  // namespace tune_test
 
