@@ -78,7 +78,9 @@ const char usage_details[] =
     "'#! setQuillonPara PHASE POINTCOUNT VELOCITY WEIGHTS' in the recording call\n"
     "those entry points at their place in the stream (see tools/replay/README.md).\n"
     "  --help            this text\n"
-    "  --version         print the library's version string and exit\n";
+    "  --version         print the library's version string and exit\n"
+    "More: man quillon-replay; tools/replay/README.md and docs/workbench.md, installed\n"
+    "under PREFIX/share/doc/quillon/ in the source tree's layout.\n";
 
 namespace {
 

@@ -42,7 +42,9 @@ const char usage_details[] =
     "  --jobs N            runs at a time (default: one per processor)\n"
     "  --progress          show the progress line (--no-progress: never; default:\n"
     "                      when standard error is a terminal)\n"
-    "  --version           print the library's version string and exit\n";
+    "  --version           print the library's version string and exit\n"
+    "More: man quillon-tune; tools/tune/README.md and docs/workbench.md, installed\n"
+    "under PREFIX/share/doc/quillon/ in the source tree's layout.\n";
 
 namespace {
 
