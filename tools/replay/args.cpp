@@ -31,8 +31,8 @@ bool option_value(int argc, const char* const argv[], int& i, std::string_view n
 
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
-    "                      [--zephyr-level N] [--trace] [--log FILE] [--device PATH|NAME|N]\n"
-    "                      [--stats] [--report FILE.html] [--export FILE.csv]\n"
+    "                      [--zephyr-level N] [--trace] [--log FILE] [--log-format FORM]\n"
+    "                      [--device PATH|NAME|N] [--stats] [--report FILE.html] [--export FILE.csv]\n"
     "                      [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
     "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
     "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
@@ -50,6 +50,11 @@ const char usage_details[] =
     "  --zephyr-level N  call setZephyrLevel(N) before the first event\n"
     "  --trace           call setQuillonLogEnable(1) before the first event\n"
     "  --log FILE        write the library's messages to FILE (default: standard error)\n"
+    "                    as 'E/Quillon: text', the priority, the tag and the text\n"
+    "  --log-format FORM[,MODIFIER...]  write them as logcat -v FORM does instead: brief,\n"
+    "                    process, tag, thread, raw, time, threadtime or long, with color,\n"
+    "                    usec, nsec, printable, year, zone, epoch, monotonic, uid; each\n"
+    "                    message at the time of its event (UTC), process 1234, thread 1290\n"
     "  --device D        in a getevent recording of several devices, replay device D (its\n"
     "                    path, name or number) through the library; default: the one with\n"
     "                    ABS_MT_POSITION_X; the other devices' events pass unchanged\n"
@@ -249,6 +254,22 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             log_given = true;
             continue;
         }
+        if (!option_value(argc, argv, i, "--log-format", value, matched, error)) {
+            return false;
+        }
+        if (matched) {
+            std::string why;
+            if (parsed.log_format_given) {
+                error = "--log-format given twice";
+                return false;
+            }
+            if (!parse_logcat_style(value, parsed.log_format, why)) {
+                error = "--log-format: " + why;
+                return false;
+            }
+            parsed.log_format_given = true;
+            continue;
+        }
         if (!option_value(argc, argv, i, "--report", value, matched, error)) {
             return false;
         }
@@ -340,7 +361,7 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
         return false;
     }
     if (!parsed.check_log_path.empty() &&
-        (input_given || log_given || parsed.device != device_choice::default_record ||
+        (input_given || log_given || parsed.log_format_given || parsed.device != device_choice::default_record ||
          !parsed.properties.empty() || parsed.zephyr_level_given || parsed.trace ||
          parsed.stats || !parsed.report_path.empty() || !parsed.export_path.empty() ||
          !parsed.stats_json_path.empty() || !parsed.references.empty() ||

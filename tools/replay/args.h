@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "logcat_format.h"
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,6 +43,10 @@ struct options {
     int32_t zephyr_level = 0;
     bool trace = false;
     std::string log_path;  // empty: messages to standard error
+    // --log-format FORM[,MODIFIER...]: the messages in a logcat form
+    // instead of the tool's own "P/TAG: text".
+    bool log_format_given = false;
+    logcat_style log_format;
     std::string input_path;  // empty or "-": standard input
     // --device PATH|NAME|NUMBER: the device of a recording of several whose
     // events reach the library; empty: the touch device.
