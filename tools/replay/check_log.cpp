@@ -132,11 +132,11 @@ std::string nothing_to_check(const capture& c, unsigned long events) {
         debug += m.priority == 'D';
     }
     if (debug == 0) {
-        return "no message below error priority: the capture was filtered by priority (as with "
-               "-s Quillon:E or *:I), and the traces, at debug priority, are not in it; capture "
-               "with -s Quillon or Quillon:D";
+        return "no trace of an event and no message below error priority: a capture filtered "
+               "by priority (as with -s Quillon:E or *:I) leaves out the traces, which are at "
+               "debug priority (capture with -s Quillon), or no touch followed the start-up";
     }
-    return "no trace of an event: the capture holds the start-up and no touch";
+    return "no trace of an event: no touch followed the start-up";
 }
 
 }  // namespace

@@ -953,6 +953,10 @@ bool read_capture(const std::string& text, capture& out, long& error_line, std::
         if (!rebuild.message(number, parsed.priority, parsed.text)) {
             error_line = rebuild.error_line;
             error = rebuild.error;
+            if (parsed.tagless) {
+                error += " (logcat's thread form shows no tag, so every line is taken as the "
+                         "library's: capture it with -s Quillon)";
+            }
             return false;
         }
     }
