@@ -16,6 +16,7 @@
 #include "figures.h"
 #include "line_reader.h"
 #include "output_file.h"
+#include "standard_output.h"
 #include "report_page.h"
 #include "run_builder.h"
 #include "quillon_host/touch_driver.h"
@@ -79,7 +80,8 @@ int start_child(const child_run& what, const options& options, int input, long l
                                            &writer);
             progress_meter progress(mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
-                                 what.primary ? stdout : nullptr,
+                                 what.primary && !standard_output_taken(options) ? stdout
+                                                                                 : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
             if (status == 0) {
                 builder.finish();
@@ -338,6 +340,13 @@ std::string run_settings(const options& options, const run_plan& plan) {
 bool replace_file(const std::string& path, const char* what, const std::string& text) {
     output_file file;
     std::string error;
+    if (is_standard_output(path)) {
+        if (!write_standard_output(text, what, error)) {
+            fail(error);
+            return false;
+        }
+        return true;
+    }
     if (!file.open(path, what, error)) {
         fail(error);
         return false;
