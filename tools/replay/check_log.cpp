@@ -28,12 +28,13 @@ int cannot(const std::string& message) {
 
 // The capture whole, refused with its line as soon as it cannot be one
 // (capture_reader), so that a device or an endless pipe is not read for ever.
-bool read_whole(const std::string& path, std::string& text, long& error_line,
-                std::string& error) {
+// "-" is standard input; `name` names the capture in messages.
+bool read_whole(const std::string& path, const std::string& name, std::string& text,
+                long& error_line, std::string& error) {
     const bool from_stdin = path == "-";
     std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = path + ": cannot open: " + std::strerror(errno);
+        error = name + ": cannot open: " + std::strerror(errno);
         return false;
     }
     capture_reader reader;
@@ -45,7 +46,7 @@ bool read_whole(const std::string& path, std::string& text, long& error_line,
                 std::fclose(file);
             }
             error_line = reader.error_line;
-            error = path + ":" + std::to_string(error_line) + ": " + reader.error;
+            error = name + ":" + std::to_string(error_line) + ": " + reader.error;
             return false;
         }
     }
@@ -54,7 +55,7 @@ bool read_whole(const std::string& path, std::string& text, long& error_line,
         std::fclose(file);
     }
     if (bad) {
-        error = path + ": cannot read: " + std::strerror(errno);
+        error = name + ": cannot read: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -146,10 +147,7 @@ int check_log(const std::string& path) {
     std::string text;
     std::string error;
     long error_line = 0;
-    if (!read_whole(path, text, error_line, error)) {
-        if (path == "-" && error.compare(0, 1, "-") == 0) {
-            error.replace(0, 1, name);
-        }
+    if (!read_whole(path, name, text, error_line, error)) {
         return cannot(error);
     }
     capture c;
