@@ -53,7 +53,7 @@ extern "C" void __android_log_assert(const char* cond, const char* tag, const ch
     } else if (cond != nullptr) {
         std::snprintf(text, sizeof text, "Assertion failed: %s", cond);
     } else {
-        std::snprintf(text, sizeof text, "Unspecified assertion failed");
+        std::snprintf(text, sizeof text, "Assertion failed");
     }
     __android_log_write(ANDROID_LOG_FATAL, tag, text);
     std::abort();

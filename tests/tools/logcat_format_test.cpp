@@ -86,24 +86,24 @@ TEST(LogcatFormat, EveryFormAndModifierSetIsSpeltAsThePlatformFormatterDoes) {
     int compared = 0;
     for (const char* form : forms) {
         for (unsigned set = 0; set < sets; ++set) {
-            std::string spec = form;
+            std::string words = form;
             AndroidLogFormat* format = android_log_format_new();
             android_log_setPrintFormat(format, android_log_formatFromString(form));
             for (unsigned m = 0; m < sizeof modifiers / sizeof modifiers[0]; ++m) {
                 if ((set & (1u << m)) != 0) {
-                    spec += std::string(",") + modifiers[m];
+                    words += std::string(",") + modifiers[m];
                     android_log_setPrintFormat(format, android_log_formatFromString(modifiers[m]));
                 }
             }
             replay::logcat_style style;
             std::string error;
-            ASSERT_TRUE(replay::parse_logcat_style(spec, style, error)) << spec << ": " << error;
+            ASSERT_TRUE(replay::parse_logcat_style(words, style, error)) << words << ": " << error;
             for (const sample& s : samples) {
                 const std::string expected = platform_line(format, s);
                 const std::string written = tool_line(style, s);
                 if (written != expected) {
                     android_log_format_free(format);
-                    FAIL() << "-v " << spec << ", text '" << s.text << "':\n  platform: " << expected
+                    FAIL() << "-v " << words << ", text '" << s.text << "':\n  platform: " << expected
                            << "  tool:     " << written;
                 }
                 ++compared;

@@ -148,7 +148,7 @@ TEST(Captures, StandardInputIsReadForADash) {
 TEST(LogFormat, EveryFormIsReadBackByCheckLog) {
     const std::string recording = std::string(QUILLON_RECORDINGS) + "/tap.txt";
     struct form {
-        const char* spec;
+        const char* words;
         const char* first_two;  // the switch-on's line at time 0, then the start-up's first
     } forms[] = {
         {"threadtime",
@@ -164,11 +164,11 @@ TEST(LogFormat, EveryFormIsReadBackByCheckLog) {
         {"threadtime,color,monotonic,nsec", nullptr}, {"time,printable", nullptr},
     };
     for (const form& f : forms) {
-        SCOPED_TRACE(f.spec);
+        SCOPED_TRACE(f.words);
         tt::scratch dir;
         const std::string log = dir.path("log.txt");
         const tt::tool_run run =
-            tt::run_replay({"--trace", "--log-format", f.spec, "--log", log, recording});
+            tt::run_replay({"--trace", "--log-format", f.words, "--log", log, recording});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string text = tt::read_file(log);
         if (f.first_two != nullptr) {

@@ -191,15 +191,15 @@ bool set_word(std::string_view word, logcat_style& style) {
 
 }  // namespace
 
-bool parse_logcat_style(std::string_view spec, logcat_style& style, std::string& error) {
+bool parse_logcat_style(std::string_view words, logcat_style& style, std::string& error) {
     style = logcat_style();
-    if (spec.empty()) {
+    if (words.empty()) {
         error = "no form given";
         return false;
     }
     for (;;) {
-        const size_t comma = spec.find(',');
-        const std::string_view word = spec.substr(0, comma);
+        const size_t comma = words.find(',');
+        const std::string_view word = words.substr(0, comma);
         if (!set_word(word, style)) {
             error = "'" + std::string(word) +
                     "' is no logcat form (brief, process, tag, thread, raw, time, threadtime, "
@@ -210,7 +210,7 @@ bool parse_logcat_style(std::string_view spec, logcat_style& style, std::string&
         if (comma == std::string_view::npos) {
             return true;
         }
-        spec.remove_prefix(comma + 1);
+        words.remove_prefix(comma + 1);
     }
 }
 

@@ -27,7 +27,7 @@ struct logcat_style {
 
 // "threadtime", "long,usec,uid", ...: a form and modifiers, the last form
 // given winning, as logcat takes them. False with what is wrong.
-bool parse_logcat_style(std::string_view spec, logcat_style& style, std::string& error);
+bool parse_logcat_style(std::string_view words, logcat_style& style, std::string& error);
 
 // One message.
 struct logcat_entry {

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_capture FORM[,MODIFIER...] < tool.log\n");
         return 2;
     }
-    const std::string spec = argv[1];
-    if (spec == "host") {
+    const std::string words = argv[1];
+    if (words == "host") {
         __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
         for (std::string line; std::getline(std::cin, line);) {
             const size_t colon = line.find(": ");
@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
     }
     AndroidLogFormat* format = android_log_format_new();
     size_t at = 0;
-    while (at <= spec.size()) {
-        size_t comma = spec.find(',', at);
+    while (at <= words.size()) {
+        size_t comma = words.find(',', at);
         if (comma == std::string::npos) {
-            comma = spec.size();
+            comma = words.size();
         }
-        const std::string word = spec.substr(at, comma - at);
+        const std::string word = words.substr(at, comma - at);
         const AndroidLogPrintFormat f = android_log_formatFromString(word.c_str());
         if (f == FORMAT_OFF) {
             std::fprintf(stderr, "make_capture: no form or modifier '%s'\n", word.c_str());
