@@ -19,7 +19,8 @@
 
 namespace {
 
-const int32_t touch_record[17] = {1, 146, 10, 20, 30, 40, 10, 10, 20, 60, 0, 10, 20, 70, 10, 30, 40};
+const int32_t touch_record[17] = {1,  146, 10, 20, 30, 40, 10, 10, 20,
+                                  60, 0,   10, 20, 70, 10, 30, 40};
 constexpr unsigned long touch_params_request = 0xC0444102ul;
 int touch_fd = -1;
 

@@ -103,7 +103,8 @@ TEST(LogcatFormat, EveryFormAndModifierSetIsSpeltAsThePlatformFormatterDoes) {
                 const std::string written = tool_line(style, s);
                 if (written != expected) {
                     android_log_format_free(format);
-                    FAIL() << "-v " << words << ", text '" << s.text << "':\n  platform: " << expected
+                    FAIL() << "-v " << words << ", text '" << s.text
+                           << "':\n  platform: " << expected
                            << "  tool:     " << written;
                 }
                 ++compared;

@@ -32,8 +32,8 @@ bool option_value(int argc, const char* const argv[], int& i, std::string_view n
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
     "                      [--zephyr-level N] [--trace] [--log FILE] [--log-format FORM]\n"
-    "                      [--device PATH|NAME|N] [--stats] [--report FILE.html] [--export FILE.csv]\n"
-    "                      [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
+    "                      [--device PATH|NAME|N] [--stats] [--report FILE.html]\n"
+    "                      [--export FILE.csv] [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
     "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
     "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
     "       quillon-replay --check-log CAPTURE\n"

@@ -23,7 +23,7 @@
 #include "temporary_file.h"
 #include "run_setup.h"
 #include "shared/version.h"
-#include "standard_output.h"
+#include "standard_streams.h"
 #include "workbench_mode.h"
 
 namespace {
@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
     if (!options.check_log_path.empty()) {
         return replay::check_log(options.check_log_path);
     }
-    if (!replay::check_standard_output(options, error)) {
+    if (!replay::check_standard_output(options, error) ||
+        !replay::check_standard_input(options, error)) {
         std::fprintf(stderr, "quillon-replay: %s\n%s", error.c_str(), replay::usage_synopsis);
         return 2;
     }

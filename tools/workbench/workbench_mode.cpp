@@ -16,7 +16,7 @@
 #include "figures.h"
 #include "line_reader.h"
 #include "output_file.h"
-#include "standard_output.h"
+#include "standard_streams.h"
 #include "report_page.h"
 #include "run_builder.h"
 #include "quillon_host/touch_driver.h"

@@ -94,7 +94,8 @@ bool take_time_stamp(std::string_view& s) {
             all_digits(t.substr(2, 4))) {
             t.remove_prefix(6);
         }
-    } else if (token.find('.') == std::string_view::npos || token.find(':') != std::string_view::npos) {
+    } else if (token.find('.') == std::string_view::npos ||
+               token.find(':') != std::string_view::npos) {
         return false;
     }
     if (t.empty() || t.front() != ' ') {

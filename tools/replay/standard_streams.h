@@ -1,8 +1,10 @@
-// "-" as an output option's file: standard output. At most one output may
-// take it; the replayed events, which otherwise go to standard output, are
-// then not written.
-#ifndef QUILLON_REPLAY_STANDARD_OUTPUT_H
-#define QUILLON_REPLAY_STANDARD_OUTPUT_H
+// "-" as a file of the command line: standard output for an output option,
+// standard input for an input. At most one output may take standard
+// output; the replayed events, which otherwise go there, are then not
+// written. Standard input can be one input only: the recording (when no
+// INPUT is given, or "-") or one params file.
+#ifndef QUILLON_REPLAY_STANDARD_STREAMS_H
+#define QUILLON_REPLAY_STANDARD_STREAMS_H
 
 #include <string>
 
@@ -17,6 +19,10 @@ bool standard_output_taken(const options& options);
 
 // False with a message when more than one output option is "-".
 bool check_standard_output(const options& options, std::string& error);
+
+// False with a message when standard input is named for more than one
+// input.
+bool check_standard_input(const options& options, std::string& error);
 
 // `text` written to standard output and flushed; false with a message
 // naming `what` on a write error.

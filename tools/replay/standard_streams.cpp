@@ -1,8 +1,9 @@
-#include "standard_output.h"
+#include "standard_streams.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace replay {
 namespace {
@@ -37,6 +38,25 @@ bool check_standard_output(const options& o, std::string& error) {
         taken = output.option;
     }
     return true;
+}
+
+bool check_standard_input(const options& o, std::string& error) {
+    int readers = o.input_path.empty() || o.input_path == "-" ? 1 : 0;
+    const bool recording = readers == 1;
+    std::vector<std::string> params = o.compare_params;
+    if (o.device == device_choice::params_file) {
+        params.push_back(o.params_path);
+    }
+    for (const std::string& path : params) {
+        readers += path == "-";
+    }
+    if (readers <= 1) {
+        return true;
+    }
+    error = recording ? "standard input ('-') is the recording here (no INPUT, or '-'): a params "
+                        "file cannot be read from it too"
+                      : "standard input ('-') can be read for one params file only";
+    return false;
 }
 
 bool write_standard_output(const std::string& text, const char* what, std::string& error) {

@@ -1,5 +1,7 @@
-// "-" as an output option's file: standard output, which then carries that
-// output alone (no replayed events); at most one output may take it.
+// "-" as a file of the command line: standard output for an output option,
+// which then carries that output alone (no replayed events), at most one
+// output taking it; standard input for the params file, when the recording
+// is not read from there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +43,31 @@ TEST(StandardOutput, TwoOutputsCannotBothTakeIt) {
                             0),
               0u)
         << run.err;
+}
+
+TEST(StandardInput, TheParamsFileMayBeReadFromIt) {
+    const std::string recording = std::string(QUILLON_RECORDINGS) + "/tap.txt";
+    const std::string record = "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n";
+    tt::scratch dir;
+    const std::string params = dir.file("device.params", record);
+    const tt::tool_run from_file = tt::run_replay({"--params", params, recording});
+    for (const bool piped : {false, true}) {
+        const std::vector<std::string> args = {"--params", "-", recording};
+        const tt::tool_run from_stdin =
+            piped ? tt::run_replay_piped(args, record) : tt::run_replay(args, record);
+        EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
+        EXPECT_EQ(from_stdin.out, from_file.out);
+    }
+    const tt::tool_run short_record = tt::run_replay({"--params", "-", recording}, "1 2\n");
+    EXPECT_EQ(short_record.status, 1);
+    EXPECT_EQ(short_record.err.rfind("quillon-replay: <stdin>:1: 2 numbers", 0), 0u)
+        << short_record.err;
+    // The recording is standard input already.
+    const tt::tool_run both = tt::run_replay({"--params", "-"}, tt::read_file(recording));
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err.rfind("quillon-replay: standard input ('-') is the recording here", 0), 0u)
+        << both.err;
 }
 
 }  // namespace
