@@ -18,20 +18,15 @@ cp "$source_dir/tests/install/consumer/consumer.cpp" "$work/app.cpp"
 prefix=$work/DIR
 
 # adb: `logcat -c` clears nothing; `logcat -v threadtime` prints the library's
-# messages of a traced replay of a bundled recording.
+# messages of a traced replay of a bundled recording, in that form.
 cat >"$work/bin/adb" <<SHIM
 #!/usr/bin/env bash
 set -euo pipefail
 [ "\$1" = logcat ] || { echo "adb: only logcat here" >&2; exit 1; }
 [ "\${2-}" = -c ] && exit 0
 [ "\${2-} \${3-}" = "-v threadtime" ] || { echo "adb: only logcat -c and -v threadtime here" >&2; exit 1; }
-"$build/tools/quillon-replay" --trace --log "$work/replay.log" "$source_dir/recordings/slow-swipe.txt" >/dev/null
 echo "--------- beginning of main"
-awk '{
-  n = NR; p = substr(\$0, 1, 1); i = index(\$0, ": ");
-  tag = substr(\$0, 3, i - 3); text = substr(\$0, i + 2);
-  printf "12-23 18:%02d:%02d.%03d  1234  1290 %s %-8s: %s\n", int(n / 60000) % 60, int(n / 1000) % 60, n % 1000, p, tag, text
-}' "$work/replay.log"
+"$build/tools/quillon-replay" --trace --log-format threadtime --log - "$source_dir/recordings/slow-swipe.txt"
 SHIM
 chmod +x "$work/bin/adb"
 
