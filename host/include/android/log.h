@@ -35,9 +35,11 @@ typedef enum log_id {
     LOG_ID_STATS = 5,
     LOG_ID_SECURITY = 6,
     LOG_ID_KERNEL = 7,
-    LOG_ID_MAX,
-    LOG_ID_DEFAULT = 0x7FFFFFFF
+    LOG_ID_MAX
 } log_id_t;
+
+// The buffer a call without one writes to.
+#define LOG_ID_DEFAULT -1
 
 // Writes `text` under `tag` at `prio`; returns 1 when it was logged.
 int __android_log_write(int prio, const char* tag, const char* text);
