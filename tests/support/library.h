@@ -25,7 +25,7 @@ input_event at_ms(int32_t ms, uint16_t type, uint16_t code, int32_t value);
 // Runs one event through the entry point and returns its value afterwards.
 int32_t feed(input_event e);
 
-// Collects every message the library writes, in logcat's brief form
+// Collects every message the library writes, as "P/TAG: text"
 // ("E/Quillon: text"), from its construction on.
 class log_capture {
 public:
