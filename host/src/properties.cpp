@@ -41,7 +41,8 @@ extern "C" int property_get(const char* key, char* value, const char* default_va
     std::lock_guard<std::mutex> hold(properties_mutex);
     const auto found = properties().find(key);
     const char* source = nullptr;
-    if (found != properties().end()) {
+    // An empty value reads as unset: the default is given.
+    if (found != properties().end() && !found->second.empty()) {
         source = found->second.c_str();
     } else if (default_value != nullptr) {
         source = default_value;

@@ -50,4 +50,16 @@ for tool in quillon-replay quillon-tune; do
       fail "the installed $tool does not run"
   fi
 done
+# The manual pages render, and the documents they and --help name are there.
+if [ -x "$prefix/bin/quillon-replay" ]; then
+  for tool in quillon-replay quillon-tune; do
+    page=$prefix/share/man/man1/$tool.1
+    [ -f "$page" ] || fail "no share/man/man1/$tool.1"
+    text=$(MANWIDTH=100 man -l "$page" 2>&1) || fail "man -l $tool.1: $text"
+    grep -q -- '--version' <<<"$text" || fail "the page of $tool lacks its options"
+  done
+  for doc in tools/replay/README.md tools/tune/README.md docs/workbench.md docs/integration.md; do
+    [ -f "$prefix/share/doc/quillon/$doc" ] || fail "no share/doc/quillon/$doc"
+  done
+fi
 echo "install_test: installed, moved, and used through pkg-config and CMake"

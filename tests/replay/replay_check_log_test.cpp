@@ -195,7 +195,7 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
     {
         lines c = log;
         c.insert(c.begin() + 5, "[  52032.679748] 0003 0035 000001a9");
-        cases.push_back({"foreign", c, 6, "not a line of logcat's brief, time or threadtime form"});
+        cases.push_back({"foreign", c, 6, "not a line of any of logcat's forms"});
     }
     // In logcat's forms: its note that it dropped lines of the library's
     // process, and a second process.
@@ -221,7 +221,7 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
         tt::scratch dir;
         const std::string path = dir.file("c.txt", make_capture(r.capture, logcat_form::tool).text);
         const tt::tool_run run = tt::run_replay({"--check-log", path});
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         const std::string where = "quillon-replay: " + path + ":" +
                                   (r.line > 0 ? std::to_string(r.line) + ": " : std::string());
@@ -233,7 +233,7 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
 TEST(CheckLog, EndlessOrBinaryInputIsRefusedBeforeMemoryGrows) {
     // Read whole without a limit, /dev/zero fills memory until the run is killed.
     const tt::tool_run zero = tt::run_replay_bounded({"--check-log", "/dev/zero"}, "", 60);
-    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.status, 2);
     EXPECT_EQ(zero.err, "quillon-replay: /dev/zero:1: a NUL byte: not a text capture\n");
 }
 
@@ -272,7 +272,7 @@ TEST(CheckLog, OverLongLinesAndControlBytesAreRefusedWithTheirLine) {
             EXPECT_TRUE(replayed.out == text) << "the capture came out changed";
             continue;
         }
-        EXPECT_EQ(checked.status, 1);
+        EXPECT_EQ(checked.status, 2);
         EXPECT_EQ(checked.out, "");
         EXPECT_EQ(checked.err, "quillon-replay: " + path + ":4: " + c.message + "\n");
         EXPECT_EQ(replayed.status, 1);

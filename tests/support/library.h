@@ -29,7 +29,7 @@ std::vector<input_event> input_events(const std::vector<ev>& events);
 // Runs one event through the entry point and returns its value afterwards.
 int32_t feed(input_event e);
 
-// Collects every message the library writes, in logcat's brief form
+// Collects every message the library writes, as "P/TAG: text"
 // ("E/Quillon: text"), from its construction on.
 class log_capture {
 public:

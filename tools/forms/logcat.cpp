@@ -28,6 +28,15 @@ void skip_blanks(std::string_view& s) {
     }
 }
 
+// Literal `word` at the front of `s`, taken off.
+bool take(std::string_view& s, std::string_view word) {
+    if (s.substr(0, word.size()) != word) {
+        return false;
+    }
+    s.remove_prefix(word.size());
+    return true;
+}
+
 // A token of digits and the characters in `also` (a date or a clock time).
 bool take_stamp_token(std::string_view& s, std::string_view also) {
     size_t n = 0;
@@ -50,8 +59,90 @@ bool take_number_token(std::string_view& s) {
     return n > 0;
 }
 
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// logcat's time stamp at the front of `s`, taken off with the blanks after
+// it: "[YYYY-]MM-DD HH:MM:SS[.FRACTION][ +ZONE]" (the year and zone
+// modifiers; milli-, micro- or nanoseconds), or "SECONDS.FRACTION" (epoch,
+// monotonic).
+bool take_time_stamp(std::string_view& s) {
+    std::string_view t = s;
+    skip_blanks(t);
+    const std::string_view first = t;
+    if (!take_stamp_token(t, "-.:")) {
+        return false;
+    }
+    const std::string_view token = first.substr(0, first.size() - t.size());
+    if (token.find('-') != std::string_view::npos) {
+        // A date: a clock time follows.
+        if (!take(t, " ") || !take_stamp_token(t, ":.")) {
+            return false;
+        }
+        if (t.size() > 6 && t[0] == ' ' && (t[1] == '+' || t[1] == '-') &&
+            all_digits(t.substr(2, 4))) {
+            t.remove_prefix(6);
+        }
+    } else if (token.find('.') == std::string_view::npos ||
+               token.find(':') != std::string_view::npos) {
+        return false;
+    }
+    if (t.empty() || t.front() != ' ') {
+        return false;
+    }
+    skip_blanks(t);
+    s = t;
+    return true;
+}
+
+// The ids logcat prints in parentheses and in the long form's header:
+// "[UID:] PID" (`numbers` 1) or "[UID:] PID: TID" (`numbers` 2), with
+// blanks anywhere; the uid may be a name ("system", "u0_a12").
+bool read_ids(std::string_view s, int numbers, std::string_view& pid) {
+    std::string_view parts[4];
+    int count = 0;
+    for (;;) {
+        const size_t colon = s.find(':');
+        if (count == 4) {
+            return false;
+        }
+        parts[count++] = trimmed(s.substr(0, colon));
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        s.remove_prefix(colon + 1);
+    }
+    int first = 0;
+    if (count == numbers + 1) {
+        if (parts[0].empty()) {
+            return false;
+        }
+        first = 1;
+    } else if (count != numbers) {
+        return false;
+    }
+    for (int i = first; i < count; ++i) {
+        if (!all_digits(parts[i])) {
+            return false;
+        }
+    }
+    pid = parts[first];
+    return true;
+}
+
 // "TAG: text" or "TAG(  PID): text" (brief and time forms, after "P/");
-// the tag may be padded with blanks.
+// the tag may be padded with blanks, the parentheses may hold a uid too.
 bool read_tag_and_text(std::string_view s, logcat_line& out) {
     size_t end = 0;
     while (end < s.size() && s[end] != '(' && s[end] != ':') {
@@ -67,12 +158,9 @@ bool read_tag_and_text(std::string_view s, logcat_line& out) {
     s.remove_prefix(end);
     if (s.front() == '(') {
         const size_t close = s.find(')');
-        if (close == std::string_view::npos) {
+        if (close == std::string_view::npos || !read_ids(s.substr(1, close - 1), 1, out.pid)) {
             return false;
         }
-        std::string_view pid = s.substr(1, close - 1);
-        skip_blanks(pid);
-        out.pid = pid;
         s.remove_prefix(close + 1);
     }
     if (s.empty() || s.front() != ':') {
@@ -89,21 +177,26 @@ bool read_tag_and_text(std::string_view s, logcat_line& out) {
     return !tag.empty();
 }
 
-// "PID  TID P TAG: text", the threadtime form after its time stamp.
+// "[UID] PID TID P TAG: text", the threadtime form after its time stamp.
 bool read_threadtime_rest(std::string_view s, logcat_line& out) {
-    const std::string_view pid_start = s;
-    if (!take_number_token(s)) {
+    std::string_view ids[3];
+    int count = 0;
+    for (;;) {
+        skip_blanks(s);
+        if (s.size() >= 2 && is_priority(s[0]) && s[1] == ' ') {
+            break;
+        }
+        const size_t blank = s.find(' ');
+        if (count == 3 || blank == std::string_view::npos || blank == 0) {
+            return false;
+        }
+        ids[count++] = s.substr(0, blank);
+        s.remove_prefix(blank);
+    }
+    if (count < 2 || !all_digits(ids[count - 2]) || !all_digits(ids[count - 1])) {
         return false;
     }
-    out.pid = pid_start.substr(0, pid_start.size() - s.size());
-    skip_blanks(s);
-    if (!take_number_token(s)) {
-        return false;
-    }
-    skip_blanks(s);
-    if (s.size() < 2 || !is_priority(s[0]) || s[1] != ' ') {
-        return false;
-    }
+    out.pid = ids[count - 2];
     out.priority = s[0];
     s.remove_prefix(2);
     skip_blanks(s);
@@ -132,12 +225,102 @@ bool read_brief(std::string_view s, logcat_line& out) {
     return read_tag_and_text(s.substr(2), out);
 }
 
-// Literal `word` at the front of `s`, taken off.
-bool take(std::string_view& s, std::string_view word) {
-    if (s.substr(0, word.size()) != word) {
+const char colour_end[] = "\x1b[0m";
+
+// "P(IDS) text  (TAG)" (process form) or "P(IDS) text" (thread form, which
+// shows no tag).
+bool read_process_or_thread(std::string_view s, logcat_line& out) {
+    if (s.size() < 4 || !is_priority(s[0]) || s[1] != '(') {
         return false;
     }
-    s.remove_prefix(word.size());
+    const size_t close = s.find(')');
+    if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != ' ') {
+        return false;
+    }
+    const std::string_view ids = s.substr(2, close - 2);
+    std::string_view rest = s.substr(close + 2);
+    out.priority = s[0];
+    const size_t open = rest.rfind("  (");
+    if (!rest.empty() && rest.back() == ')' && open != std::string_view::npos &&
+        read_ids(ids, 1, out.pid)) {
+        const std::string_view tag = rest.substr(open + 3, rest.size() - open - 4);
+        if (!tag.empty() && tag.find(' ') == std::string_view::npos) {
+            std::string_view text = rest.substr(0, open);
+            // With colours, the colour ends before the tag.
+            if (text.size() >= sizeof colour_end - 1 &&
+                text.substr(text.size() - (sizeof colour_end - 1)) == colour_end) {
+                text.remove_suffix(sizeof colour_end - 1);
+            }
+            out.tag = tag;
+            out.text = text;
+            return true;
+        }
+    }
+    if (!read_ids(ids, 2, out.pid)) {
+        return false;
+    }
+    out.tagless = true;
+    out.tag = std::string_view();
+    out.text = rest;
+    return true;
+}
+
+// "[ STAMP IDS P/TAG ]", the header of a message in the long form; the
+// message's text is on the lines after it.
+bool read_long_header(std::string_view s, logcat_line& out) {
+    if (s.size() < 4 || s.substr(0, 2) != "[ " || s.back() != ']') {
+        return false;
+    }
+    std::string_view inner = trimmed(s.substr(2, s.size() - 3));
+    if (!take_time_stamp(inner)) {
+        return false;
+    }
+    const size_t blank = inner.rfind(' ');
+    if (blank == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view who = inner.substr(blank + 1);
+    if (who.size() < 3 || !is_priority(who[0]) || who[1] != '/' ||
+        !read_ids(inner.substr(0, blank), 2, out.pid)) {
+        return false;
+    }
+    out.priority = who[0];
+    out.tag = who.substr(2);
+    out.text = std::string_view();
+    out.long_header = true;
+    return true;
+}
+
+// The platform log library's own lines on a Linux host's standard error:
+// "TAG P MM-DD HH:MM:SS PID TID text".
+bool read_host_log(std::string_view s, logcat_line& out) {
+    const size_t blank = s.find(' ');
+    if (blank == std::string_view::npos || blank == 0 || s.size() < blank + 3 ||
+        !is_priority(s[blank + 1]) || s[blank + 2] != ' ') {
+        return false;
+    }
+    const std::string_view tag = s.substr(0, blank);
+    if (tag.find('/') != std::string_view::npos) {
+        return false;
+    }
+    const char priority = s[blank + 1];
+    std::string_view t = s.substr(blank + 3);
+    if (!take_stamp_token(t, "-") || !take(t, " ") || !take_stamp_token(t, ":")) {
+        return false;
+    }
+    skip_blanks(t);
+    const std::string_view pid = t;
+    if (!take_number_token(t)) {
+        return false;
+    }
+    out.pid = pid.substr(0, pid.size() - t.size());
+    skip_blanks(t);
+    if (!take_number_token(t) || !take(t, " ")) {
+        return false;
+    }
+    out.priority = priority;
+    out.tag = tag;
+    out.text = t;
     return true;
 }
 
@@ -572,8 +755,21 @@ bool rebuilder::finish(long& line) {
 }  // namespace
 
 logcat_kind read_logcat_line(std::string_view line, logcat_line& out) {
+    out = logcat_line();
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
+    }
+    // The colour modifier: an escape sequence before the line, its end after.
+    if (line.substr(0, 2) == "\x1b[") {
+        const size_t m = line.find('m');
+        if (m == std::string_view::npos) {
+            return logcat_kind::unreadable;
+        }
+        line.remove_prefix(m + 1);
+    }
+    if (line.size() >= sizeof colour_end - 1 &&
+        line.substr(line.size() - (sizeof colour_end - 1)) == colour_end) {
+        line.remove_suffix(sizeof colour_end - 1);
     }
     size_t first = 0;
     while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) {
@@ -582,23 +778,25 @@ logcat_kind read_logcat_line(std::string_view line, logcat_line& out) {
     if (first == line.size() || line.substr(0, sizeof beginning_banner - 1) == beginning_banner) {
         return logcat_kind::skipped;
     }
-    if (read_brief(line, out)) {
+    if (read_brief(line, out) || read_process_or_thread(line, out) ||
+        read_long_header(line, out)) {
         return logcat_kind::message;
     }
-    // The time and threadtime forms: a date and a clock time first.
+    // The time and threadtime forms: a time stamp first.
     std::string_view s = line;
-    if (!take_stamp_token(s, "-") || !take(s, " ")) {
-        return logcat_kind::unreadable;
-    }
-    skip_blanks(s);
-    if (!take_stamp_token(s, ":.") || s.empty() || s.front() != ' ') {
-        return logcat_kind::unreadable;
-    }
-    skip_blanks(s);
-    if (!s.empty() && is_digit(s.front())) {
+    if (take_time_stamp(s)) {
+        if (!s.empty() && is_digit(s.front())) {
+            return read_threadtime_rest(s, out) ? logcat_kind::message : logcat_kind::unreadable;
+        }
+        if (read_brief(s, out)) {
+            return logcat_kind::message;
+        }
+        // The threadtime form with the uid modifier: a name first.
+        out = logcat_line();
         return read_threadtime_rest(s, out) ? logcat_kind::message : logcat_kind::unreadable;
     }
-    return read_brief(s, out) ? logcat_kind::message : logcat_kind::unreadable;
+    out = logcat_line();
+    return read_host_log(line, out) ? logcat_kind::message : logcat_kind::unreadable;
 }
 
 bool logcat_opens(std::string_view line) {
@@ -648,32 +846,94 @@ bool capture_reader::append(std::string_view piece, std::string& text) {
     return true;
 }
 
+namespace {
+
+// A line that reads as one of the library's messages by itself: a capture
+// in logcat's raw form, which shows neither tag nor priority.
+bool looks_like_bare_message(std::string_view line) {
+    for (const std::string_view start : {" param:", ":init success", "setQuillon", "setZephyrLevel",
+                                         "Couldn't open '", "ioctl error '", "-X:", "-Y:"}) {
+        if (line.substr(0, start.size()) == start) {
+            return true;
+        }
+    }
+    return line == " Down" || line == " Up" || line == "disable";
+}
+
+}  // namespace
+
 bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error) {
     out = capture();
     rebuilder rebuild(text, out);
     std::string_view library_pid;
     size_t begin = 0;
     long number = 0;
+    bool readable_seen = false;
+    // The long form: a header, the text on the next line, blank lines to
+    // the next header.
+    bool long_text_next = false;
+    bool in_long_message = false;
+    bool long_message_ours = false;
+    logcat_line header;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
             end = text.size();
         }
-        const std::string_view line(text.data() + begin, end - begin);
+        std::string_view line(text.data() + begin, end - begin);
         begin = end + 1;
         ++number;
         logcat_line parsed;
-        switch (read_logcat_line(line, parsed)) {
-            case logcat_kind::skipped:
+        if (long_text_next) {
+            long_text_next = false;
+            parsed = header;
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            if (line.size() >= sizeof colour_end - 1 &&
+                line.substr(line.size() - (sizeof colour_end - 1)) == colour_end) {
+                line.remove_suffix(sizeof colour_end - 1);
+            }
+            parsed.text = line;
+            parsed.long_header = false;
+        } else {
+            const logcat_kind kind = read_logcat_line(line, parsed);
+            if (kind == logcat_kind::skipped) {
                 continue;
-            case logcat_kind::unreadable:
+            }
+            if (kind == logcat_kind::message && parsed.long_header) {
+                header = parsed;
+                long_text_next = true;
+                in_long_message = true;
+                readable_seen = true;
+                continue;
+            }
+            if (in_long_message) {
+                // A further line of a message in the long form.
+                if (long_message_ours) {
+                    error_line = number;
+                    error = "a message of the library on several lines: not one of its messages";
+                    return false;
+                }
+                continue;
+            }
+            if (kind == logcat_kind::unreadable) {
                 error_line = number;
-                error = "not a line of logcat's brief, time or threadtime form: " + quoted(line);
+                if (!readable_seen && looks_like_bare_message(line)) {
+                    error = "a line of logcat's raw form, which shows neither the tag nor the "
+                            "priority: it cannot be checked (capture with -v threadtime)";
+                } else {
+                    error = "not a line of any of logcat's forms: " + quoted(line);
+                }
                 return false;
-            case logcat_kind::message:
-                break;
+            }
+            readable_seen = true;
         }
-        if (parsed.tag != library_tag) {
+        // The thread form shows no tag: its lines are taken as the library's
+        // (a capture filtered to its tag, -s Quillon).
+        const bool ours = parsed.tagless || parsed.tag == library_tag;
+        long_message_ours = in_long_message && ours;
+        if (!ours) {
             // logd's note that it dropped lines of a process.
             if (parsed.tag == "chatty" && parsed.text.find(" expire ") != std::string_view::npos &&
                 !out.messages.empty() && parsed.pid == library_pid) {
@@ -694,10 +954,19 @@ bool read_capture(const std::string& text, capture& out, long& error_line, std::
         if (!rebuild.message(number, parsed.priority, parsed.text)) {
             error_line = rebuild.error_line;
             error = rebuild.error;
+            if (parsed.tagless) {
+                error += " (logcat's thread form shows no tag, so every line is taken as the "
+                         "library's: capture it with -s Quillon)";
+            }
             return false;
         }
     }
     out.lines = number;
+    if (long_text_next) {
+        error_line = number;
+        error = "the capture ends after the header of a message, without its text";
+        return false;
+    }
     if (!rebuild.finish(error_line)) {
         error = rebuild.error;
         return false;

@@ -16,8 +16,9 @@ bool is_space(int c) {
 // A file closed on every way out.
 struct open_file {
     std::FILE* file;
+    bool keep_open = false;  // standard input
     ~open_file() {
-        if (file != nullptr) {
+        if (file != nullptr && !keep_open) {
             std::fclose(file);
         }
     }
@@ -25,9 +26,15 @@ struct open_file {
 
 }  // namespace
 
-bool read_params_file(const std::string& path, int32_t fields[record_fields],
+bool read_params_file(const std::string& file, int32_t fields[record_fields],
                       std::string& error) {
-    open_file in{std::fopen(path.c_str(), "r")};
+    // "-" is standard input, which is not closed.
+    const bool from_stdin = file == "-";
+    const std::string path = from_stdin ? "<stdin>" : file;
+    open_file in{from_stdin ? stdin : std::fopen(file.c_str(), "r")};
+    if (from_stdin) {
+        in.keep_open = true;
+    }
     if (in.file == nullptr) {
         error = path + ": cannot open the params file: " + std::strerror(errno);
         return false;

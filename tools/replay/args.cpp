@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "cli/reader.h"
+#include "forms/logcat_format.h"
 #include "forms/numbers.h"
 
 namespace replay {
 
 const char usage_synopsis[] =
     "usage: quillon-replay [--params FILE | --no-device | --ioctl-error] [--prop NAME=VALUE]...\n"
-    "                      [--zephyr-level N] [--trace] [--log FILE] [--device PATH|NAME|N]\n"
-    "                      [--stats] [--report FILE.html] [--export FILE.csv]\n"
-    "                      [--stats-json FILE] [--reference FILTER[:PARAMS]]...\n"
+    "                      [--zephyr-level N] [--trace] [--log FILE] [--log-format FORM]\n"
+    "                      [--device PATH|NAME|N] [--stats] [--report FILE.html]\n"
+    "                      [--export FILE.csv] [--stats-json FILE]"
+    " [--reference FILTER[:PARAMS]]...\n"
     "                      [--compare PARAMS_A PARAMS_B... | --compare-levels N M...]\n"
     "                      [--progress | --no-progress] [--copy-limit SIZE] [INPUT]\n"
     "       quillon-replay --check-log CAPTURE\n"
@@ -26,8 +28,8 @@ const char usage_intro[] =
     "evemu-record, or libinput record YAML (told from the content).\n";
 
 enum id {
-    params, no_device, ioctl_error, prop, zephyr_level, trace, log, device, stats, report,
-    export_frames, stats_json, reference, compare, compare_levels, progress, no_progress,
+    params, no_device, ioctl_error, prop, zephyr_level, trace, log, log_format, device, stats,
+    report, export_frames, stats_json, reference, compare, compare_levels, progress, no_progress,
     copy_limit, check_log, help, version,
 };
 
@@ -47,7 +49,13 @@ const cli::option table[] = {
     {trace, "trace", takes::nothing, nullptr, "call setQuillonLogEnable(1) before the first event"},
     // Its empty name is refused after a second --log.
     {log, "log", takes::value, "FILE",
-     "write the library's messages to FILE (default: standard error)"},
+     "write the library's messages to FILE (default: standard error)\n"
+     "as 'E/Quillon: text', the priority, the tag and the text"},
+    {log_format, "log-format", takes::value, "FORM[,MODIFIER...]",
+     "write them as logcat -v FORM does instead: brief,\n"
+     "process, tag, thread, raw, time, threadtime or long, with color,\n"
+     "usec, nsec, printable, year, zone, epoch, monotonic, uid; each\n"
+     "message at the time of its event (UTC), process 1234, thread 1290"},
     {device, "device", takes::value, "D",
      "in a getevent recording of several devices, replay device D (its\n"
      "path, name or number) through the library; default: the one with\n"
@@ -95,6 +103,9 @@ const cli::option table[] = {
         "those entry points at their place in the stream (see tools/replay/README.md)."),
     {help, "help", takes::nothing, nullptr, "this text", 0, nullptr, 'h'},
     {version, "version", takes::nothing, nullptr, "print the library's version string and exit"},
+    cli::paragraph("More: man quillon-replay; tools/replay/README.md and docs/workbench.md, "
+                   "installed\n"
+                   "under PREFIX/share/doc/quillon/ in the source tree's layout."),
 };
 
 constexpr size_t help_column = 20;
@@ -199,6 +210,15 @@ bool apply(reading& r, int which, const std::string& value, std::string& error) 
             }
             parsed.log_path = value;
             return true;
+        case log_format: {
+            std::string why;
+            if (!parse_logcat_style(value, parsed.log_format, why)) {
+                error = "--log-format: " + why;
+                return false;
+            }
+            parsed.log_format_given = true;
+            return true;
+        }
         case device: parsed.input_device = value; return true;
         case stats: parsed.stats = true; return true;
         case report: parsed.report_path = value; return true;
@@ -242,7 +262,7 @@ bool check_together(const reading& r, std::string& error) {
         return false;
     }
     if (!parsed.check_log_path.empty() &&
-        (r.input_given || !parsed.log_path.empty() ||
+        (r.input_given || !parsed.log_path.empty() || parsed.log_format_given ||
          parsed.device != device_choice::default_record || !parsed.properties.empty() ||
          parsed.zephyr_level_given || parsed.trace || parsed.stats ||
          !parsed.report_path.empty() || !parsed.export_path.empty() ||

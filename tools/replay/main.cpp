@@ -24,6 +24,7 @@
 #include "files/temporary_file.h"
 #include "replay_core/run_setup.h"
 #include "shared/version.h"
+#include "workbench/standard_streams.h"
 #include "workbench/workbench_mode.h"
 
 namespace {
@@ -206,6 +207,10 @@ int main(int argc, char** argv) {
     if (!options.check_log_path.empty()) {
         return replay::check_log(options.check_log_path);
     }
+    if (!workbench::check_standard_output(options, error) ||
+        !workbench::check_standard_input(options, options.input_path, error)) {
+        return cli::refuse("quillon-replay", cli::refusal{error, false}, replay::usage_synopsis);
+    }
 
     // Everything that can be refused is checked before the library runs.
     std::vector<replay::run_plan> plans;
@@ -253,7 +258,8 @@ int main(int argc, char** argv) {
     }
     for (const std::string* output : {&options.log_path, &options.report_path,
                                       &options.export_path, &options.stats_json_path}) {
-        if (!output->empty() && !replay::check_not_an_input(*output, inputs, error)) {
+        if (!output->empty() && !workbench::is_standard_output(*output) &&
+            !replay::check_not_an_input(*output, inputs, error)) {
             return fail(error);
         }
     }
@@ -265,7 +271,9 @@ int main(int argc, char** argv) {
 
     replay::output_file report_file;
     std::FILE* report = nullptr;
-    if (!options.report_path.empty()) {
+    if (workbench::is_standard_output(options.report_path)) {
+        report = stdout;
+    } else if (!options.report_path.empty()) {
         if (!report_file.open(options.report_path, "the report file", error)) {
             return fail(error);
         }
@@ -273,7 +281,9 @@ int main(int argc, char** argv) {
     }
     replay::output_file log_file;
     std::FILE* log = nullptr;
-    if (!options.log_path.empty()) {
+    if (workbench::is_standard_output(options.log_path)) {
+        log = stdout;
+    } else if (!options.log_path.empty()) {
         if (!log_file.open(options.log_path, "the log file", error)) {
             return fail(error);
         }
@@ -293,7 +303,9 @@ int main(int argc, char** argv) {
     if (!workbench) {
         replay::progress_meter progress(workbench::progress_mode_of(options.progress), "",
                                         size_from_here(input));
-        status = replay::execute_run(plans[0], options, input, input_name.c_str(), stdout,
+        // An output option that takes standard output leaves the events out.
+        std::FILE* events = workbench::standard_output_taken(options) ? nullptr : stdout;
+        status = replay::execute_run(plans[0], options, input, input_name.c_str(), events,
                                      user_log, nullptr, &progress);
         if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             status = fail(std::string("cannot write the output: ") + std::strerror(errno));

@@ -16,18 +16,25 @@
 namespace replay {
 namespace {
 
-int fail(const std::string& message) {
+// The statuses: the capture agrees, differs, or cannot be checked.
+constexpr int agrees = 0;
+constexpr int differs = 1;
+constexpr int cannot_check = 2;
+
+int cannot(const std::string& message) {
     std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
-    return 1;
+    return cannot_check;
 }
 
 // The capture whole, refused with its line as soon as it cannot be one
 // (capture_reader), so that a device or an endless pipe is not read for ever.
-bool read_whole(const std::string& path, std::string& text, long& error_line,
-                std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+// "-" is standard input; `name` names the capture in messages.
+bool read_whole(const std::string& path, const std::string& name, std::string& text,
+                long& error_line, std::string& error) {
+    const bool from_stdin = path == "-";
+    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = path + ": cannot open: " + std::strerror(errno);
+        error = name + ": cannot open: " + std::strerror(errno);
         return false;
     }
     capture_reader reader;
@@ -35,16 +42,20 @@ bool read_whole(const std::string& path, std::string& text, long& error_line,
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         if (!reader.append(std::string_view(buffer, got), text)) {
-            std::fclose(file);
+            if (!from_stdin) {
+                std::fclose(file);
+            }
             error_line = reader.error_line;
-            error = path + ":" + std::to_string(error_line) + ": " + reader.error;
+            error = name + ":" + std::to_string(error_line) + ": " + reader.error;
             return false;
         }
     }
     const bool bad = std::ferror(file) != 0;
-    std::fclose(file);
+    if (!from_stdin) {
+        std::fclose(file);
+    }
     if (bad) {
-        error = path + ": cannot read: " + std::strerror(errno);
+        error = name + ": cannot read: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -91,18 +102,57 @@ std::string without_nan_sign(std::string line) {
     return line;
 }
 
+// The device's message as the replay writes it.
+std::string device_line(const capture_message& m) {
+    return std::string(1, m.priority) + "/Quillon: " + m.text;
+}
+
+// The replay's messages from `r` on agree with the device's from `d` on,
+// for as many as `span` of them or to the end of either (at least one).
+bool agree_from(const std::vector<capture_message>& device, size_t d,
+                const std::vector<std::string>& replayed, size_t r, size_t span) {
+    size_t compared = 0;
+    for (; compared < span && d < device.size() && r < replayed.size(); ++compared, ++d, ++r) {
+        if (without_nan_sign(device_line(device[d])) != without_nan_sign(replayed[r])) {
+            return false;
+        }
+    }
+    return compared > 0 && (compared == span || (d == device.size() && r == replayed.size()));
+}
+
+// Why a capture that was read holds nothing to check, or empty.
+std::string nothing_to_check(const capture& c, unsigned long events) {
+    if (c.messages.empty()) {
+        return "no message of the library (tag Quillon) in the capture";
+    }
+    if (events != 0) {
+        return "";
+    }
+    size_t debug = 0;
+    for (const capture_message& m : c.messages) {
+        debug += m.priority == 'D';
+    }
+    if (debug == 0) {
+        return "no trace of an event and no message below error priority: a capture filtered "
+               "by priority (as with -s Quillon:E or *:I) leaves out the traces, which are at "
+               "debug priority (capture with -s Quillon), or no touch followed the start-up";
+    }
+    return "no trace of an event: no touch followed the start-up";
+}
+
 }  // namespace
 
 int check_log(const std::string& path) {
+    const std::string name = path == "-" ? "<stdin>" : path;
     std::string text;
     std::string error;
     long error_line = 0;
-    if (!read_whole(path, text, error_line, error)) {
-        return fail(error);
+    if (!read_whole(path, name, text, error_line, error)) {
+        return cannot(error);
     }
     capture c;
     if (!read_capture(text, c, error_line, error)) {
-        return fail(path + ":" + std::to_string(error_line) + ": " + error);
+        return cannot(name + ":" + std::to_string(error_line) + ": " + error);
     }
 
     set_up_platform(c.startup);
@@ -131,29 +181,50 @@ int check_log(const std::string& path) {
     }
     quillon_host::set_log_sink(nullptr, nullptr);
 
-    const size_t n = c.messages.size() < replayed.size() ? c.messages.size() : replayed.size();
-    for (size_t i = 0; i < n; ++i) {
-        const capture_message& m = c.messages[i];
-        const std::string device = std::string(1, m.priority) + "/Quillon: " + m.text;
-        if (without_nan_sign(device) != without_nan_sign(replayed[i])) {
-            std::printf("%s:%ld: differs\n  device: %s\n  replay: %s\n", path.c_str(), m.line,
-                        device.c_str(), replayed[i].c_str());
-            return 1;
+    const std::string nothing = nothing_to_check(c, events);
+    if (!nothing.empty()) {
+        return cannot(name + ": nothing to check: " + nothing);
+    }
+
+    // A line lost from the capture, or one too many in it, is told as such
+    // when the messages after it agree again.
+    constexpr size_t agreeing_after = 3;
+    const std::vector<capture_message>& device = c.messages;
+    size_t d = 0;
+    size_t r = 0;
+    while (d < device.size() && r < replayed.size()) {
+        if (agree_from(device, d, replayed, r, 1)) {
+            ++d;
+            ++r;
+            continue;
         }
+        const capture_message& m = device[d];
+        if (agree_from(device, d, replayed, r + 1, agreeing_after)) {
+            std::printf("%s:%ld: missing: the replay wrote a message here that the capture lacks\n"
+                        "  replay: %s\n",
+                        name.c_str(), m.line, replayed[r].c_str());
+        } else if (agree_from(device, d + 1, replayed, r, agreeing_after)) {
+            std::printf("%s:%ld: differs: a message the replay did not write\n  device: %s\n",
+                        name.c_str(), m.line, device_line(m).c_str());
+        } else {
+            std::printf("%s:%ld: differs\n  device: %s\n  replay: %s\n", name.c_str(), m.line,
+                        device_line(m).c_str(), replayed[r].c_str());
+        }
+        return differs;
     }
-    if (c.messages.size() > n) {
-        const capture_message& m = c.messages[n];
-        std::printf("%s:%ld: differs: the replay wrote nothing more\n  device: %c/Quillon: %s\n",
-                    path.c_str(), m.line, m.priority, m.text.c_str());
-        return 1;
+    if (d < device.size()) {
+        const capture_message& m = device[d];
+        std::printf("%s:%ld: differs: the replay wrote nothing more\n  device: %s\n",
+                    name.c_str(), m.line, device_line(m).c_str());
+        return differs;
     }
-    if (replayed.size() > n) {
-        std::printf("%s:%ld: differs: the capture ends, the replay goes on\n  replay: %s\n",
-                    path.c_str(), c.lines, replayed[n].c_str());
-        return 1;
+    if (r < replayed.size()) {
+        std::printf("%s:%ld: missing: the capture ends, the replay goes on\n  replay: %s\n",
+                    name.c_str(), c.lines + 1, replayed[r].c_str());
+        return differs;
     }
     std::printf("agrees: %lu events, %zu messages\n", events, c.messages.size());
-    return 0;
+    return agrees;
 }
 
 }  // namespace replay

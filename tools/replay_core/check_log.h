@@ -10,10 +10,14 @@
 
 namespace replay {
 
-// Prints "agrees: N events, M messages" and returns 0, or prints the first
-// difference with its line in the capture and returns 1; a capture that
-// cannot be read or rebuilt is reported as "quillon-replay: FILE:LINE:
-// what" on standard error, with status 1.
+// Prints "agrees: N events, M messages" and returns 0; prints the first
+// difference with its line in the capture and returns 1 (a message the
+// capture lacks is told as missing, with the line where it was expected);
+// returns 2 after "quillon-replay: FILE[:LINE]: what" on standard error when
+// the capture cannot be checked: it cannot be read, is not a capture,
+// cannot be rebuilt, or holds nothing to check (no message of the library,
+// no trace of an event, or the traces filtered out by priority). "-" is
+// standard input.
 int check_log(const std::string& path);
 
 }  // namespace replay

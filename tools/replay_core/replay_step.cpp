@@ -97,6 +97,32 @@ void take_arguments(void* data, int, const char*, const char* format, va_list ar
     }
 }
 
+// The fixed ids of --log-format's lines: the input reader's user, process
+// and thread.
+constexpr int32_t logcat_uid = 1000;
+constexpr int32_t logcat_pid = 1234;
+constexpr int32_t logcat_tid = 1290;
+
+// A message in the user's logcat form, at the time of the event being
+// replayed.
+void write_logcat_line(const run_context& context, int priority, const char* tag,
+                       const char* text) {
+    const int64_t ns = static_cast<int64_t>(context.event_sec) * 1000000000 +
+                       static_cast<int64_t>(context.event_usec) * 1000;
+    logcat_entry entry;
+    entry.sec = ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
+    entry.nsec = static_cast<int32_t>(ns - entry.sec * 1000000000);
+    entry.priority = priority;
+    entry.uid = logcat_uid;
+    entry.pid = logcat_pid;
+    entry.tid = logcat_tid;
+    entry.tag = tag;
+    entry.text = text;
+    std::string line;
+    append_logcat_entry(*context.log_format, entry, line);
+    std::fwrite(line.data(), 1, line.size(), context.user_log);
+}
+
 void route(void* data, int priority, const char* tag, const char* text) {
     run_context& context = *static_cast<run_context*>(data);
     if (context.builder != nullptr) {
@@ -107,12 +133,16 @@ void route(void* data, int priority, const char* tag, const char* text) {
         context.builder->on_log(message);
     }
     if (user_wants(context, priority)) {
-        quillon_host::write_brief_line(context.user_log, priority, tag, text);
+        if (context.log_format != nullptr) {
+            write_logcat_line(context, priority, tag, text);
+        } else {
+            quillon_host::write_brief_line(context.user_log, priority, tag, text);
+        }
     }
 }
 
 bool routed(const run_context& context) {
-    return context.builder != nullptr || context.keep_tracing;
+    return context.builder != nullptr || context.keep_tracing || context.log_format != nullptr;
 }
 
 // Traces back on after the user switched them off, without a word in the
@@ -166,6 +196,8 @@ int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t t
                      const int32_t* recorded_output) {
     input_event event;
     quillon_set_event_time(event, sec, usec);
+    context.event_sec = sec;
+    context.event_usec = usec;
     event.type = type;
     event.code = code;
     event.value = value;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "forms/logcat_format.h"
 #include "replay_core/progress.h"
 #include "forms/tuning_line.h"
 
@@ -27,6 +28,8 @@ struct run_context {
     workbench::run_builder* builder = nullptr;  // collects the run for the figures
     progress_meter* progress = nullptr;
     std::FILE* user_log = nullptr;  // the user's messages; null: none are written
+    // The user's messages in a logcat form; null: as "P/TAG: text".
+    const logcat_style* log_format = nullptr;
     bool keep_tracing = false;      // traces stay on for the builder
     bool prediction_off = false;    // every prediction level chosen becomes 0
     // The device whose events reach the library, in a recording of several;
@@ -41,6 +44,8 @@ struct run_context {
     // The state of the messages; set by the calls below.
     bool user_traces = false;  // the user's tracing is on
     bool quiet = false;        // a call of the tool's own is being made
+    int32_t event_sec = 0;     // the time stamp of the event being replayed
+    int32_t event_usec = 0;
 };
 
 // Routes the library's messages through `context` (to its user log and

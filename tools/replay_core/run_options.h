@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "forms/logcat_format.h"
+
 namespace replay {
 
 enum class device_choice {
@@ -27,6 +29,10 @@ struct run_options {
     int32_t zephyr_level = 0;
     bool trace = false;
     std::string log_path;  // empty: messages to standard error
+    // --log-format FORM[,MODIFIER...]: the messages in a logcat form
+    // instead of the tool's own "P/TAG: text".
+    bool log_format_given = false;
+    logcat_style log_format;
     // --device PATH|NAME|NUMBER: the device of a recording of several whose
     // events reach the library; empty: the touch device.
     std::string input_device;

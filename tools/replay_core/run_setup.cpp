@@ -52,6 +52,7 @@ int execute_run(const run_plan& plan, const run_options& options, int input,
     context.builder = builder;
     context.progress = progress;
     context.user_log = user_log;
+    context.log_format = options.log_format_given ? &options.log_format : nullptr;
     context.keep_tracing = builder != nullptr;
     context.prediction_off = plan.prediction_off;
     context.device_path = options.picked_device_path;

@@ -68,6 +68,8 @@ const cli::option table[] = {
     {no_progress, "no-progress", takes::nothing, nullptr, nullptr},
     {help, "help", takes::nothing, nullptr, nullptr, 0, nullptr, 'h'},
     {version, "version", takes::nothing, nullptr, "print the library's version string and exit"},
+    cli::paragraph("More: man quillon-tune; tools/tune/README.md and docs/workbench.md, installed\n"
+                   "under PREFIX/share/doc/quillon/ in the source tree's layout."),
 };
 
 constexpr size_t help_column = 22;

@@ -18,6 +18,7 @@
 #include "forms/line_reader.h"
 #include "files/output_file.h"
 #include "workbench/report_page.h"
+#include "workbench/standard_streams.h"
 #include "run_data/run_builder.h"
 #include "quillon_host/touch_driver.h"
 #include "workbench/reference_runs.h"
@@ -78,7 +79,8 @@ int start_child(const child_run& what, const workbench_options& options, int inp
                                            &writer);
             progress_meter progress(progress_mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
-                                 what.primary ? stdout : nullptr,
+                                 what.primary && !standard_output_taken(options) ? stdout
+                                                                                 : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
             if (status == 0) {
                 builder.finish();
@@ -336,6 +338,13 @@ std::string run_settings(const workbench_options& options, const run_plan& plan)
 bool replace_file(const std::string& path, const char* what, const std::string& text) {
     output_file file;
     std::string error;
+    if (is_standard_output(path)) {
+        if (!write_standard_output(text, what, error)) {
+            fail(error);
+            return false;
+        }
+        return true;
+    }
     if (!file.open(path, what, error)) {
         fail(error);
         return false;

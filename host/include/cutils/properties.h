@@ -9,9 +9,10 @@
 extern "C" {
 #endif
 
-// Copies the value of `key` (or `default_value` when it is unset) into
-// `value`, at most PROPERTY_VALUE_MAX - 1 characters and a terminating NUL;
-// returns the length copied.
+// Copies the value of `key` (or `default_value` when it is unset or empty)
+// into `value`, at most PROPERTY_VALUE_MAX - 1 characters and a terminating
+// NUL; returns the length copied (0 and an empty value when there is
+// neither a value nor a default).
 int property_get(const char* key, char* value, const char* default_value);
 
 #ifdef __cplusplus

@@ -12,7 +12,7 @@ namespace quillon_host {
 using log_sink = void (*)(void* context, int priority, const char* tag, const char* text);
 
 // Installs a sink; a null sink restores the default, which writes each
-// message in logcat's brief form to the stream chosen by set_log_stream.
+// message as brief_line does to the stream chosen by set_log_stream.
 void set_log_sink(log_sink sink, void* context);
 
 // What a receiver wants of one message, told from its priority, tag and
