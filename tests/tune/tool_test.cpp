@@ -1,6 +1,7 @@
 // quillon-tune run as a child process: on a synthetic resting finger whose
 // smoothest records are known it finds one; its errors and exit statuses.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,8 @@ TEST(Tool, RefusesWhatItCannotUse) {
     const std::string off_params =
         dir.file("off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
     const std::string kept = dir.file("kept.params", "earlier\n");
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct refusal {
         std::vector<std::string> args;
         int status;
@@ -193,6 +196,15 @@ TEST(Tool, RefusesWhatItCannotUse) {
         {{"--params", short_params, good}, 1, "quillon-tune: " + short_params},
         {{"--params", off_params, good}, 1, "quillon-tune: the starting record has enable 0"},
         {{"--report", good, good}, 1, "quillon-tune: " + good + ": is also the input"},
+        // Read again for every record: a pipe or a device is refused before
+        // any run (a named pipe is not opened, which would wait for a writer).
+        {{"--max-runs", "2", fifo}, 1, "quillon-tune: " + fifo + ": not a regular file: "},
+        {{"--max-runs", "2", good, "--holdout", "/dev/null"}, 1,
+         "quillon-tune: /dev/null: not a regular file: "},
+        // A budget so short that the start is never measured is an error,
+        // not a crash.
+        {{"--budget", "1e-6", good}, 1,
+         "quillon-tune: the time ran out before the starting record was measured\n"},
     };
     for (const refusal& c : cases) {
         const tool_run run = run_tune(c.args);
@@ -210,6 +222,82 @@ TEST(Tool, RefusesWhatItCannotUse) {
     const tool_run version = run_tune({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.compare(0, 13, "quillon-tune "), 0) << version.out;
+}
+
+// A budget past the clock's range is no limit: the search ends at its
+// limit of records.
+TEST(Tool, TakesAHugeBudgetAsNoLimit) {
+    tune_test::scratch dir;
+    const std::string good = dir.file(
+        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const tool_run run = run_tune({"--budget", "1e10", "--max-runs", "3", "--jobs", "2", good});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("search: 3 records measured in "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the limit of records was reached"), std::string::npos) << run.out;
+}
+
+// A getevent log of a touch panel and a keyboard whose KEY_SPACE is pressed
+// in the middle of a drag: only the panel reaches the library, as in
+// quillon-replay, so the search measures what it measures on the drag alone
+// (the key would otherwise end the gesture half-way). --device names the
+// panel the same way.
+TEST(Tool, TunesTheTouchDeviceOfALogOfSeveral) {
+    tune_test::scratch dir;
+    const std::string drag_text =
+        tune_test::stroke_recording(tune_test::drag(300, 300, 60, 6, 3), 8);
+    std::string both = "add device 1: /dev/input/event1\n  name:     \"gpio-keys\"\n"
+                       "add device 2: /dev/input/event2\n  name:     \"touch panel\"\n";
+    std::istringstream lines(drag_text);
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        if (n == 60) {
+            const std::string stamp = line.substr(0, line.find(']') + 1);
+            for (const char* value : {"00000001", "00000000"}) {
+                both += "/dev/input/event1: " + stamp + " 0001 0039 " + value + "\n";
+                both += "/dev/input/event1: " + stamp + " 0000 0000 00000000\n";
+            }
+        }
+        both += "/dev/input/event2: " + line + "\n";
+    }
+    const std::string alone = dir.file("alone.txt", drag_text);
+    const std::string logged = dir.file("both.txt", both);
+    // The figures of the start and of the records tried, without the line
+    // naming the recordings and the counts of events.
+    const auto figures = [](const std::string& out) {
+        std::string kept;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("recordings:", 0) != 0 && line.rfind("search:", 0) != 0 &&
+                line.rfind("  events ", 0) != 0) {
+                kept += line + "\n";
+            }
+        }
+        return kept;
+    };
+    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "8", "--jobs", "2",
+                                             "--levels", "0"};
+    std::vector<std::string> args = search;
+    args.push_back(alone);
+    const tool_run expected = run_tune(args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const std::vector<std::string>& pick :
+         {std::vector<std::string>{}, std::vector<std::string>{"--device", "touch panel"}}) {
+        args = search;
+        args.insert(args.end(), pick.begin(), pick.end());
+        args.push_back(logged);
+        const tool_run run = run_tune(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(figures(run.out), figures(expected.out));
+    }
+    args = search;
+    args.insert(args.end(), {"--device", "/dev/input/event9", logged});
+    const tool_run unknown = run_tune(args);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("quillon-tune: " + logged +
+                                    ": no device /dev/input/event9 in the recording; it holds:",
+                                0),
+              0u)
+        << unknown.err;
 }
 
 }  // namespace

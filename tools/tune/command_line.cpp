@@ -16,7 +16,8 @@ const char usage_synopsis[] =
     "                    [--holdout FILES...] [--report FILE.html] [--params FILE]\n"
     "                    [--jitter-target R | --weights jitter=A,lag=B,error=C]\n"
     "                    [--level N] [--levels N,M,...] [--seed N] [--search-density]\n"
-    "                    [--jobs N] [--progress | --no-progress] RECORDING...\n"
+    "                    [--device D] [--jobs N] [--progress | --no-progress]\n"
+    "                    RECORDING...\n"
     "       quillon-tune --help | --version\n";
 
 namespace {
@@ -29,7 +30,7 @@ const char usage_intro[] =
 
 enum id {
     output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
-    seed, search_density, jobs, progress, no_progress, help, version,
+    seed, search_density, device, jobs, progress, no_progress, help, version,
 };
 
 using cli::takes;
@@ -61,6 +62,10 @@ const cli::option table[] = {
     {seed, "seed", takes::value, "N", "seed of the random restarts (default 1)"},
     {search_density, "search-density", takes::nothing, nullptr,
      "search the pixel density too (the figures keep the start's)"},
+    {device, "device", takes::value, "D",
+     "in a getevent recording of several devices, tune device D (its\n"
+     "path, name or number), as quillon-replay --device; default: the\n"
+     "one with ABS_MT_POSITION_X"},
     {jobs, "jobs", takes::value, "N", "runs at a time (default: one per processor)"},
     {progress, "progress", takes::nothing, nullptr,
      "show the progress line (--no-progress: never; default:\n"
@@ -222,6 +227,13 @@ bool apply(cli::reader& words, int which, const std::string& value, tune_options
             parsed.jobs = static_cast<unsigned>(count);
             return true;
         case search_density: parsed.search_density = true; return true;
+        case device:
+            if (value.empty()) {
+                error = "--device needs a path, name or number";
+                return false;
+            }
+            parsed.device = value;
+            return true;
         case progress: parsed.progress = progress_choice::always; return true;
         case no_progress: parsed.progress = progress_choice::never; return true;
         case help: parsed.help = true; return true;

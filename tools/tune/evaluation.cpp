@@ -14,7 +14,8 @@
 namespace tune {
 
 int replay_recording(const std::string& path, const device_record& record, int32_t level,
-                     workbench::run& out) {
+                     workbench::run& out, const std::string& device_path,
+                     const std::string& wanted_device) {
     const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) {
         std::fprintf(stderr, "quillon-tune: %s: cannot open: %s\n", path.c_str(),
@@ -28,7 +29,9 @@ int replay_recording(const std::string& path, const device_record& record, int32
     }
     plan.level_given = true;
     plan.level = level;
-    const replay::run_options options;  // no properties, no tracing of the user's
+    replay::run_options options;  // no properties, no tracing of the user's
+    options.picked_device_path = device_path;
+    options.input_device = wanted_device;
     workbench::run_builder builder(path, replay::plan_pixel_density(plan));
     const int status = replay::execute_run(plan, options, input, path.c_str(), nullptr, nullptr,
                                            &builder, nullptr);

@@ -21,8 +21,12 @@ namespace tune {
 // and hands back the workbench's run. The library's start-up runs once per
 // process: call it in a fresh process. Returns the exit status (1 after a
 // message on standard error about a line that cannot be read).
+// `device_path`: in a getevent recording of several devices, the one whose
+// events reach the library (empty: every event); `wanted_device`: the
+// --device asked, for the forms read whole, which pick their own.
 int replay_recording(const std::string& path, const device_record& record, int32_t level,
-                     workbench::run& out);
+                     workbench::run& out, const std::string& device_path = "",
+                     const std::string& wanted_device = "");
 
 // The runs of one record, one per recording, as one run: their strokes one
 // after the other, their counts added. Every figure of the workbench is a

@@ -3,7 +3,6 @@
 // a process of its own, and is judged by the workbench's figures pooled
 // over the recordings; the best is written as a params file, compared with
 // the start level by level, and shown on a report page.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "replay_core/progress.h"
 #include "tune/command_line.h"
 #include "tune/evaluation.h"
+#include "tune/inputs.h"
 #include "files/output_file.h"
 #include "forms/params_file.h"
 #include "tune/pool.h"
@@ -129,7 +129,7 @@ std::string stop_reason(const search_outcome& o) {
 }
 
 // The starting record (the default, or --params), which must enable the
-// library, and recordings that can be opened.
+// library.
 bool read_start(const tune_options& options, device_record& start, std::string& error) {
     start = default_record();
     if (!options.params_path.empty()) {
@@ -143,16 +143,6 @@ bool read_start(const tune_options& options, device_record& start, std::string& 
         error = "the starting record has enable " + std::to_string(start.enable()) +
                 ": the library would stand aside (enable must be 1)";
         return false;
-    }
-    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
-        for (const std::string& file : *files) {
-            const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                error = file + ": cannot open: " + std::strerror(errno);
-                return false;
-            }
-            close(fd);
-        }
     }
     return true;
 }
@@ -214,8 +204,11 @@ bool search_records(const tune_options& options, const device_record& start, run
     search_settings settings;
     settings.seed = options.seed;
     settings.max_records = options.max_runs;
-    settings.deadline_ns =
-        options.budget_s > 0 ? began + static_cast<int64_t>(options.budget_s * 1e9) : 0;
+    // A budget past a billion seconds is no limit: the deadline stays
+    // within the clock's range.
+    settings.deadline_ns = options.budget_s > 0 && options.budget_s < 1e9
+                               ? began + static_cast<int64_t>(options.budget_s * 1e9)
+                               : 0;
     settings.search_density = options.search_density;
 
     replay::progress_line line(progress_mode_of(options.progress));
@@ -350,13 +343,15 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
 
 // Start and best at every level, over the recordings and the held-out ones.
 bool measure_start_and_best(const tune_options& options, const device_record& start,
-                            run_pool& pool, double density, tune_result& r, std::string& error) {
+                            run_pool& pool, const std::vector<std::string>& holdout_devices,
+                            double density, tune_result& r, std::string& error) {
     const device_record& best = r.outcome.trials[r.outcome.best].record;
     if (!measure_levels(pool, start, best, r.levels, density, r.seen, error)) {
         return false;
     }
     if (!options.holdout.empty()) {
         run_pool holdout_pool(options.holdout, r.jobs);
+        holdout_pool.use_devices(holdout_devices, options.device);
         if (!measure_levels(holdout_pool, start, best, r.levels, density, r.unseen, error)) {
             return false;
         }
@@ -393,8 +388,18 @@ int main(int argc, char** argv) {
     device_record start;
     replay::output_file params_out;
     replay::output_file report_out;
-    if (!read_start(options, start, error) ||
-        !open_outputs(options, params_out, report_out, error)) {
+    if (!read_start(options, start, error)) {
+        return fail(error);
+    }
+    std::vector<std::string> devices;
+    std::vector<std::string> holdout_devices;
+    int status = 1;
+    if (!check_recordings(options.recordings, options.device, devices, error, status) ||
+        !check_recordings(options.holdout, options.device, holdout_devices, error, status)) {
+        fail(error);
+        return status;
+    }
+    if (!open_outputs(options, params_out, report_out, error)) {
         return fail(error);
     }
 
@@ -402,10 +407,11 @@ int main(int argc, char** argv) {
     r.levels = levels_to_measure(options);
     r.jobs = options.jobs > 0 ? options.jobs : processors_online();
     run_pool pool(options.recordings, r.jobs);
+    pool.use_devices(devices, options.device);
     // The figures of every candidate use the panel's density, the start's.
     const double density = start.density() > 0 ? start.density() : 146;
     if (!search_records(options, start, pool, density, r.outcome, r.search_seconds, error) ||
-        !measure_start_and_best(options, start, pool, density, r, error)) {
+        !measure_start_and_best(options, start, pool, holdout_devices, density, r, error)) {
         return fail(error);
     }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 #include "files/temporary_file.h"
 #include "replay_core/child_run.h"
@@ -161,6 +162,11 @@ unsigned processors_online() {
 run_pool::run_pool(std::vector<std::string> recordings, unsigned processes)
     : recordings_(std::move(recordings)), processes_(processes > 0 ? processes : 1) {}
 
+void run_pool::use_devices(std::vector<std::string> device_paths, std::string wanted) {
+    device_paths_ = std::move(device_paths);
+    wanted_device_ = std::move(wanted);
+}
+
 bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run_result>& results,
                        int64_t deadline_ns, std::string& error,
                        const std::function<void()>& on_done) {
@@ -168,7 +174,11 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
     auto body = [&](size_t index, std::FILE* data) {
         const run_request& r = requests[index];
         workbench::run run;
-        const int status = replay_recording(recordings_[r.recording], r.record, r.level, run);
+        const std::string none;
+        const std::string& device =
+            r.recording < device_paths_.size() ? device_paths_[r.recording] : none;
+        const int status = replay_recording(recordings_[r.recording], r.record, r.level, run,
+                                            device, wanted_device_);
         if (status != 0) {
             return status;
         }
@@ -196,6 +206,7 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
     figures.assign(records.size(), std::nullopt);
     auto body = [&](size_t index, std::FILE* data) {
         run_pool one_at_a_time(recordings_, 1);
+        one_at_a_time.use_devices(device_paths_, wanted_device_);
         std::vector<run_request> requests;
         for (size_t k = 0; k < recordings_.size(); ++k) {
             requests.push_back({records[index], level, k});

@@ -235,7 +235,7 @@ bool run_search(const device_record& start, const objective& goal,
         if (out_of_time()) {
             outcome.out_of_time = true;
         }
-        if (progress) {
+        if (progress && !outcome.trials.empty()) {
             progress(outcome);
         }
         return true;
