@@ -205,23 +205,46 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
                            const std::function<void()>& on_done) {
     figures.assign(records.size(), std::nullopt);
     auto body = [&](size_t index, std::FILE* data) {
-        run_pool one_at_a_time(recordings_, 1);
-        one_at_a_time.use_devices(device_paths_, wanted_device_);
-        std::vector<run_request> requests;
-        for (size_t k = 0; k < recordings_.size(); ++k) {
-            requests.push_back({records[index], level, k});
-        }
-        std::vector<run_result> results;
+        // The recordings one after the other, each replayed in a child of
+        // its own that hands its run over a stroke at a time; the figures
+        // are then gathered stroke by stroke, so that this process holds no
+        // more than one stroke of them.
+        std::vector<std::FILE*> handed(recordings_.size(), nullptr);
+        const auto replay_one = [&](size_t k, std::FILE* into) {
+            const std::string none;
+            return replay_recording_to(recordings_[k], records[index], level, into,
+                                       k < device_paths_.size() ? device_paths_[k] : none,
+                                       wanted_device_);
+        };
+        const auto keep = [&](size_t k, std::FILE* from) {
+            const int copy = dup(fileno(from));
+            handed[k] = copy >= 0 ? fdopen(copy, "rb") : nullptr;
+            if (handed[k] == nullptr && copy >= 0) close(copy);
+            return handed[k] != nullptr;
+        };
+        const auto recording_name = [&](size_t k) { return recordings_[k]; };
         std::string why;
-        if (!one_at_a_time.run_all(requests, results, 0, why)) {
+        if (!run_children(recordings_.size(), 1, 0, replay_one, keep, {}, recording_name, why)) {
             std::fprintf(stderr, "quillon-tune: %s\n", why.c_str());
             return 1;
         }
-        std::vector<workbench::run> runs;
-        for (run_result& r : results) {
-            runs.push_back(std::move(r.run));
+        std::vector<workbench::run_reader> readers(recordings_.size());
+        std::vector<workbench::stroke_reader*> runs;
+        for (size_t k = 0; k < recordings_.size(); ++k) {
+            workbench::run header;
+            if (!readers[k].open(handed[k], header)) {
+                std::fprintf(stderr, "quillon-tune: a run of %s handed over nothing readable\n",
+                             recordings_[k].c_str());
+                return 1;
+            }
+            runs.push_back(&readers[k]);
         }
-        const candidate_figures f = figures_of(pool_runs(runs, "candidate", pixel_density));
+        candidate_figures f;
+        if (!streamed_figures_of(runs, pixel_density, f)) {
+            std::fprintf(stderr, "quillon-tune: cannot gather the figures: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
         if (std::fwrite(&f, sizeof f, 1, data) != 1) {
             std::fprintf(stderr, "quillon-tune: cannot hand the figures over: %s\n",
                          std::strerror(errno));
