@@ -1,6 +1,8 @@
 // quillon-tune run as a child process: on a synthetic resting finger whose
 // smoothest records are known it finds one; its errors and exit statuses.
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,13 @@
 
 namespace {
 
+bool pin_to_processor_0() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 struct tool_run {
     int status;
     std::string out;
@@ -23,7 +32,10 @@ struct tool_run {
 
 // Standard output goes to `out_path` when given (/dev/full: every write
 // fails), else to a file read back.
-tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr) {
+// With `one_processor`, the tool and all its runs share processor 0 (with
+// whatever else is pinned there).
+tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr,
+                  bool one_processor = false) {
     tune_test::scratch io;
     std::vector<std::string> words;
     std::istringstream emulator(QUILLON_TUNE_EMULATOR);
@@ -41,6 +53,7 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | (out_path ? 0 : O_TRUNC), 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (one_processor && !pin_to_processor_0()) _exit(125);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -222,6 +235,55 @@ TEST(Tool, RefusesWhatItCannotUse) {
     const tool_run version = run_tune({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.compare(0, 13, "quillon-tune "), 0) << version.out;
+}
+
+// The search measures a fixed number of records: all of a processor's
+// time with four runs at a time, and one at a time on a processor shared
+// with a busy loop, give the same records and the same best. A time budget
+// is only a cap, and the summary says when it cut the search short.
+TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
+    tune_test::scratch dir;
+    const std::string swing = dir.file(
+        "swing.txt",
+        tune_test::stroke_recording(tune_test::resting_swing(500, 800, 6, 60, 6), 25));
+    const std::string drag = dir.file(
+        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const std::string fast_params = dir.path("fast.params");
+    const std::string slow_params = dir.path("slow.params");
+    const tool_run fast = run_tune({"--max-runs", "400", "--jobs", "4", "--seed", "7",
+                                    "--output", fast_params, swing, drag});
+    std::fflush(nullptr);
+    const pid_t busy = fork();
+    if (busy == 0) {
+        if (!pin_to_processor_0()) _exit(1);
+        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        }
+    }
+    ASSERT_GT(busy, 0);
+    const tool_run slow = run_tune({"--max-runs", "400", "--jobs", "1", "--seed", "7",
+                                    "--output", slow_params, swing, drag},
+                                   nullptr, true);
+    kill(busy, SIGKILL);
+    waitpid(busy, nullptr, 0);
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(tune_test::read_file(fast_params), tune_test::read_file(slow_params));
+    // Everything but the time taken and the runs at a time.
+    const auto without_search_line = [](std::string out) {
+        const size_t at = out.find("\nsearch: ");
+        return at == std::string::npos ? out : out.erase(at, out.find('\n', at + 1) - at);
+    };
+    EXPECT_NE(fast.out.find("search: 400 records measured in "), std::string::npos) << fast.out;
+    EXPECT_NE(slow.out.find("search: 400 records measured in "), std::string::npos) << slow.out;
+    EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out));
+
+    const tool_run capped = run_tune({"--budget", "0.05", "--max-runs", "1000000", "--jobs", "1",
+                                      "--seed", "7", swing, drag});
+    ASSERT_EQ(capped.status, 0) << capped.err;
+    EXPECT_NE(capped.out.find("): the time budget cut the search short; how far a search gets "
+                              "within a time depends on the machine and its load\n"),
+              std::string::npos)
+        << capped.out;
 }
 
 // A budget past the clock's range is no limit: the search ends at its

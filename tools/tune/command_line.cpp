@@ -26,7 +26,9 @@ const char usage_intro[] =
     "Searches the device record (weight rows and speed thresholds; the pixel density\n"
     "stays) for the recordings given, replaying each candidate through libquillon.\n"
     "By default it minimises the lag in steady movement among the records whose\n"
-    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n";
+    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n"
+    "It measures a fixed number of records, so that a seed gives the same result\n"
+    "on any machine.\n";
 
 enum id {
     output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
@@ -38,8 +40,11 @@ using cli::takes;
 const cli::option table[] = {
     {output, "output", takes::value, "FILE",
      "write the best record as a params file (17 integers)"},
-    {budget, "budget", takes::value, "SECONDS", "time for the search (default 60; 0: no limit)"},
-    {max_runs, "max-runs", takes::value, "N", "measure at most N records, the start included"},
+    {budget, "budget", takes::value, "SECONDS",
+     "a cap on the search's time (default 0: none); a search it cuts\n"
+     "short depends on the machine's speed, which the summary says"},
+    {max_runs, "max-runs", takes::value, "N",
+     "measure at most N records, the start included (default 4000)"},
     {holdout, "holdout", takes::words, "FILES...",
      "measure start and best on these recordings too, unseen by\n"
      "the search (the files up to the next option)",

@@ -123,7 +123,10 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
 
 std::string stop_reason(const search_outcome& o) {
     if (o.out_of_records) return "the limit of records was reached";
-    if (o.out_of_time) return "the time budget ran out";
+    if (o.out_of_time) {
+        return "the time budget cut the search short; how far a search gets within a time "
+               "depends on the machine and its load";
+    }
     if (o.exhausted) return "no record near an optimum was left to try";
     return "done";
 }
