@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "tune/pool.h"
@@ -284,6 +287,77 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
                               "within a time depends on the machine and its load\n"),
               std::string::npos)
         << capped.out;
+}
+
+// Three shared recordings searched, a fourth held out: every new best is
+// measured on the held-out one, the record kept is the one best there (not
+// the search's own best, which did worse there), and with --patience 1 the
+// search stops at the first new best that did worse held out.
+TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
+    const std::string t = QUILLON_TRACES;
+    const std::vector<std::string> searched = {
+        t + "/evemu-devices/ELAN CANDO Windows7.1-finger-drag-up-down.events",
+        t + "/evemu-devices/EP0430M09.1-finger-drag-up-down.events",
+        t + "/tslib/Atmel maXTouch Touchscreen.ts-verify-1.events"};
+    const std::string held = t + "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
+    for (const std::string& f : searched) {
+        if (access(f.c_str(), R_OK) != 0) {
+            GTEST_SKIP() << "needs the shared recording " << f << " (QUILLON_SHARED_DATA)";
+        }
+    }
+    tune_test::scratch dir;
+    const std::string best_path = dir.path("best.params");
+    std::vector<std::string> args = {"--max-runs", "2000", "--patience", "1", "--jobs", "4",
+                                     "--levels", "0", "--output", best_path};
+    args.insert(args.end(), searched.begin(), searched.end());
+    args.insert(args.end(), {"--holdout", held});
+    const tool_run run = run_tune(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("): the last 1 new bests did worse on the held-out recordings\n"),
+              std::string::npos)
+        << run.out;
+
+    // The curve's rows: records, searched jitter and |lag|, held-out jitter
+    // and |lag|, and "chosen" on one.
+    struct row {
+        double held_jitter;
+        double held_lag;
+        bool chosen;
+    };
+    std::vector<row> rows;
+    const size_t table = run.out.find("records  searched jitter  |lag| ms  held-out jitter");
+    ASSERT_NE(table, std::string::npos) << run.out;
+    std::istringstream lines(run.out.substr(run.out.find('\n', table) + 1));
+    for (std::string line; std::getline(lines, line) && !line.empty() && std::isdigit(line[0]);) {
+        std::istringstream cells(line);
+        long records;
+        double jitter, lag;
+        row r{};
+        std::string chosen;
+        cells >> records >> jitter >> lag >> r.held_jitter >> r.held_lag >> chosen;
+        r.chosen = chosen == "chosen";
+        rows.push_back(r);
+    }
+    ASSERT_GE(rows.size(), 2u);
+    // It stopped at the first new best after the chosen, which did worse
+    // held out (the jitter target is out of reach: less jitter is better).
+    ASSERT_TRUE(rows[rows.size() - 2].chosen) << run.out;
+    for (const row& r : rows) EXPECT_GE(r.held_jitter, rows[rows.size() - 2].held_jitter);
+    EXPECT_GT(rows.back().held_jitter, rows[rows.size() - 2].held_jitter);
+    EXPECT_NE(run.out.find("the search's own best, "), std::string::npos) << run.out;
+    // The record written is the chosen one, whose held-out figures the
+    // held-out table gives for "best".
+    const std::string written = tune_test::read_file(best_path);
+    EXPECT_NE(run.out.find("best record (params file):\n" + written), std::string::npos);
+    char jitter_text[16];
+    std::snprintf(jitter_text, sizeof jitter_text, "%.3f\n", rows[rows.size() - 2].held_jitter);
+    const size_t unseen = run.out.find("held out, unseen by the search");
+    ASSERT_NE(unseen, std::string::npos);
+    const size_t jitter_row = run.out.find("jitter, output / raw", unseen);
+    const std::string jitter_line =
+        run.out.substr(jitter_row, run.out.find('\n', jitter_row) + 1 - jitter_row);
+    EXPECT_EQ(jitter_line.substr(jitter_line.size() - std::strlen(jitter_text)), jitter_text)
+        << jitter_line;
 }
 
 // A budget past the clock's range is no limit: the search ends at its

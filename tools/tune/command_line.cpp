@@ -13,7 +13,8 @@ namespace tune {
 
 const char usage_synopsis[] =
     "usage: quillon-tune [--output FILE] [--budget SECONDS] [--max-runs N]\n"
-    "                    [--holdout FILES...] [--report FILE.html] [--params FILE]\n"
+    "                    [--holdout FILES... [--patience N]] [--report FILE.html]\n"
+    "                    [--params FILE]\n"
     "                    [--jitter-target R | --weights jitter=A,lag=B,error=C]\n"
     "                    [--level N] [--levels N,M,...] [--seed N] [--search-density]\n"
     "                    [--device D] [--jobs N] [--progress | --no-progress]\n"
@@ -32,7 +33,7 @@ const char usage_intro[] =
 
 enum id {
     output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
-    seed, search_density, device, jobs, progress, no_progress, help, version,
+    seed, search_density, device, patience, jobs, progress, no_progress, help, version,
 };
 
 using cli::takes;
@@ -46,9 +47,13 @@ const cli::option table[] = {
     {max_runs, "max-runs", takes::value, "N",
      "measure at most N records, the start included (default 4000)"},
     {holdout, "holdout", takes::words, "FILES...",
-     "measure start and best on these recordings too, unseen by\n"
-     "the search (the files up to the next option)",
+     "recordings unseen by the search (the files up to the next\n"
+     "option): each new best is measured on them too, and the result\n"
+     "is the record best on them",
      cli::repeatable},
+    {patience, "patience", takes::value, "N",
+     "with --holdout, stop once N new bests in a row did worse on\n"
+     "the held-out recordings than the one chosen (default 10)"},
     {report, "report", takes::value, "FILE.html",
      "write a page with the trade-off of every record tried and\n"
      "the strokes of start and best"},
@@ -232,6 +237,13 @@ bool apply(cli::reader& words, int which, const std::string& value, tune_options
             parsed.jobs = static_cast<unsigned>(count);
             return true;
         case search_density: parsed.search_density = true; return true;
+        case patience:
+            if (!parse_count(value, count) || count < 1 || count > 100000000) {
+                error = "--patience needs a count from 1: " + replay::quoted(value);
+                return false;
+            }
+            parsed.patience = static_cast<long>(count);
+            return true;
         case device:
             if (value.empty()) {
                 error = "--device needs a path, name or number";
