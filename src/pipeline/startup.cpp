@@ -15,6 +15,7 @@
 #include "shared/density.h"
 #include "shared/event_gate.h"
 #include "shared/version.h"
+#include "tuning/device_record.h"
 
 int32_t startup_attempted = 0;
 int32_t device_enabled = -1;
@@ -42,7 +43,7 @@ int read_device_params(touch_device_params* params) {
         return -1;
     }
     *params = decode_device_params(record);
-    if (params->enable != 1) {
+    if (!record_enables(params->enable)) {
         QERROR("disable");
         close(fd);
         return -1;
@@ -50,37 +51,20 @@ int read_device_params(touch_device_params* params) {
     return fd;
 }
 
-// Compared as unsigned numbers, as the driver means them.
-bool thresholds_ascending(const touch_device_params& params) {
-    for (int i = 1; i < SPEED_CLASSES; ++i) {
-        const uint32_t lower = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[i - 1]);
-        const uint32_t higher = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[i]);
-        if (!(lower < higher)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The four-weight messages and sum below print and add one row of the
-// driver's record, whose rows have four weights (see device_params.h).
-static_assert(WEIGHTS_PER_ROW == 4, "the row messages print four weights");
+// The four-weight message below prints one row of the
+// driver's record, whose rows have four weights (see tuning/device_record.h).
+static_assert(RECORD_ROW_WEIGHTS == 4, "the row messages print four weights");
 
 // Installs every weight row that sums to 100 percent and the thresholds when
 // they rise strictly, into the active tables and their restore copies.
 void install_filter_tables(const touch_device_params& params) {
     change_filter_tables([&params] {
         for (int row = 0; row < SPEED_CLASSES; ++row) {
-            const int32_t* w = params.w_w[row];
+            const int32_t* w = params.weight_rows[row];
             QERROR(" param:filter.w_w[%d]:%d,%d,%d,%d", row, w[0], w[1], w[2], w[3]);
-            QERROR(" param:filter.VECLOCITY_THRESHOLD[%d]:%d", row,
-                   params.VECLOCITY_THRESHOLD[row]);
-            uint32_t sum = 0;
-            for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
-                sum += static_cast<uint32_t>(w[j]);
-            }
-            if (sum == 100u) {
-                for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+            QERROR(" param:filter.VECLOCITY_THRESHOLD[%d]:%d", row, params.thresholds[row]);
+            if (weight_row_accepted(w)) {
+                for (int j = 0; j < RECORD_ROW_WEIGHTS; ++j) {
                     const float weight = static_cast<float>(w[j]) / 100.0f;
                     QERROR(" param:filter.w_w[%d][%d]:%f", row, j, static_cast<double>(weight));
                     w_velocity[row][j] = weight;
@@ -89,9 +73,9 @@ void install_filter_tables(const touch_device_params& params) {
             } else {
                 QERROR(" param:filter.w_w is not fitable:");
             }
-            if (thresholds_ascending(params)) {
-                velocity[row] = params.VECLOCITY_THRESHOLD[row];
-                default_velocity[row] = params.VECLOCITY_THRESHOLD[row];
+            if (thresholds_accepted(params.thresholds)) {
+                velocity[row] = params.thresholds[row];
+                default_velocity[row] = params.thresholds[row];
             } else {
                 QERROR(" param:filter.VECLOCITY_THRESHOLD is not fitable:");
             }
@@ -136,11 +120,11 @@ bool load_device_params() {
     if (fd < 0) {
         return false;
     }
-    set_touch_pixel_density(params.TOUCH_PIXEL_DENSITY);
+    set_touch_pixel_density(params.pixel_density);
     device_enabled = params.enable;
     gate_clear(GATE_PASSIVE);
     install_filter_tables(params);
-    QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.TOUCH_PIXEL_DENSITY,
+    QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.pixel_density,
            params.enable);
     close(fd);
     apply_platform_level();
