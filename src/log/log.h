@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "log/messages.h"
 #include "quillon.h"
 #include "shared/event_gate.h"
 
@@ -48,9 +49,8 @@ inline char axis_letter(int axis) {
 // "-X:<stage>:type:..., time:<sec>.<usec, six digits>".
 template <bool Traced>
 inline void trace_event_at(const char* stage, int axis, const input_event& e) {
-    QTRACE_IF(Traced, "-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage,
-              e.type, e.code, e.value, static_cast<long>(quillon_event_sec(e)),
-              static_cast<long>(quillon_event_usec(e)));
+    QTRACE_IF(Traced, MSG_EVENT_AT, axis_letter(axis), stage, e.type, e.code, e.value,
+              static_cast<long>(quillon_event_sec(e)), static_cast<long>(quillon_event_usec(e)));
 }
 
 #if defined(QUILLON_HOST_RESET)

@@ -10,6 +10,7 @@
 
 #include "filter/filter_tables.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "pipeline/device_params.h"
 #include "prediction/prediction_state.h"
 #include "shared/density.h"
@@ -32,19 +33,19 @@ const char zephyr_platform[] = "qh2284";
 int read_device_params(touch_device_params* params) {
     const int fd = open(touch_device, O_RDWR);
     if (fd < 0) {
-        QERROR("Couldn't open '%s' (%s)", touch_device, strerror(errno));
+        QERROR(MSG_OPEN_FAILED, touch_device, strerror(errno));
         return -1;
     }
     // The driver fills the whole record; only what it returns is read.
     unsigned char record[TOUCH_DEVICE_PARAMS_BYTES];
     if (ioctl(fd, TOUCH_PARAMS_IOCTL, record) < 0) {
-        QERROR("ioctl error '%s' (%s)", touch_device, strerror(errno));
+        QERROR(MSG_IOCTL_FAILED, touch_device, strerror(errno));
         close(fd);
         return -1;
     }
     *params = decode_device_params(record);
     if (!record_enables(params->enable)) {
-        QERROR("disable");
+        QERROR(MSG_DISABLED);
         close(fd);
         return -1;
     }
@@ -61,23 +62,23 @@ void install_filter_tables(const touch_device_params& params) {
     change_filter_tables([&params] {
         for (int row = 0; row < SPEED_CLASSES; ++row) {
             const int32_t* w = params.weight_rows[row];
-            QERROR(" param:filter.w_w[%d]:%d,%d,%d,%d", row, w[0], w[1], w[2], w[3]);
-            QERROR(" param:filter.VECLOCITY_THRESHOLD[%d]:%d", row, params.thresholds[row]);
+            QERROR(MSG_PARAM_ROW, row, w[0], w[1], w[2], w[3]);
+            QERROR(MSG_PARAM_THRESHOLD, row, params.thresholds[row]);
             if (weight_row_accepted(w)) {
                 for (int j = 0; j < RECORD_ROW_WEIGHTS; ++j) {
                     const float weight = static_cast<float>(w[j]) / 100.0f;
-                    QERROR(" param:filter.w_w[%d][%d]:%f", row, j, static_cast<double>(weight));
+                    QERROR(MSG_PARAM_WEIGHT, row, j, static_cast<double>(weight));
                     w_velocity[row][j] = weight;
                     default_w_velocity[row][j] = weight;
                 }
             } else {
-                QERROR(" param:filter.w_w is not fitable:");
+                QERROR(MSG_PARAM_ROW_REFUSED);
             }
             if (thresholds_accepted(params.thresholds)) {
                 velocity[row] = params.thresholds[row];
                 default_velocity[row] = params.thresholds[row];
             } else {
-                QERROR(" param:filter.VECLOCITY_THRESHOLD is not fitable:");
+                QERROR(MSG_PARAM_THRESHOLDS_REFUSED);
             }
         }
         return true;
@@ -92,7 +93,7 @@ void apply_platform_level() {
     if (strcmp(value, zephyr_platform) != 0) {
         return;
     }
-    QERROR("plat:%s", value);
+    QERROR(MSG_PLATFORM, value);
     memset(value, 0, sizeof value);
     property_get("sys.input.TouchZephyrLevel", value, "");
     int32_t level = 2;
@@ -124,11 +125,11 @@ bool load_device_params() {
     device_enabled = params.enable;
     gate_clear(GATE_PASSIVE);
     install_filter_tables(params);
-    QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.pixel_density,
+    QERROR(MSG_PARAM_DENSITY, params.pixel_density,
            params.enable);
     close(fd);
     apply_platform_level();
-    QERROR(":init success version:%s, latency_custom: %f, zephyr_enable:%d", version,
+    QERROR(MSG_INIT_SUCCESS, version,
            latency_custom.load(std::memory_order_relaxed),
            zephyr_enabled());
     return true;

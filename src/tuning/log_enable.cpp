@@ -1,5 +1,6 @@
 // The debug-trace switch.
 #include "log/log.h"
+#include "log/messages.h"
 #include "tuning/tuning_rules.h"
 
 void setQuillonLogEnable(int32_t enable) {
@@ -8,5 +9,5 @@ void setQuillonLogEnable(int32_t enable) {
     } else {
         gate_clear(GATE_TRACE);
     }
-    QERROR("setQuillon LOG Enable prameter: %d", enable);
+    QERROR(MSG_LOG_ENABLE, enable);
 }

@@ -1,5 +1,6 @@
 // The prediction level: switches the prediction and chooses its latency.
 #include "log/log.h"
+#include "log/messages.h"
 #include "prediction/prediction_state.h"
 
 void setZephyrLevel(int32_t level) {
@@ -19,7 +20,7 @@ void setZephyrLevel(int32_t level) {
         latency_custom.store(latency, std::memory_order_relaxed);
         gate_set(GATE_PREDICT, std::memory_order_release);
     }
-    QERROR("setZephyrLevel latency_custom: %f, zephyr_enable:%d, level:%d",
+    QERROR(MSG_ZEPHYR_LEVEL,
            latency_custom.load(std::memory_order_relaxed),
            zephyr_enabled(), level);
 }
