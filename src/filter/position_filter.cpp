@@ -13,7 +13,6 @@
 #include "log/log.h"
 #include "log/messages.h"
 #include "shared/event_codes.h"
-#include "shared/inline.h"
 
 namespace {
 

@@ -17,6 +17,11 @@
 
 #define QUILLON_LOG_TAG "Quillon"
 
+// The stages of the event path are inlined into each of its two copies,
+// whatever the compiler's size heuristics say: their working values then
+// stay in registers instead of a struct in memory.
+#define EVENT_PATH_INLINE inline __attribute__((always_inline))
+
 // The trace switch is a bit of the event gate; setQuillonLogEnable writes it
 // from any thread.
 inline bool trace_on() {

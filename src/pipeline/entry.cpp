@@ -14,7 +14,6 @@
 #include "shared/density.h"
 #include "shared/event_codes.h"
 #include "shared/event_gate.h"
-#include "shared/inline.h"
 
 namespace {
 

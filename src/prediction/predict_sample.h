@@ -18,7 +18,6 @@
 #include "quillon.h"
 #include "shared/event_codes.h"
 #include "shared/history_ring.h"
-#include "shared/inline.h"
 
 namespace {
 
