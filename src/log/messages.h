@@ -53,7 +53,8 @@
 #define MSG_TOUCH_UP " Up"
 #define MSG_FURTHER_CONTACT " multi-touch disable filter"
 // After a failed start-up, every event passes with these two.
-#define MSG_TURNED_AWAY ":filter is disable or not support:%d"
+#define MSG_TURNED_AWAY_HEAD ":filter is disable or not support:"
+#define MSG_TURNED_AWAY MSG_TURNED_AWAY_HEAD "%d"
 #define MSG_PASSING_THROUGH " not  touch filter"
 
 // An event of one axis at a stage of the path: "-X:" or "-Y:", the stage,
