@@ -40,6 +40,8 @@ const char usage_synopsis[] =
     "       quillon-replay --help | --version\n";
 
 const char usage_details[] =
+    "       quillon-replay --fit-panel REC [--density PX_PER_CM]\n"
+    "       quillon-replay --simulate MODEL [--seed N] --truth-out FILE [--human-strokes FILE]\n"
     "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
     "writes it back with the library's values, in its own form: getevent -t or -lt,\n"
     "evemu-record, or libinput record YAML (told from the content).\n"
@@ -72,6 +74,15 @@ const char usage_details[] =
     "  --check-log CAPTURE  rebuild the events from a device's adb logcat capture of the\n"
     "                    library's traces, replay them and compare every message with the\n"
     "                    device's: the first difference, or \"agrees: N events, M messages\"\n"
+    "  --truth FILE      with the workbench, figures against the true path of a truth CSV\n"
+    "                    (sec,usec,x,y): at rest, moving, prediction, with verdicts\n"
+    "  --fit-panel REC   fit a panel model (timing, noise at rest and moving, step, density)\n"
+    "                    to a recording and write it as JSON on standard output\n"
+    "  --density D       px/cm for --fit-panel when the recording gives no resolution\n"
+    "                    (default 146, with a warning)\n"
+    "  --simulate MODEL  write a synthetic getevent recording of every kind of stroke from a\n"
+    "                    panel model on standard output, its true path to --truth-out FILE;\n"
+    "                    --seed N (default 1), --human-strokes FILE adds human paths\n"
     "INPUT may also be such a capture: its rebuilt events are replayed, and the figures take\n"
     "the device's output from its output traces.\n"
     "Lines '#! setQuillonLogEnable N', '#! setZephyrLevel N' and\n"
@@ -268,6 +279,30 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
             if (matched) {
                 if (!target->empty() || value.empty()) {
                     error = std::string(name) + (value.empty() ? " needs a file name" : " given twice");
+                    return false;
+                }
+                *target = value;
+                file_option = true;
+                break;
+            }
+        }
+        if (file_option) {
+            continue;
+        }
+        for (const auto& [name, target] :
+             {std::pair<const char*, std::string*>{"--fit-panel", &parsed.fit_panel_path},
+              std::pair<const char*, std::string*>{"--density", &parsed.density},
+              std::pair<const char*, std::string*>{"--simulate", &parsed.simulate_path},
+              std::pair<const char*, std::string*>{"--seed", &parsed.seed},
+              std::pair<const char*, std::string*>{"--truth-out", &parsed.truth_out_path},
+              std::pair<const char*, std::string*>{"--human-strokes", &parsed.human_strokes_path},
+              std::pair<const char*, std::string*>{"--truth", &parsed.truth_path}}) {
+            if (!option_value(argc, argv, i, name, value, matched, error)) {
+                return false;
+            }
+            if (matched) {
+                if (value.empty()) {
+                    error = std::string(name) + " needs a value";
                     return false;
                 }
                 *target = value;

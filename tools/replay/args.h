@@ -64,6 +64,15 @@ struct options {
     // --copy-limit: the most bytes copied of an input that is not a
     // regular file, for the workbench's several runs.
     unsigned long long copy_limit = default_copy_limit;
+
+    // Panel models and figures against a true path (tools/panel/).
+    std::string fit_panel_path;    // --fit-panel REC: the fitted model as JSON on standard output
+    std::string density;           // --density PX_PER_CM: when the recording gives no resolution
+    std::string simulate_path;     // --simulate MODEL: a synthetic recording on standard output
+    std::string seed = "1";        // --seed N
+    std::string truth_out_path;    // --truth-out FILE: the simulated strokes' true path
+    std::string human_strokes_path;  // --human-strokes FILE: human paths to simulate too
+    std::string truth_path;        // --truth FILE: figures against the true path
 };
 
 // The two lines of usage, and what each option does.

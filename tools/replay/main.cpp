@@ -17,6 +17,7 @@
 #include "check_log.h"
 #include "devices.h"
 #include "output_file.h"
+#include "panel_commands.h"
 #include "params_file.h"
 #include "progress.h"
 #include "reference_runs.h"
@@ -216,6 +217,16 @@ int main(int argc, char** argv) {
     }
     if (!options.check_log_path.empty()) {
         return replay::check_log(options.check_log_path);
+    }
+    if (!options.fit_panel_path.empty()) {
+        return replay::fit_panel_command(options);
+    }
+    if (!options.simulate_path.empty()) {
+        return replay::simulate_command(options);
+    }
+    if (!options.truth_path.empty() && !options.stats && options.report_path.empty() &&
+        options.export_path.empty() && options.stats_json_path.empty()) {
+        return fail("--truth needs --stats, --stats-json, --export or --report to show its figures");
     }
 
     // Everything that can be refused is checked before the library runs.

@@ -23,6 +23,8 @@
 #include "run_codec.h"
 #include "stats_table.h"
 #include "temporary_file.h"
+#include "panel_commands.h"
+#include "truth_runs.h"
 
 namespace replay {
 namespace {
@@ -412,6 +414,11 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     const unsigned long long total =
         end > start ? static_cast<unsigned long long>(end - start) : 0;
     const bool several = plans.size() > 1;
+    std::vector<panel::truth_stroke> truth;
+    int truth_status = 0;
+    if (!options.truth_path.empty() && !load_truth(options.truth_path, truth, truth_status)) {
+        return truth_status;
+    }
 
     // A single run's run without the prediction, which it most often needs,
     // replays beside it when no progress line shows.
@@ -575,6 +582,20 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
+    truth_outputs truth_figures;
+    if (!options.truth_path.empty()) {
+        std::vector<std::string> labels;
+        for (const workbench::labelled_figures& l : labelled) {
+            labels.push_back(l.label);
+        }
+        const double density = workbench::pixels_per_cm(resolution) > 0
+                                    ? workbench::pixels_per_cm(resolution)
+                                    : runs[0].pixel_density;
+        if (!truth_for_runs(truth, options.truth_path, labels, strokes_of, runs, density, whole,
+                            truth_figures)) {
+            return fail("cannot compute the figures against the truth: a run did not read back");
+        }
+    }
 
     for (const std::string& line : density_warnings) {
         if (user_log != nullptr) {
@@ -598,7 +619,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (user_log != nullptr) {
             std::fflush(user_log);
         }
-        const std::string text = workbench::format_stats_text(table);
+        const std::string text = workbench::format_stats_text(table) + truth_figures.table;
         if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
             std::fflush(stderr) != 0) {
             return fail(std::string("cannot write the figures: ") + std::strerror(errno));
@@ -609,12 +630,15 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         exported.push_back({&runs[i], settings_of[i], &figures[i]});
     }
     if (!options.export_path.empty() &&
-        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
+        !replace_file(options.export_path, "the export", workbench::frames_csv(
+                          exported, options.truth_path.empty() ? nullptr : &truth_figures.columns))) {
         return 1;
     }
     if (!options.stats_json_path.empty() &&
         !replace_file(options.stats_json_path, "the figures file",
-                      workbench::stats_json(input_name, exported))) {
+                      workbench::stats_json(input_name, exported,
+                                            options.truth_path.empty() ? nullptr
+                                                                       : &truth_figures.json))) {
         return 1;
     }
     if (report != nullptr) {

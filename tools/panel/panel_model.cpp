@@ -1,0 +1,133 @@
+#include "panel_model.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "json_value.h"
+
+namespace panel {
+namespace {
+
+std::string number(double v) {
+    if (!std::isfinite(v)) {
+        return "null";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+std::string noise(const axis_noise& n) {
+    return "{\"sigma\": " + number(n.sigma) + ", \"ar1\": " + number(n.ar1) + "}";
+}
+
+}  // namespace
+
+std::string model_json(const panel_model& m) {
+    std::string j = "{\n";
+    j += "  \"density_px_per_cm\": " + number(m.density_px_per_cm) + ",\n";
+    j += "  \"density_source\": \"" + m.density_source + "\",\n";
+    j += "  \"interval_ms\": {\"median\": " + number(m.interval_median_ms) +
+         ", \"p5\": " + number(m.interval_p5_ms) + ", \"p95\": " + number(m.interval_p95_ms) +
+         ", \"count\": " + std::to_string(m.intervals) + "},\n";
+    j += "  \"drops\": {\"rate\": " + number(m.drop_rate) +
+         ", \"count\": " + std::to_string(m.drops) + "},\n";
+    j += "  \"still_noise_px\": {\"x\": " + noise(m.still_x) + ", \"y\": " + noise(m.still_y) +
+         ", \"spread\": " + number(m.still_spread_px) +
+         ", \"stretches\": " + std::to_string(m.still_stretches) +
+         ", \"frames\": " + std::to_string(m.still_frames) +
+         ", \"duration_ms\": " + number(m.still_duration_ms) + "},\n";
+    j += "  \"spikes\": {\"rate\": " + number(m.spike_rate) +
+         ", \"amplitude_px\": " + number(m.spike_amplitude_px) + "},\n";
+    j += "  \"moving_noise_px\": [";
+    for (size_t i = 0; i < m.moving.size(); ++i) {
+        const moving_band& b = m.moving[i];
+        j += std::string(i == 0 ? "\n" : ",\n") + "    {\"speed_cm_s\": [" + number(b.low_cm_s) +
+             ", " + number(b.high_cm_s) + "], \"sigma\": " + number(b.sigma) +
+             ", \"windows\": " + std::to_string(b.windows) + "}";
+    }
+    j += m.moving.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"quantisation_px\": {\"x\": " + number(m.step_x) + ", \"y\": " + number(m.step_y) +
+         "},\n";
+    j += "  \"area_px\": {\"x_min\": " + number(m.x_min) + ", \"x_max\": " + number(m.x_max) +
+         ", \"y_min\": " + number(m.y_min) + ", \"y_max\": " + number(m.y_max) + "}\n";
+    j += "}\n";
+    return j;
+}
+
+namespace {
+
+// A number member at `path`: absent leaves `out`, null makes it NaN.
+bool take(const json_value& doc, const char* path, double& out, std::string& error) {
+    const json_value* v = doc.at(path);
+    if (v == nullptr) {
+        return true;
+    }
+    if (v->type == json_value::kind::null) {
+        out = not_measured;
+        return true;
+    }
+    if (v->type != json_value::kind::number) {
+        error = std::string(path) + " is not a number";
+        return false;
+    }
+    out = v->number;
+    return true;
+}
+
+}  // namespace
+
+bool read_model(const std::string& document, panel_model& m, int& line, std::string& error) {
+    json_value doc;
+    if (!parse_json(document, doc, line, error)) {
+        return false;
+    }
+    line = 1;
+    if (doc.type != json_value::kind::object) {
+        error = "a panel model is a JSON object";
+        return false;
+    }
+    const struct {
+        const char* path;
+        double* value;
+    } numbers[] = {
+        {"density_px_per_cm", &m.density_px_per_cm},
+        {"interval_ms.median", &m.interval_median_ms},
+        {"interval_ms.p5", &m.interval_p5_ms},
+        {"interval_ms.p95", &m.interval_p95_ms},
+        {"drops.rate", &m.drop_rate},
+        {"still_noise_px.x.sigma", &m.still_x.sigma},
+        {"still_noise_px.x.ar1", &m.still_x.ar1},
+        {"still_noise_px.y.sigma", &m.still_y.sigma},
+        {"still_noise_px.y.ar1", &m.still_y.ar1},
+        {"still_noise_px.spread", &m.still_spread_px},
+        {"spikes.rate", &m.spike_rate},
+        {"spikes.amplitude_px", &m.spike_amplitude_px},
+        {"quantisation_px.x", &m.step_x},
+        {"quantisation_px.y", &m.step_y},
+        {"area_px.x_min", &m.x_min},
+        {"area_px.x_max", &m.x_max},
+        {"area_px.y_min", &m.y_min},
+        {"area_px.y_max", &m.y_max},
+    };
+    for (const auto& n : numbers) {
+        if (!take(doc, n.path, *n.value, error)) {
+            return false;
+        }
+    }
+    if (const json_value* source = doc.find("density_source");
+        source != nullptr && source->type == json_value::kind::string) {
+        m.density_source = source->text;
+    }
+    if (!(m.density_px_per_cm > 0)) {
+        error = "density_px_per_cm must be a number above 0";
+        return false;
+    }
+    if (!(m.interval_median_ms > 0) || m.interval_median_ms > 1000) {
+        error = "interval_ms.median must be a number of milliseconds above 0 (at most 1000)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace panel

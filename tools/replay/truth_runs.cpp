@@ -1,0 +1,50 @@
+#include "truth_runs.h"
+
+#include <cstdio>
+
+#include "frames.h"
+
+namespace replay {
+
+bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::string& truth_name,
+                    const std::vector<std::string>& labels,
+                    const std::vector<workbench::stroke_reader*>& readers,
+                    const std::vector<workbench::run>& runs, double density, bool whole,
+                    truth_outputs& out) {
+    out.figures.resize(readers.size());
+    for (size_t i = 0; i < readers.size(); ++i) {
+        if (!panel::truth_figures_of(*readers[i], density, truth, out.figures[i])) {
+            return false;
+        }
+        out.json.push_back(panel::truth_json(out.figures[i]));
+    }
+    out.table = panel::truth_table(labels, out.figures, truth_name);
+    if (!whole) {
+        return true;
+    }
+    out.columns.header = ",truth_x,truth_y";
+    for (const workbench::run& r : runs) {
+        std::vector<std::vector<std::string>> strokes;
+        for (const workbench::stroke& s : r.strokes) {
+            std::vector<std::string> cells;
+            const double t0 =
+                s.samples.empty() ? 0 : static_cast<double>(s.samples.front().time_us) / 1000;
+            for (const workbench::frame_point& f : workbench::frames_of(s)) {
+                const panel::truth_stroke* at = panel::truth_stroke_at(truth, t0 + f.t_ms);
+                if (at == nullptr) {
+                    cells.emplace_back(",,");
+                    continue;
+                }
+                const workbench::vec p = panel::truth_at(*at, t0 + f.t_ms);
+                char text[64];
+                std::snprintf(text, sizeof text, ",%.3f,%.3f", p.x, p.y);
+                cells.emplace_back(text);
+            }
+            strokes.push_back(std::move(cells));
+        }
+        out.columns.cells.push_back(std::move(strokes));
+    }
+    return true;
+}
+
+}  // namespace replay
