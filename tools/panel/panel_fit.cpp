@@ -191,6 +191,7 @@ double step_of(const std::vector<raw_stroke>& strokes, bool x_axis) {
 struct window_fit {
     double speed = 0;
     double noise = 0;
+    double bend = 0;  // the larger axis's parabola term over its standard error
 };
 
 window_fit fit_window(const grid& g, size_t from, size_t n) {
@@ -216,10 +217,28 @@ window_fit fit_window(const grid& g, size_t from, size_t n) {
     window_fit f;
     f.speed = std::hypot(bx, by);
     f.noise = std::sqrt((rx + ry) / (2 * (static_cast<double>(n) - 2)));
+    // A finger turning back within the window (slow on average, but not
+    // resting) bends its path: the parabola term of each axis against the
+    // spread of that axis around its line.
+    double mean_sq = q / static_cast<double>(n), q2 = 0, px = 0, py = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double k = c[i] * c[i] - mean_sq;
+        q2 += k * k;
+        px += k * g[from + i].x;
+        py += k * g[from + i].y;
+    }
+    const double dof = static_cast<double>(n) - 2;
+    const double sx = std::sqrt(rx / dof), sy = std::sqrt(ry / dof);
+    const auto bend = [&](double p, double spread) {
+        return spread > 0 ? std::fabs(p / q2) / (spread / std::sqrt(q2)) : 0;
+    };
+    f.bend = std::max(bend(px, sx), bend(py, sy));
     return f;
 }
 
 }  // namespace
+
+const size_t min_still_frames = 60;
 
 axis_noise solve_ar1(const std::vector<size_t>& lengths, double s0, double s1, double white) {
     axis_noise out;
@@ -363,12 +382,14 @@ panel_model fit_panel(const std::vector<raw_stroke>& strokes, double density,
     const double white_x = m.step_x * m.step_x / 12, white_y = m.step_y * m.step_y / 12;
     std::vector<size_t> lengths;
     double s0x = 0, s1x = 0, s0y = 0, s1y = 0;
+    double window_sum = 0, window_dof = 0;
     std::vector<std::vector<double>> stretches_x, stretches_y;
     const size_t min_length = std::max(w, static_cast<size_t>(std::ceil(100 / median)) + 1);
     for (size_t k = 0; k < grids.size() && !slow.empty(); ++k) {
         std::vector<bool> still(grids[k].size(), false);
         for (size_t i = 0; i < fits[k].size(); ++i) {
-            if (fits[k][i].speed <= speed_limit && fits[k][i].noise <= 2 * calm) {
+            if (fits[k][i].speed <= speed_limit && fits[k][i].noise <= 2 * calm &&
+                fits[k][i].bend <= 6) {
                 std::fill(still.begin() + static_cast<long>(i),
                           still.begin() + static_cast<long>(i + w), true);
             }
@@ -404,6 +425,21 @@ panel_model fit_panel(const std::vector<raw_stroke>& strokes, double density,
                         s1y += ey[j] * ey[j + 1];
                     }
                 }
+                // The spread within windows of the detection's length, which
+                // does not depend on how long the stretches are.
+                for (size_t at = 0; at + w <= piece; at += w) {
+                    std::vector<double> wx(x.begin() + static_cast<long>(at),
+                                           x.begin() + static_cast<long>(at + w));
+                    std::vector<double> wy(y.begin() + static_cast<long>(at),
+                                           y.begin() + static_cast<long>(at + w));
+                    std::vector<double> rx, ry;
+                    line_residuals(wx, rx);
+                    line_residuals(wy, ry);
+                    for (size_t j = 0; j < w; ++j) {
+                        window_sum += rx[j] * rx[j] + ry[j] * ry[j];
+                    }
+                    window_dof += static_cast<double>(w) - 2;
+                }
                 lengths.push_back(piece);
                 stretches_x.push_back(std::move(ex));
                 stretches_y.push_back(std::move(ey));
@@ -414,14 +450,16 @@ panel_model fit_panel(const std::vector<raw_stroke>& strokes, double density,
         }
     }
     m.still_stretches = lengths.size();
-    if (!lengths.empty()) {
+    // Fewer reports at rest than this tell the lag-1 correlation, and with
+    // it the spread, too loosely: the still noise is then not measured.
+    if (m.still_frames >= min_still_frames) {
         m.still_x = solve_ar1(lengths, s0x, s1x, white_x);
         m.still_y = solve_ar1(lengths, s0y, s1y, white_y);
         double dof = 0;
         for (const size_t n : lengths) {
             dof += static_cast<double>(n) - 2;
         }
-        m.still_spread_px = std::sqrt((s0x + s0y) / dof);
+        m.still_spread_px = window_dof > 0 ? std::sqrt(window_sum / window_dof) : not_measured;
         // Spikes: residuals beyond six times the axis's spread and a step.
         const double rms_x = std::sqrt(s0x / dof), rms_y = std::sqrt(s0y / dof);
         size_t spikes = 0;

@@ -21,6 +21,9 @@ struct raw_frame {
 };
 using raw_stroke = std::vector<raw_frame>;
 
+// The reports at rest the still noise needs; with fewer it is not measured.
+extern const size_t min_still_frames;
+
 // `density` px/cm and where it came from ("recording", "option", "assumed").
 panel_model fit_panel(const std::vector<raw_stroke>& strokes, double density,
                       const std::string& density_source);

@@ -115,6 +115,28 @@ bool read_model(const std::string& document, panel_model& m, int& line, std::str
             return false;
         }
     }
+    if (const json_value* bands = doc.find("moving_noise_px");
+        bands != nullptr && bands->type == json_value::kind::array) {
+        m.moving.clear();
+        for (const json_value& b : bands->items) {
+            const json_value* speed = b.find("speed_cm_s");
+            const json_value* sigma = b.find("sigma");
+            const json_value* windows = b.find("windows");
+            if (speed == nullptr || speed->type != json_value::kind::array ||
+                speed->items.size() != 2 || sigma == nullptr || windows == nullptr ||
+                windows->type != json_value::kind::number) {
+                error = "moving_noise_px: each band needs speed_cm_s [LOW, HIGH], sigma and windows";
+                return false;
+            }
+            moving_band band;
+            band.low_cm_s = speed->items[0].number;
+            band.high_cm_s = speed->items[1].type == json_value::kind::null ? INFINITY
+                                                                             : speed->items[1].number;
+            band.sigma = sigma->type == json_value::kind::number ? sigma->number : not_measured;
+            band.windows = static_cast<size_t>(windows->number);
+            m.moving.push_back(band);
+        }
+    }
     if (const json_value* source = doc.find("density_source");
         source != nullptr && source->type == json_value::kind::string) {
         m.density_source = source->text;

@@ -48,7 +48,9 @@ struct panel_model {
     size_t still_stretches = 0;
     size_t still_frames = 0;
     double still_duration_ms = 0;
-    double still_spread_px = not_measured;  // RMS distance of the raw points from their stretch's line
+    // RMS distance of the raw points from the line through each window of
+    // 150 ms (at least 8 reports) of the still stretches
+    double still_spread_px = not_measured;
     double spike_rate = 0;                  // share of still reports with a spike
     double spike_amplitude_px = not_measured;
 

@@ -234,7 +234,16 @@ std::vector<simulated_stroke> simulate_strokes(const panel_model& model, uint64_
         y_lo = 0;
         y_hi = 14 * density;
     }
-    const double sigma[2] = {finite_or(model.still_x.sigma, 0), finite_or(model.still_y.sigma, 0)};
+    // Without a still noise, the noise of the slowest movement measured, white.
+    double moving_sigma = 0;
+    for (const moving_band& b : model.moving) {
+        if (b.windows > 0 && std::isfinite(b.sigma)) {
+            moving_sigma = b.sigma;
+            break;
+        }
+    }
+    const double sigma[2] = {finite_or(model.still_x.sigma, moving_sigma),
+                             finite_or(model.still_y.sigma, moving_sigma)};
     const double rho[2] = {std::clamp(finite_or(model.still_x.ar1, 0), -0.99, 0.99),
                            std::clamp(finite_or(model.still_y.ar1, 0), -0.99, 0.99)};
     const double step[2] = {std::max(1.0, finite_or(model.step_x, 1)),

@@ -226,7 +226,10 @@ int main(int argc, char** argv) {
     }
     if (!options.truth_path.empty() && !options.stats && options.report_path.empty() &&
         options.export_path.empty() && options.stats_json_path.empty()) {
-        return fail("--truth needs --stats, --stats-json, --export or --report to show its figures");
+        std::fprintf(stderr, "quillon-replay: --truth needs --stats, --stats-json, --export or "
+                             "--report to show its figures\n%s",
+                     replay::usage_synopsis);
+        return 2;
     }
 
     // Everything that can be refused is checked before the library runs.
