@@ -119,6 +119,10 @@ double best_shift(const std::vector<shifted_point>& points);
 std::string truth_table(const std::vector<std::string>& labels,
                         const std::vector<truth_figures>& figures, const std::string& truth_name,
                         const truth_thresholds& thresholds = {});
+// The report's section: the verdicts, then the table.
+std::string truth_html(const std::vector<std::string>& labels,
+                       const std::vector<truth_figures>& figures, const std::string& truth_name,
+                       const truth_thresholds& thresholds = {});
 std::string truth_json(const truth_figures& f, const truth_thresholds& thresholds = {});
 std::vector<std::string> truth_verdicts(const truth_figures& f,
                                         const truth_thresholds& thresholds = {});

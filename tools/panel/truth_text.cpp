@@ -76,8 +76,9 @@ std::vector<std::string> truth_verdicts(const truth_figures& f, const truth_thre
                         " mm): " + (p95 <= t.across_mm ? "within " : "over ") +
                         fixed(t.across_mm, 1) + " mm");
         const double added = f.lag_ms - f.raw_lag_ms;
-        lines.push_back("lag: " + std::string(added >= 0 ? "adds " : "takes off ") +
-                        fixed(std::fabs(added), 1) + " ms to the raw input's " +
+        lines.push_back("lag: " +
+                        (added >= 0 ? "adds " + fixed(added, 1) + " ms to the raw input's "
+                                    : "runs " + fixed(-added, 1) + " ms ahead of the raw input's ") +
                         fixed(f.raw_lag_ms, 1) + " ms: " +
                         (added <= t.added_lag_ms ? "within " : "over ") +
                         fixed(t.added_lag_ms, 0) + " ms");
@@ -136,35 +137,26 @@ std::string truth_json(const truth_figures& f, const truth_thresholds& t) {
 
 namespace {
 
-// One row: a label, then one column per run.
-struct table_builder {
-    std::string text;
-    size_t columns = 1;
-
-    void row(const std::string& label, const std::vector<std::string>& cells) {
-        char head[64];
-        std::snprintf(head, sizeof head, "  %-40s", label.c_str());
-        text += head;
-        for (const std::string& c : cells) {
-            char cell[64];
-            std::snprintf(cell, sizeof cell, " %24s", c.c_str());
-            text += cell;
-        }
-        text += "\n";
-    }
+// The rows of the figures against the truth: a heading (no cells) or a
+// label with one cell per run.
+struct truth_row {
+    std::string label;
+    std::vector<std::string> cells;
+    bool heading = false;
 };
 
 std::string pair_text(double a, double b, int digits) {
     return fixed(a, digits) + " / " + fixed(b, digits);
 }
 
-}  // namespace
-
-std::string truth_table(const std::vector<std::string>& labels,
-                        const std::vector<truth_figures>& figures, const std::string& truth_name,
-                        const truth_thresholds& t) {
-    table_builder b;
-    b.text = "\nagainst the truth (" + truth_name + ")\n";
+std::vector<truth_row> truth_rows(const std::vector<std::string>& labels,
+                                  const std::vector<truth_figures>& figures,
+                                  const truth_thresholds& t) {
+    std::vector<truth_row> rows;
+    const auto heading = [&](const std::string& text) { rows.push_back({text, {}, true}); };
+    const auto row = [&](const std::string& label, const std::vector<std::string>& cells) {
+        rows.push_back({label, cells, false});
+    };
     const auto each = [&](auto cell) {
         std::vector<std::string> cells;
         for (const truth_figures& f : figures) {
@@ -172,16 +164,16 @@ std::string truth_table(const std::vector<std::string>& labels,
         }
         return cells;
     };
-    b.row("", labels);
-    b.row("frames with truth", each([](const truth_figures& f) {
+    row("", labels);
+    row("frames with truth", each([](const truth_figures& f) {
               return std::to_string(f.frames_with_truth) + " of " + std::to_string(f.frames);
           }));
-    b.text += "at rest (threshold " + fixed(t.rest_mm, 1) + " mm)\n";
-    b.row("frames at rest, holds", each([](const truth_figures& f) {
+    heading("at rest (threshold " + fixed(t.rest_mm, 1) + " mm)");
+    row("frames at rest, holds", each([](const truth_figures& f) {
               return std::to_string(f.rest_frames) + ", " + std::to_string(f.holds);
           }));
     const auto rest = [&](const char* label, auto value) {
-        b.row(label, each([&](const truth_figures& f) {
+        row(label, each([&](const truth_figures& f) {
                   return f.rest_frames > 0 ? value(f) : std::string("-");
               }));
     };
@@ -208,11 +200,11 @@ std::string truth_table(const std::vector<std::string>& labels,
     rest("past the rest point, output max (px)", [](const truth_figures& f) {
         return fixed(f.rest_output.stop_overshoot.max, 2);
     });
-    b.text += "moving (threshold " + fixed(t.across_mm, 1) + " mm across, " +
-              fixed(t.added_lag_ms, 0) + " ms added lag)\n";
-    b.row("frames moving", each([](const truth_figures& f) { return std::to_string(f.moving_frames); }));
+    heading("moving (threshold " + fixed(t.across_mm, 1) + " mm across, " +
+            fixed(t.added_lag_ms, 0) + " ms added lag)");
+    row("frames moving", each([](const truth_figures& f) { return std::to_string(f.moving_frames); }));
     const auto moving = [&](const char* label, auto value) {
-        b.row(label, each([&](const truth_figures& f) {
+        row(label, each([&](const truth_figures& f) {
                   return f.moving_frames > 0 ? value(f) : std::string("-");
               }));
     };
@@ -235,16 +227,16 @@ std::string truth_table(const std::vector<std::string>& labels,
                 "lag at " + fixed(band.low_cm_s, band.low_cm_s < 2 ? 1 : 0) +
                 (std::isfinite(band.high_cm_s) ? "-" + fixed(band.high_cm_s, 0) : std::string("+")) +
                 " cm/s, output / raw (ms)";
-            b.row(label, each([&](const truth_figures& f) {
+            row(label, each([&](const truth_figures& f) {
                       const band_lag& g = f.bands[k];
                       return g.frames > 0 ? pair_text(g.lag_ms, g.raw_lag_ms, 1) : std::string("-");
                   }));
         }
     }
-    b.text += "prediction against the truth one latency later\n";
-    b.row("frames predicted", each([](const truth_figures& f) { return std::to_string(f.predicted_frames); }));
+    heading("prediction against the truth one latency later");
+    row("frames predicted", each([](const truth_figures& f) { return std::to_string(f.predicted_frames); }));
     const auto predicted = [&](const char* label, auto value) {
-        b.row(label, each([&](const truth_figures& f) {
+        row(label, each([&](const truth_figures& f) {
                   return f.predicted_frames > 0 ? value(f) : std::string("-");
               }));
     };
@@ -257,18 +249,91 @@ std::string truth_table(const std::vector<std::string>& labels,
     predicted("along (signed) / across, output (px)", [](const truth_figures& f) {
         return pair_text(f.prediction_output.along_mean_px, f.prediction_output.across.mean, 2);
     });
-    b.row("overshoot at lift-off, output / raw (px)", each([](const truth_figures& f) {
+    row("overshoot at lift-off, output / raw (px)", each([](const truth_figures& f) {
               return f.lift_overshoot_output.count > 0
                          ? pair_text(f.lift_overshoot_output.mean, f.lift_overshoot_raw.mean, 2)
                          : std::string("-");
           }));
-    b.text += "verdicts\n";
+    return rows;
+}
+
+}  // namespace
+
+std::string truth_table(const std::vector<std::string>& labels,
+                        const std::vector<truth_figures>& figures, const std::string& truth_name,
+                        const truth_thresholds& t) {
+    std::string text = "\nagainst the truth (" + truth_name + ")\n";
+    for (const truth_row& r : truth_rows(labels, figures, t)) {
+        if (r.heading) {
+            text += r.label + "\n";
+            continue;
+        }
+        char head[64];
+        std::snprintf(head, sizeof head, "  %-40s", r.label.c_str());
+        text += head;
+        for (const std::string& c : r.cells) {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, " %24s", c.c_str());
+            text += cell;
+        }
+        text += "\n";
+    }
+    text += "verdicts\n";
     for (size_t i = 0; i < figures.size(); ++i) {
         for (const std::string& line : truth_verdicts(figures[i], t)) {
-            b.text += "  " + (figures.size() > 1 ? labels[i] + ": " : std::string()) + line + "\n";
+            text += "  " + (figures.size() > 1 ? labels[i] + ": " : std::string()) + line + "\n";
         }
     }
-    return b.text;
+    return text;
+}
+
+namespace {
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string truth_html(const std::vector<std::string>& labels,
+                       const std::vector<truth_figures>& figures, const std::string& truth_name,
+                       const truth_thresholds& t) {
+    std::string html = "<h2>Against the truth</h2>\n<p class=\"hint\">true path: " +
+                       escaped(truth_name) + "</p>\n<ul class=\"verdicts\">\n";
+    for (size_t i = 0; i < figures.size(); ++i) {
+        for (const std::string& line : truth_verdicts(figures[i], t)) {
+            const bool within = line.find(": within ") != std::string::npos;
+            const bool over = line.find(": over ") != std::string::npos;
+            html += std::string("<li class=\"") +
+                    (within ? "within" : over ? "over" : "not-measured") + "\">" +
+                    escaped((figures.size() > 1 ? labels[i] + ": " : std::string()) + line) +
+                    "</li>\n";
+        }
+    }
+    html += "</ul>\n<table class=\"figures truth\">\n";
+    for (const truth_row& r : truth_rows(labels, figures, t)) {
+        if (r.heading) {
+            html += "<tr class=\"section\"><td colspan=\"" + std::to_string(figures.size() + 1) +
+                    "\">" + escaped(r.label) + "</td></tr>\n";
+            continue;
+        }
+        html += "<tr><td class=\"label\">" + escaped(r.label) + "</td>";
+        for (const std::string& c : r.cells) {
+            html += "<td class=\"value\">" + escaped(c) + "</td>";
+        }
+        html += "</tr>\n";
+    }
+    return html + "</table>\n";
 }
 
 }  // namespace panel

@@ -19,6 +19,7 @@ bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::st
         out.json.push_back(panel::truth_json(out.figures[i]));
     }
     out.table = panel::truth_table(labels, out.figures, truth_name);
+    out.html = panel::truth_html(labels, out.figures, truth_name);
     if (!whole) {
         return true;
     }

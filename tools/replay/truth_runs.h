@@ -17,6 +17,7 @@ struct truth_outputs {
     std::vector<panel::truth_figures> figures;  // per run
     std::vector<std::string> json;              // per run
     std::string table;                          // the --stats section
+    std::string html;                           // the report's section
     workbench::frame_columns columns;           // with `whole` runs: the export's
 };
 

@@ -664,6 +664,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             page.without_strokes.push_back(without_of[i]);
         }
         page.figures = table;
+        page.figures_after = truth_figures.html;
         page.settings = settings;
         std::string text;
         if (!workbench::report_page(page, text)) {
