@@ -308,7 +308,11 @@ std::string escaped(const std::string& text) {
 std::string truth_html(const std::vector<std::string>& labels,
                        const std::vector<truth_figures>& figures, const std::string& truth_name,
                        const truth_thresholds& t) {
-    std::string html = "<h2>Against the truth</h2>\n<p class=\"hint\">true path: " +
+    // The verdicts' marks: styled here, so that pages without a truth stay as they were.
+    std::string html = "<style>\nul.verdicts li.within { color: #0a7a2f; }\n"
+                       "ul.verdicts li.over { color: #b00020; font-weight: 600; }\n"
+                       "ul.verdicts li.not-measured { color: #555; }\n</style>\n"
+                       "<h2>Against the truth</h2>\n<p class=\"hint\">true path: " +
                        escaped(truth_name) + "</p>\n<ul class=\"verdicts\">\n";
     for (size_t i = 0; i < figures.size(); ++i) {
         for (const std::string& line : truth_verdicts(figures[i], t)) {
