@@ -8,6 +8,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--stats", "--log", "/dev/null", "--truth", "DIR/truth.csv", "DIR/rec.txt"}, 2,
                 "truth.csv:3: the time does not increase"},
         refusal{"truth_without_figures", {"--truth", "DIR/truth.csv", "DIR/rec.txt"}, 2,
-                "--truth needs"}),
+                "--truth needs"},
+        refusal{"latency_without_figures", {"--latency", "20", "DIR/rec.txt"}, 2, "--latency needs"},
+        refusal{"latency_not_a_number", {"--stats", "--latency", "soon", "DIR/rec.txt"}, 2,
+                "--latency needs milliseconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The figures against the truth, computed here from their definitions.
@@ -423,3 +427,114 @@ TEST(SharedPanels, ModelReproducesStillSpreadAndIntervalMedian) {
 }
 
 }  // namespace
+
+// ---- --latency: the levels scored at one common latency, the mark on the
+// level a computation of its own from the export picks.
+namespace {
+
+struct export_frame {
+    double t;
+    double raw_x, raw_y, out_x, out_y;
+    bool filtered;
+};
+
+// Per run label, per stroke, its frames, from the export CSV.
+std::map<std::string, std::vector<std::vector<export_frame>>> exported_frames(const std::string& csv) {
+    std::map<std::string, std::vector<std::vector<export_frame>>> runs;
+    const std::vector<std::string> rows = tt::split_lines(csv);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::vector<std::string> f;
+        std::stringstream row(rows[i]);
+        std::string field;
+        while (std::getline(row, field, ',')) {
+            f.push_back(field);
+        }
+        if (f.size() < 15) {
+            continue;
+        }
+        auto& strokes = runs[f[0]];
+        const size_t stroke = std::stoul(f[1]);
+        if (strokes.size() < stroke) {
+            strokes.resize(stroke);
+        }
+        strokes[stroke - 1].push_back({std::stod(f[3]), std::stod(f[4]), std::stod(f[5]),
+                                       std::stod(f[6]), std::stod(f[7]), f[13] == "1"});
+    }
+    return runs;
+}
+
+// Mean distance of the output from the raw point `latency` later, over the
+// filtered frames whose target lies within their run of filtered frames.
+double mean_error_at(const std::vector<std::vector<export_frame>>& strokes, double latency) {
+    double sum = 0;
+    size_t n = 0;
+    for (const auto& s : strokes) {
+        size_t i = 0;
+        while (i < s.size()) {
+            if (!s[i].filtered) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < s.size() && s[end].filtered) {
+                ++end;
+            }
+            for (size_t k = i; k < end && s[k].t + latency <= s[end - 1].t; ++k) {
+                const double target = s[k].t + latency;
+                size_t j = k;
+                while (j + 1 < end && s[j + 1].t < target) {
+                    ++j;
+                }
+                const export_frame& a = s[j];
+                const export_frame& b = s[std::min(j + 1, end - 1)];
+                const double w = b.t > a.t ? (target - a.t) / (b.t - a.t) : 0;
+                const double x = a.raw_x + w * (b.raw_x - a.raw_x);
+                const double y = a.raw_y + w * (b.raw_y - a.raw_y);
+                sum += std::hypot(s[k].out_x - x, s[k].out_y - y);
+                ++n;
+            }
+            i = end;
+        }
+    }
+    return n > 0 ? sum / static_cast<double>(n) : std::nan("");
+}
+
+}  // namespace
+
+TEST(CommonLatency, MarksTheLevelADirectComputationPicks) {
+    const std::string atmel =
+        std::string(QUILLON_TRACES) + "/tslib/Atmel maXTouch Touchscreen.ts-verify-1.events";
+    if (!tt::file_exists(atmel)) {
+        GTEST_SKIP() << "no shared recordings at " << QUILLON_TRACES;
+    }
+    tt::scratch dir;
+    const tt::tool_run run =
+        tt::run_replay({"--stats", "--export", dir.path("f.csv"), "--compare-levels", "0", "1", "2",
+                        "3", "--latency", "20", "--log", "/dev/null", atmel});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto runs = exported_frames(tt::read_file(dir.path("f.csv")));
+    std::string best;
+    double best_mean = std::numeric_limits<double>::infinity();
+    for (const char* label : {"level 0", "level 1", "level 2", "level 3"}) {
+        ASSERT_EQ(runs.count(label), 1u) << label;
+        const double mean = mean_error_at(runs.at(label), 20);
+        if (mean < best_mean) {
+            best_mean = mean;
+            best = label;
+        }
+    }
+    // The row of the output's error: the mark stands before the best mean.
+    std::string row;
+    for (const std::string& line : tt::split_lines(run.err)) {
+        if (line.find("output distance (px): mean / p95 / max") != std::string::npos &&
+            line.find("\u2713") != std::string::npos) {
+            row = line;
+        }
+    }
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "\u2713 %.2f / ", best_mean);
+    EXPECT_NE(row.find(expected), std::string::npos) << best << ": " << row;
+    // Against the latency each level predicts for, the shortest (level 3)
+    // looks best; at 20 ms for every level, another one is.
+    EXPECT_NE(best, "level 3");
+}

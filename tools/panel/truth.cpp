@@ -344,9 +344,10 @@ std::vector<double> across_of(const std::vector<truth_frame>& frames, bool outpu
 
 bool truth_figures_of(workbench::stroke_reader& strokes, double density,
                       const std::vector<truth_stroke>& truth, truth_figures& out,
-                      const truth_thresholds& thresholds) {
+                      const truth_thresholds& thresholds, double common_latency_ms) {
     out = truth_figures();
     out.density = density;
+    out.common_latency_ms = common_latency_ms;
     if (!strokes.restart()) {
         return false;
     }
@@ -370,8 +371,8 @@ bool truth_figures_of(workbench::stroke_reader& strokes, double density,
             t.t_ms = t0 + p.t_ms;
             t.raw = p.raw;
             t.output = p.output;
-            t.prediction_on = p.prediction_on;
-            t.latency_ms = p.latency_ms;
+            t.prediction_on = common_latency_ms > 0 || p.prediction_on;
+            t.latency_ms = common_latency_ms > 0 ? common_latency_ms : p.latency_ms;
             t.truth = truth_stroke_at(truth, t.t_ms);
             if (t.truth == nullptr) {
                 continue;

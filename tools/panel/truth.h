@@ -90,6 +90,7 @@ struct truth_figures {
     distance_summary across_raw;     // px, against the truth shifted by raw_lag_ms
     std::vector<band_lag> bands;
     // Prediction: frames with the prediction on, against truth(t + L).
+    double common_latency_ms = 0;  // 0: each frame's own latency
     size_t predicted_frames = 0;
     double min_latency_ms = 0;
     double max_latency_ms = 0;
@@ -99,11 +100,14 @@ struct truth_figures {
     distance_summary lift_overshoot_raw;
 };
 
-// A run's strokes (a stroke at a time) against the true strokes. False
-// when a stroke does not read.
+// A run's strokes (a stroke at a time) against the true strokes. With a
+// common latency (above 0) every frame's prediction is scored against the
+// truth that long after it, whether it predicted or not; otherwise the
+// frames with the prediction on against their own latency. False when a
+// stroke does not read.
 bool truth_figures_of(workbench::stroke_reader& strokes, double density,
                       const std::vector<truth_stroke>& truth, truth_figures& out,
-                      const truth_thresholds& thresholds = {});
+                      const truth_thresholds& thresholds = {}, double common_latency_ms = 0);
 
 // The best shift s in [-40, 80] ms, in 0.1 ms steps, of the mean distance
 // between the points p(t) and the truth at t - s: per frame its truth

@@ -233,7 +233,10 @@ std::vector<truth_row> truth_rows(const std::vector<std::string>& labels,
                   }));
         }
     }
-    heading("prediction against the truth one latency later");
+    heading(!figures.empty() && figures[0].common_latency_ms > 0
+                ? "prediction against the truth " + fixed(figures[0].common_latency_ms, 1) +
+                      " ms later (common latency)"
+                : std::string("prediction against the truth one latency later"));
     row("frames predicted", each([](const truth_figures& f) { return std::to_string(f.predicted_frames); }));
     const auto predicted = [&](const char* label, auto value) {
         row(label, each([&](const truth_figures& f) {

@@ -76,6 +76,8 @@ const char usage_details[] =
     "                    device's: the first difference, or \"agrees: N events, M messages\"\n"
     "  --truth FILE      with the workbench, figures against the true path of a truth CSV\n"
     "                    (sec,usec,x,y): at rest, moving, prediction, with verdicts\n"
+    "  --latency MS      with the workbench, score every run against the finger MS later,\n"
+    "                    beside no prediction and the raw input, the best marked\n"
     "  --fit-panel REC   fit a panel model (timing, noise at rest and moving, step, density)\n"
     "                    to a recording and write it as JSON on standard output\n"
     "  --density D       px/cm for --fit-panel when the recording gives no resolution\n"
@@ -296,7 +298,8 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
               std::pair<const char*, std::string*>{"--seed", &parsed.seed},
               std::pair<const char*, std::string*>{"--truth-out", &parsed.truth_out_path},
               std::pair<const char*, std::string*>{"--human-strokes", &parsed.human_strokes_path},
-              std::pair<const char*, std::string*>{"--truth", &parsed.truth_path}}) {
+              std::pair<const char*, std::string*>{"--truth", &parsed.truth_path},
+              std::pair<const char*, std::string*>{"--latency", &parsed.latency}}) {
             if (!option_value(argc, argv, i, name, value, matched, error)) {
                 return false;
             }

@@ -73,6 +73,7 @@ struct options {
     std::string truth_out_path;    // --truth-out FILE: the simulated strokes' true path
     std::string human_strokes_path;  // --human-strokes FILE: human paths to simulate too
     std::string truth_path;        // --truth FILE: figures against the true path
+    std::string latency;           // --latency MS: every run scored at one common latency
 };
 
 // The two lines of usage, and what each option does.

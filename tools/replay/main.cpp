@@ -224,12 +224,15 @@ int main(int argc, char** argv) {
     if (!options.simulate_path.empty()) {
         return replay::simulate_command(options);
     }
-    if (!options.truth_path.empty() && !options.stats && options.report_path.empty() &&
-        options.export_path.empty() && options.stats_json_path.empty()) {
-        std::fprintf(stderr, "quillon-replay: --truth needs --stats, --stats-json, --export or "
-                             "--report to show its figures\n%s",
-                     replay::usage_synopsis);
-        return 2;
+    for (const auto& [given, name] : {std::pair<bool, const char*>{!options.truth_path.empty(), "--truth"},
+                                      std::pair<bool, const char*>{!options.latency.empty(), "--latency"}}) {
+        if (given && !options.stats && options.report_path.empty() &&
+            options.export_path.empty() && options.stats_json_path.empty()) {
+            std::fprintf(stderr, "quillon-replay: %s needs --stats, --stats-json, --export or "
+                                 "--report to show its figures\n%s",
+                         name, replay::usage_synopsis);
+            return 2;
+        }
     }
 
     // Everything that can be refused is checked before the library runs.

@@ -10,10 +10,11 @@ bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::st
                     const std::vector<std::string>& labels,
                     const std::vector<workbench::stroke_reader*>& readers,
                     const std::vector<workbench::run>& runs, double density, bool whole,
-                    truth_outputs& out) {
+                    double common_latency_ms, truth_outputs& out) {
     out.figures.resize(readers.size());
     for (size_t i = 0; i < readers.size(); ++i) {
-        if (!panel::truth_figures_of(*readers[i], density, truth, out.figures[i])) {
+        if (!panel::truth_figures_of(*readers[i], density, truth, out.figures[i], {},
+                                     common_latency_ms)) {
             return false;
         }
         out.json.push_back(panel::truth_json(out.figures[i]));

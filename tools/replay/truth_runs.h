@@ -27,7 +27,7 @@ bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::st
                     const std::vector<std::string>& labels,
                     const std::vector<workbench::stroke_reader*>& readers,
                     const std::vector<workbench::run>& runs, double density, bool whole,
-                    truth_outputs& out);
+                    double common_latency_ms, truth_outputs& out);
 
 }  // namespace replay
 

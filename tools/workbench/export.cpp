@@ -163,7 +163,7 @@ std::string frames_csv(const std::vector<exported_run>& runs, const frame_column
 }
 
 std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs,
-                       const std::vector<std::string>* truth) {
+                       const std::vector<run_members>& more) {
     std::string out = "{\"recording\":" + json_string(recording) + ",\"runs\":[";
     for (size_t i = 0; i < runs.size(); ++i) {
         json_object o;
@@ -171,8 +171,8 @@ std::string stats_json(const std::string& recording, const std::vector<exported_
         o.field("settings", json_string(runs[i].settings));
         o.number("pixel_density", runs[i].data->pixel_density);
         o.field("figures", figures_json(*runs[i].figures));
-        if (truth != nullptr) {
-            o.field("truth", (*truth)[i]);
+        for (const run_members& m : more) {
+            o.field(m.name.c_str(), m.values[i]);
         }
         out += (i ? "," : "") + o.done();
     }

@@ -32,9 +32,13 @@ std::string frames_csv(const std::vector<exported_run>& runs,
 
 // {"recording": ..., "runs": [{"label", "settings", "pixel_density",
 // "figures": {...}}]}
-// With `truth`, each run also has the member "truth", truth[run] (a JSON object).
+// More members of each run: a name, and per run a JSON object ("truth").
+struct run_members {
+    std::string name;
+    std::vector<std::string> values;
+};
 std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs,
-                       const std::vector<std::string>* truth = nullptr);
+                       const std::vector<run_members>& more = {});
 
 }  // namespace workbench
 

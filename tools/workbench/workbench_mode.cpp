@@ -25,6 +25,8 @@
 #include "temporary_file.h"
 #include "panel_commands.h"
 #include "truth_runs.h"
+#include "common_latency.h"
+#include "numbers.h"
 
 namespace replay {
 namespace {
@@ -419,6 +421,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     if (!options.truth_path.empty() && !load_truth(options.truth_path, truth, truth_status)) {
         return truth_status;
     }
+    double common_latency_ms = 0;
+    if (!options.latency.empty()) {
+        float latency = 0;
+        if (parse_float(options.latency, latency) != number_status::ok || !(latency > 0) ||
+            latency > 1000) {
+            std::fprintf(stderr, "quillon-replay: --latency needs milliseconds above 0 (at most "
+                                 "1000), got %s\n%s",
+                         quoted(options.latency).c_str(), usage_synopsis);
+            return 2;
+        }
+        common_latency_ms = static_cast<double>(latency);
+    }
 
     // A single run's run without the prediction, which it most often needs,
     // replays beside it when no progress line shows.
@@ -582,6 +596,25 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         labelled.push_back({i < library_runs ? plans[i].label : runs[i].label, &figures[i]});
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
+    // --latency: every run against the finger one common latency later.
+    std::vector<workbench::common_latency_figures> at_latency(runs.size());
+    std::string latency_table;
+    std::vector<workbench::run_members> members;
+    if (common_latency_ms > 0) {
+        std::vector<std::string> labels;
+        workbench::run_members latency_members{"common_latency", {}};
+        for (size_t i = 0; i < runs.size(); ++i) {
+            labels.push_back(labelled[i].label);
+            if (!workbench::common_latency(*strokes_of[i], without_of[i], common_latency_ms,
+                                           settings, at_latency[i])) {
+                return fail("cannot compute the figures at the common latency: a run did not "
+                            "read back");
+            }
+            latency_members.values.push_back(workbench::common_latency_json(at_latency[i]));
+        }
+        latency_table = workbench::common_latency_table(labels, at_latency);
+        members.push_back(latency_members);
+    }
     truth_outputs truth_figures;
     if (!options.truth_path.empty()) {
         std::vector<std::string> labels;
@@ -592,9 +625,10 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
                                     ? workbench::pixels_per_cm(resolution)
                                     : runs[0].pixel_density;
         if (!truth_for_runs(truth, options.truth_path, labels, strokes_of, runs, density, whole,
-                            truth_figures)) {
+                            common_latency_ms, truth_figures)) {
             return fail("cannot compute the figures against the truth: a run did not read back");
         }
+        members.push_back({"truth", truth_figures.json});
     }
 
     for (const std::string& line : density_warnings) {
@@ -619,7 +653,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         if (user_log != nullptr) {
             std::fflush(user_log);
         }
-        const std::string text = workbench::format_stats_text(table) + truth_figures.table;
+        const std::string text =
+            workbench::format_stats_text(table) + latency_table + truth_figures.table;
         if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
             std::fflush(stderr) != 0) {
             return fail(std::string("cannot write the figures: ") + std::strerror(errno));
@@ -636,9 +671,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     }
     if (!options.stats_json_path.empty() &&
         !replace_file(options.stats_json_path, "the figures file",
-                      workbench::stats_json(input_name, exported,
-                                            options.truth_path.empty() ? nullptr
-                                                                       : &truth_figures.json))) {
+                      workbench::stats_json(input_name, exported, members))) {
         return 1;
     }
     if (report != nullptr) {

@@ -1,0 +1,194 @@
+#include "common_latency.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "frames.h"
+#include "page_text.h"
+
+namespace workbench {
+namespace {
+
+struct error_sums {
+    std::vector<double> distance;
+    double along = 0;
+    double across = 0;
+    size_t directed = 0;
+
+    void add(vec value, vec now, vec target, double direction_min_px) {
+        const vec e = value - target;
+        distance.push_back(length(e));
+        const vec m = target - now;
+        const double len = length(m);
+        if (len >= direction_min_px) {
+            const vec u = (1 / len) * m;
+            along += dot(e, u);
+            across += std::fabs(cross(e, u));
+            ++directed;
+        }
+    }
+
+    latency_error done() const {
+        latency_error out;
+        out.distance = summarize(distance);
+        out.directed = directed;
+        if (directed > 0) {
+            out.along_mean = along / static_cast<double>(directed);
+            out.across_mean = across / static_cast<double>(directed);
+        }
+        return out;
+    }
+};
+
+std::string fixed(double v, int digits) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return text;
+}
+
+}  // namespace
+
+bool common_latency(stroke_reader& strokes, stroke_reader* without, double latency_ms,
+                    const figure_settings& settings, common_latency_figures& out) {
+    out = common_latency_figures();
+    out.latency_ms = latency_ms;
+    out.has_without = without != nullptr;
+    if (!strokes.restart() || (without != nullptr && !without->restart())) {
+        return false;
+    }
+    error_sums output, off, raw;
+    stroke s, w;
+    while (strokes.next(s)) {
+        if (without != nullptr && !without->next(w)) {
+            return false;
+        }
+        const std::vector<stroke_frames> whole = {frames_of(s)};
+        const std::vector<stroke_frames> parts = engaged_parts(whole);
+        std::vector<stroke_frames> other_parts;
+        if (without != nullptr) {
+            other_parts = engaged_parts(whole, {frames_of(w)});
+        }
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const stroke_frames& f = parts[p];
+            const bool matched = without != nullptr && p < other_parts.size() &&
+                                 other_parts[p].size() == f.size();
+            size_t after = 0;
+            for (size_t i = 0; i < f.size(); ++i) {
+                const double target_ms = f[i].t_ms + latency_ms;
+                if (target_ms > f.back().t_ms) {
+                    break;
+                }
+                const vec target = raw_at(f, target_ms, after);
+                ++out.frames;
+                out.predicted = out.predicted || f[i].prediction_on;
+                output.add(f[i].output, f[i].raw, target, settings.direction_min_px);
+                raw.add(f[i].raw, f[i].raw, target, settings.direction_min_px);
+                if (matched) {
+                    off.add(other_parts[p][i].output, f[i].raw, target, settings.direction_min_px);
+                }
+            }
+        }
+    }
+    out.output = output.done();
+    out.without = off.done();
+    out.raw = raw.done();
+    return true;
+}
+
+namespace {
+
+std::string error_json(const latency_error& e) {
+    const bool any = e.distance.count > 0;
+    const auto n = [&](double v) { return any ? json_number(v, 6) : std::string("null"); };
+    return "{\"count\":" + std::to_string(e.distance.count) + ",\"mean\":" + n(e.distance.mean) +
+           ",\"p95\":" + n(e.distance.p95) + ",\"max\":" + n(e.distance.max) +
+           ",\"along_mean\":" + (e.directed > 0 ? json_number(e.along_mean, 6) : "null") +
+           ",\"across_mean\":" + (e.directed > 0 ? json_number(e.across_mean, 6) : "null") + "}";
+}
+
+}  // namespace
+
+std::string common_latency_json(const common_latency_figures& f) {
+    // Without prediction: the run's own output when it never predicted.
+    const latency_error& off = f.predicted ? f.without : f.output;
+    const bool off_known = !f.predicted || f.has_without;
+    return "{\"latency_ms\":" + json_number(f.latency_ms, 6) +
+           ",\"frames\":" + std::to_string(f.frames) + ",\"output_px\":" + error_json(f.output) +
+           ",\"without_prediction_px\":" + (off_known ? error_json(off) : "null") +
+           ",\"raw_px\":" + error_json(f.raw) + "}";
+}
+
+int best_at_common_latency(const std::vector<common_latency_figures>& figures) {
+    if (figures.size() < 2) {
+        return -1;
+    }
+    int best = -1;
+    bool tie = false;
+    for (size_t i = 0; i < figures.size(); ++i) {
+        if (figures[i].output.distance.count == 0) {
+            continue;
+        }
+        const double mean = figures[i].output.distance.mean;
+        if (best < 0 || mean < figures[static_cast<size_t>(best)].output.distance.mean) {
+            best = static_cast<int>(i);
+            tie = false;
+        } else if (mean == figures[static_cast<size_t>(best)].output.distance.mean) {
+            tie = true;
+        }
+    }
+    return tie ? -1 : best;
+}
+
+std::string common_latency_table(const std::vector<std::string>& labels,
+                                 const std::vector<common_latency_figures>& figures) {
+    const int best = best_at_common_latency(figures);
+    std::string text;
+    const auto row = [&](const std::string& label, auto cell) {
+        char head[64];
+        std::snprintf(head, sizeof head, "  %-40s", label.c_str());
+        text += head;
+        for (size_t i = 0; i < figures.size(); ++i) {
+            // Right-aligned in 24 columns; the check mark takes three bytes and one column.
+            const std::string value = cell(i);
+            const size_t marks = value.find("\u2713") != std::string::npos ? 2 : 0;
+            const size_t width = value.size() - marks;
+            text += std::string(1 + (width < 24 ? 24 - width : 0), ' ') + value;
+        }
+        text += "\n";
+    };
+    const auto error_row = [&](const std::string& label, auto side, bool mark) {
+        row(label, [&](size_t i) {
+            const latency_error& e = side(figures[i]);
+            if (e.distance.count == 0) {
+                return std::string("-");
+            }
+            const std::string value = fixed(e.distance.mean, 2) + " / " + fixed(e.distance.p95, 2) +
+                                      " / " + fixed(e.distance.max, 2);
+            return mark && static_cast<int>(i) == best ? "\u2713 " + value : value;
+        });
+    };
+    text += "\nagainst the finger one common latency later";
+    if (!figures.empty()) {
+        text += " (" + fixed(figures[0].latency_ms, 1) + " ms)";
+    }
+    text += "\n";
+    row("", [&](size_t i) { return labels[i]; });
+    row("frames", [&](size_t i) { return std::to_string(figures[i].frames); });
+    error_row("output distance (px): mean / p95 / max",
+              [](const common_latency_figures& f) -> const latency_error& { return f.output; }, true);
+    row("output along, signed / across (px)", [&](size_t i) {
+        const latency_error& e = figures[i].output;
+        return e.directed > 0 ? fixed(e.along_mean, 2) + " / " + fixed(e.across_mean, 2)
+                              : std::string("-");
+    });
+    error_row("no prediction (px): mean / p95 / max",
+              [](const common_latency_figures& f) -> const latency_error& {
+                  return f.predicted ? f.without : f.output;
+              },
+              false);
+    error_row("raw, nothing done (px): mean / p95 / max",
+              [](const common_latency_figures& f) -> const latency_error& { return f.raw; }, false);
+    return text;
+}
+
+}  // namespace workbench
