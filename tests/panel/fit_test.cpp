@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "panel_fit.h"
+#include "stretches.h"
 #include "synthetic_strokes.h"
 
 namespace {
@@ -148,5 +149,83 @@ INSTANTIATE_TEST_SUITE_P(
         bad_model{"twice", "{\"a\": 1,\n\"a\": 2}", 2, "given twice"},
         bad_model{"array", "[1, 2]", 1, "JSON object"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// ---- The workbench's still stretches with the threshold the fitted model
+// gives cover most of the time the true finger rests; with the fixed
+// 0.05 cm they miss most of it on a noisy panel.
+namespace {
+
+// Seconds of each stroke's frames that lie in true rest (truth unchanged
+// for 100 ms or more), and of them those within a still stretch.
+void rest_coverage(const std::vector<panel::simulated_stroke>& strokes, double range_cm,
+                   double& rest_s, double& covered_s) {
+    workbench::figure_settings settings;
+    settings.still_range_cm = range_cm;
+    rest_s = covered_s = 0;
+    for (const panel::simulated_stroke& s : strokes) {
+        workbench::stroke_frames frames;
+        std::vector<bool> resting;
+        for (size_t i = 0; i < s.reports.size(); ++i) {
+            const panel::panel_report& r = s.reports[i];
+            if (!r.sent) {
+                continue;
+            }
+            workbench::frame_point f;
+            f.t_ms = static_cast<double>(r.time_us - s.reports.front().time_us) / 1000;
+            f.raw = {static_cast<double>(r.x), static_cast<double>(r.y)};
+            f.output = f.predicted = f.raw;
+            frames.push_back(f);
+            // At rest when the truth stood on this point for the last 100 ms.
+            size_t k = i;
+            while (k > 0 && s.truth[k - 1].x == s.truth[i].x && s.truth[k - 1].y == s.truth[i].y) {
+                --k;
+            }
+            resting.push_back(s.truth[i].time_us - s.truth[k].time_us >= 100000);
+        }
+        std::vector<bool> still(frames.size(), false);
+        for (const workbench::stretch& st : workbench::still_stretches(frames, settings, 146)) {
+            for (size_t i = st.first; i <= st.last; ++i) {
+                still[i] = true;
+            }
+        }
+        for (size_t i = 1; i < frames.size(); ++i) {
+            const double dt = (frames[i].t_ms - frames[i - 1].t_ms) / 1000;
+            if (resting[i] && resting[i - 1]) {
+                rest_s += dt;
+                if (still[i] && still[i - 1]) {
+                    covered_s += dt;
+                }
+            }
+        }
+    }
+}
+
+class StillThreshold : public ::testing::TestWithParam<fit_case> {};
+
+TEST_P(StillThreshold, FollowsTheFittedNoiseAndCoversTheRest) {
+    const fit_case c = GetParam();
+    const auto strokes = panel::simulate_strokes(simulated_panel(c.sigma, c.ar1, c.interval_ms), 21, {});
+    const panel::panel_model fit = panel::fit_panel(recorded(strokes), 146, "option");
+    double rest = 0, covered = 0;
+    rest_coverage(strokes, panel::still_range_cm(fit, 0.05), rest, covered);
+    EXPECT_GT(rest, 3.5);
+    EXPECT_GE(covered, 0.5 * rest) << covered << " of " << rest << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, StillThreshold,
+    ::testing::Values(fit_case{"calm_white", 0.5, 0.0, 8}, fit_case{"one_px", 1, 0.3, 8},
+                      fit_case{"two_px_correlated", 2, 0.7, 8}, fit_case{"three_px_slow_reports", 3, 0.2, 13.9},
+                      fit_case{"four_px_white", 4, 0.0, 8}, fit_case{"four_px_correlated", 4, 0.7, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StillThreshold, FixedRangeMissesTheRestOfANoisyPanel) {
+    const auto strokes = panel::simulate_strokes(simulated_panel(4, 0, 8), 21, {});
+    double rest = 0, covered = 0;
+    rest_coverage(strokes, 0.05, rest, covered);
+    EXPECT_LT(covered, 0.1 * rest) << covered << " of " << rest << " s";
+}
 
 }  // namespace

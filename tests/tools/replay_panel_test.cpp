@@ -86,6 +86,34 @@ TEST(PanelCommands, FitThroughTheReplayRecoversTheSimulatedPanel) {
         << assumed.err;
 }
 
+TEST(PanelCommands, StillThresholdFollowsTheFittedNoise) {
+    // 4 px of noise: a resting finger spans more than the fixed 0.05 cm.
+    tt::scratch dir;
+    const simulation sim = simulate(
+        dir,
+        "{\"density_px_per_cm\": 146, \"interval_ms\": {\"median\": 8},"
+        " \"still_noise_px\": {\"x\": {\"sigma\": 4, \"ar1\": 0}, \"y\": {\"sigma\": 4, \"ar1\": 0}}}",
+        6);
+    const tt::tool_run fit = tt::run_replay({"--fit-panel", sim.recording, "--density", "146"});
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const std::string fitted = dir.file("fitted.json", fit.out);
+    const auto duration = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--stats-json", dir.path("f.json"), "--log", "/dev/null"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(sim.recording);
+        const tt::tool_run run = tt::run_replay(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        panel::json_value doc;
+        int line = 0;
+        std::string error;
+        EXPECT_TRUE(panel::parse_json(tt::read_file(dir.path("f.json")), doc, line, error));
+        return doc.find("runs")->items[0].at("figures.jitter.duration_ms")->number / 1000;
+    };
+    // The holds rest 4.2 s in all.
+    EXPECT_LT(duration({}), 0.5);
+    EXPECT_GT(duration({"--panel", fitted}), 0.5 * 4.2);
+}
+
 TEST(PanelCommands, DensityFromTheRecordingsResolution) {
     const tt::tool_run fit =
         tt::run_replay({"--fit-panel", std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
@@ -138,6 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "truth.csv:3: the time does not increase"},
         refusal{"truth_without_figures", {"--truth", "DIR/truth.csv", "DIR/rec.txt"}, 2,
                 "--truth needs"},
+        refusal{"panel_not_json", {"--stats", "--panel", "DIR/bad.json", "DIR/rec.txt"}, 2,
+                "bad.json:2: "},
+        refusal{"panel_without_figures", {"--panel", "DIR/model.json", "DIR/rec.txt"}, 2,
+                "--panel needs"},
         refusal{"latency_without_figures", {"--latency", "20", "DIR/rec.txt"}, 2, "--latency needs"},
         refusal{"latency_not_a_number", {"--stats", "--latency", "soon", "DIR/rec.txt"}, 2,
                 "--latency needs milliseconds"}),

@@ -1,5 +1,6 @@
 #include "panel_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,6 +23,16 @@ std::string noise(const axis_noise& n) {
 }
 
 }  // namespace
+
+double still_range_cm(const panel_model& m, double least_cm) {
+    double sigma = 0;
+    for (const double s : {m.still_x.sigma, m.still_y.sigma}) {
+        if (std::isfinite(s)) {
+            sigma = std::max(sigma, s);
+        }
+    }
+    return std::max(least_cm, 6 * sigma / m.density_px_per_cm);
+}
 
 std::string model_json(const panel_model& m) {
     std::string j = "{\n";

@@ -63,6 +63,10 @@ struct panel_model {
     double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
 };
 
+// The raw range (cm, per axis) within which a resting finger on this panel
+// stays: six times the larger axis's still noise, at least `least_cm`.
+double still_range_cm(const panel_model& m, double least_cm);
+
 // The model as a JSON object, one member a line.
 std::string model_json(const panel_model& m);
 

@@ -78,6 +78,8 @@ const char usage_details[] =
     "                    (sec,usec,x,y): at rest, moving, prediction, with verdicts\n"
     "  --latency MS      with the workbench, score every run against the finger MS later,\n"
     "                    beside no prediction and the raw input, the best marked\n"
+    "  --panel MODEL     with the workbench, a finger is still within 6 sigma of the panel\n"
+    "                    model's still noise (at least 0.05 cm)\n"
     "  --fit-panel REC   fit a panel model (timing, noise at rest and moving, step, density)\n"
     "                    to a recording and write it as JSON on standard output\n"
     "  --density D       px/cm for --fit-panel when the recording gives no resolution\n"
@@ -299,7 +301,8 @@ bool parse_args(int argc, const char* const argv[], options& parsed, std::string
               std::pair<const char*, std::string*>{"--truth-out", &parsed.truth_out_path},
               std::pair<const char*, std::string*>{"--human-strokes", &parsed.human_strokes_path},
               std::pair<const char*, std::string*>{"--truth", &parsed.truth_path},
-              std::pair<const char*, std::string*>{"--latency", &parsed.latency}}) {
+              std::pair<const char*, std::string*>{"--latency", &parsed.latency},
+              std::pair<const char*, std::string*>{"--panel", &parsed.panel_path}}) {
             if (!option_value(argc, argv, i, name, value, matched, error)) {
                 return false;
             }

@@ -74,6 +74,7 @@ struct options {
     std::string human_strokes_path;  // --human-strokes FILE: human paths to simulate too
     std::string truth_path;        // --truth FILE: figures against the true path
     std::string latency;           // --latency MS: every run scored at one common latency
+    std::string panel_path;        // --panel MODEL: the still threshold follows its noise
 };
 
 // The two lines of usage, and what each option does.

@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
         return replay::simulate_command(options);
     }
     for (const auto& [given, name] : {std::pair<bool, const char*>{!options.truth_path.empty(), "--truth"},
-                                      std::pair<bool, const char*>{!options.latency.empty(), "--latency"}}) {
+                                      std::pair<bool, const char*>{!options.latency.empty(), "--latency"},
+                                      std::pair<bool, const char*>{!options.panel_path.empty(), "--panel"}}) {
         if (given && !options.stats && options.report_path.empty() &&
             options.export_path.empty() && options.stats_json_path.empty()) {
             std::fprintf(stderr, "quillon-replay: %s needs --stats, --stats-json, --export or "

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -227,6 +228,22 @@ int simulate_command(const options& options) {
         return fail(1, error);
     }
     return 0;
+}
+
+bool still_range_of_panel(const std::string& path, double least_cm, double& range_cm, int& status) {
+    std::string text, error;
+    if (!read_whole(path, text, error)) {
+        status = fail(1, error);
+        return false;
+    }
+    panel::panel_model model;
+    int line = 0;
+    if (!panel::read_model(text, model, line, error)) {
+        status = fail(2, path + ":" + std::to_string(line) + ": " + error);
+        return false;
+    }
+    range_cm = panel::still_range_cm(model, least_cm);
+    return true;
 }
 
 bool load_truth(const std::string& path, std::vector<panel::truth_stroke>& truth, int& status) {

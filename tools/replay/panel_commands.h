@@ -17,6 +17,11 @@ namespace replay {
 int fit_panel_command(const options& options);
 int simulate_command(const options& options);
 
+// The still range of a finger at rest on the panel of --panel MODEL: six
+// times the larger axis's still noise, in cm, at least `least_cm`; false
+// after a message (`status` the exit status).
+bool still_range_of_panel(const std::string& path, double least_cm, double& range_cm, int& status);
+
 // Reads the truth CSV of --truth; false after a message.
 bool load_truth(const std::string& path, std::vector<panel::truth_stroke>& truth, int& status);
 

@@ -421,6 +421,14 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     if (!options.truth_path.empty() && !load_truth(options.truth_path, truth, truth_status)) {
         return truth_status;
     }
+    // --panel: the still threshold follows the panel's noise.
+    double still_range_cm = workbench::figure_settings().still_range_cm;
+    if (!options.panel_path.empty()) {
+        int status = 0;
+        if (!still_range_of_panel(options.panel_path, still_range_cm, still_range_cm, status)) {
+            return status;
+        }
+    }
     double common_latency_ms = 0;
     if (!options.latency.empty()) {
         float latency = 0;
@@ -574,7 +582,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         }
     }
 
-    const workbench::figure_settings settings;
+    workbench::figure_settings settings;
+    settings.still_range_cm = still_range_cm;
     std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < runs.size(); ++i) {
