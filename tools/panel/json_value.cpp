@@ -1,8 +1,35 @@
 #include "json_value.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace panel {
+
+std::string json_number_text(double v) {
+    if (!std::isfinite(v)) {
+        return "null";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+bool next_line(const std::string& text, size_t& at, std::string& line) {
+    if (at >= text.size()) {
+        return false;
+    }
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) {
+        end = text.size();
+    }
+    line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
 
 const json_value* json_value::find(const std::string& key) const {
     if (type != kind::object) {

@@ -27,6 +27,14 @@ struct json_value {
     const json_value* at(std::string_view path) const;
 };
 
+// A number as the models and figures write it: six significant digits,
+// null when it is not finite.
+std::string json_number_text(double v);
+
+// The next line of `text` from `at` (moved past it), without its line feed
+// or a carriage return before it; false at the end.
+bool next_line(const std::string& text, size_t& at, std::string& line);
+
 // False with `line` and `error` set when `document` is not one JSON value.
 bool parse_json(std::string_view document, json_value& out, int& line, std::string& error);
 

@@ -9,14 +9,7 @@
 namespace panel {
 namespace {
 
-std::string number(double v) {
-    if (!std::isfinite(v)) {
-        return "null";
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
+std::string number(double v) { return json_number_text(v); }
 
 std::string noise(const axis_noise& n) {
     return "{\"sigma\": " + number(n.sigma) + ", \"ar1\": " + number(n.ar1) + "}";

@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 
+#include "json_value.h"
+
 namespace panel {
 
 bool read_human_strokes(const std::string& text, double px_per_cm, size_t limit,
@@ -18,17 +20,9 @@ bool read_human_strokes(const std::string& text, double px_per_cm, size_t limit,
     double t0 = 0;
     size_t at = 0;
     line = 0;
-    while (at < text.size() && out.size() < limit) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string row = text.substr(at, end - at);
-        at = end + 1;
+    std::string row;
+    while (out.size() < limit && next_line(text, at, row)) {
         ++line;
-        if (!row.empty() && row.back() == '\r') {
-            row.pop_back();
-        }
         if (row.empty()) {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "truth.h"
 
+#include "json_value.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,17 +18,9 @@ bool read_truth(const std::string& text, std::vector<truth_stroke>& out, int& li
     bool header = false;
     size_t at = 0;
     line = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string row = text.substr(at, end - at);
-        at = end + 1;
+    std::string row;
+    while (next_line(text, at, row)) {
         ++line;
-        if (!row.empty() && row.back() == '\r') {
-            row.pop_back();
-        }
         if (row.find_first_not_of(" \t") == std::string::npos) {
             if (!open.empty()) {
                 out.push_back(std::move(open));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json_value.h"
 #include "truth.h"
 
 namespace panel {
@@ -16,14 +17,7 @@ std::string fixed(double v, int digits) {
 
 double mm(const truth_figures& f, double px) { return px / f.density * 10; }
 
-std::string json_number(double v) {
-    if (!std::isfinite(v)) {
-        return "null";
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
+std::string json_number(double v) { return json_number_text(v); }
 
 std::string json_summary(const distance_summary& s, bool defined) {
     if (!defined || s.count == 0) {
