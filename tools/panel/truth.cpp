@@ -230,12 +230,18 @@ void rest_of(const std::vector<truth_frame>& frames, const std::vector<hold_span
              bool output, double density, double rest_mm, rest_side& side) {
     std::vector<double> distances, settle, overshoot;
     size_t offset_frames = 0;
+    double offset_weighted = 0;
     const double limit_px = rest_mm / 10 * density;
     for (const hold_span& h : holds) {
+        // Each hold's mean offset counts for its frames.
+        vec sum{};
         for (size_t i = h.first; i <= h.last; ++i) {
             const vec d = (output ? frames[i].output : frames[i].raw) - frames[i].rest_point;
             distances.push_back(workbench::length(d));
+            sum = sum + d;
         }
+        const double n = static_cast<double>(h.last - h.first + 1);
+        offset_weighted += n * workbench::length((1 / n) * sum);
         offset_frames += h.last - h.first + 1;
         // The stop: the first true sample of the run of samples at the rest point.
         const truth_stroke& s = *frames[h.first].truth;
@@ -273,20 +279,8 @@ void rest_of(const std::vector<truth_frame>& frames, const std::vector<hold_span
         }
     }
     side.distance = summarize(distances);
-    side.mean_offset_px = 0;
-    if (offset_frames > 0) {
-        // Weighted by frames: each hold's offset counts for its frames.
-        double weighted = 0;
-        for (const hold_span& h : holds) {
-            vec sum{};
-            for (size_t i = h.first; i <= h.last; ++i) {
-                sum = sum + ((output ? frames[i].output : frames[i].raw) - frames[i].rest_point);
-            }
-            const double n = static_cast<double>(h.last - h.first + 1);
-            weighted += n * workbench::length((1 / n) * sum);
-        }
-        side.mean_offset_px = weighted / static_cast<double>(offset_frames);
-    }
+    side.mean_offset_px =
+        offset_frames > 0 ? offset_weighted / static_cast<double>(offset_frames) : 0;
     side.settled = settle.size();
     const distance_summary s = summarize(settle);
     side.settle_mean_ms = s.mean;

@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
     if (options.device == replay::device_choice::params_file) {
         params_paths.push_back(options.params_path);
     }
+    for (const std::string* read : {&options.truth_path, &options.panel_path}) {
+        params_paths.push_back(*read);  // read too: never written over
+    }
     for (const std::string& path : params_paths) {
         if (!path.empty() && replay::identity_of_path(path, identity)) {
             inputs.push_back(identity);

@@ -97,8 +97,9 @@ int fit_panel_command(const options& options) {
         }
         source = "option";
     }
-    const std::string& path = options.fit_panel_path;
-    const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool from_stdin = options.fit_panel_path == "-";
+    const std::string path = from_stdin ? "<stdin>" : options.fit_panel_path;
+    const int input = from_stdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) {
         return fail(1, path + ": cannot open: " + std::strerror(errno));
     }
@@ -212,6 +213,17 @@ int simulate_command(const options& options) {
                   model.density_px_per_cm, model.interval_median_ms);
     const std::string recording = panel::getevent_recording(strokes, comment);
     const std::string truth = panel::truth_csv(strokes);
+    // The truth goes to a file of its own, never over what was read.
+    std::vector<file_identity> inputs;
+    file_identity identity;
+    for (const std::string* read : {&options.simulate_path, &options.human_strokes_path}) {
+        if (!read->empty() && *read != "-" && identity_of_path(*read, identity)) {
+            inputs.push_back(identity);
+        }
+    }
+    if (!check_not_an_input(options.truth_out_path, inputs, error)) {
+        return fail(1, error);
+    }
     output_file truth_file;
     if (!truth_file.open(options.truth_out_path, "the truth file", error)) {
         return fail(1, error);
