@@ -218,6 +218,15 @@ int main(int argc, char** argv) {
     if (!options.check_log_path.empty()) {
         return replay::check_log(options.check_log_path);
     }
+    if ((options.simulate_path.empty() &&
+         (options.seed != "1" || !options.truth_out_path.empty() ||
+          !options.human_strokes_path.empty())) ||
+        (options.fit_panel_path.empty() && !options.density.empty())) {
+        std::fprintf(stderr, "quillon-replay: --seed, --truth-out and --human-strokes go with "
+                             "--simulate, --density with --fit-panel\n%s",
+                     replay::usage_synopsis);
+        return 2;
+    }
     if (!options.fit_panel_path.empty()) {
         return replay::fit_panel_command(options);
     }
