@@ -8,6 +8,8 @@
 //   filtered    some strokes are filtered, others not, and the table says which
 //   predicted   the last run predicts: its prediction error over time and its
 //               histogram are drawn
+//   latency     the page scores the runs at one common latency: a table with
+//               one output error marked best
 //   truth       the page has figures against a true path: a verdict per
 //               threshold per run (0.5 mm at rest, 1 mm across, 6 ms added
 //               lag), and the table of those figures in px and mm
@@ -88,6 +90,13 @@ runChecks(modules, executablePath, 'reports of real recordings: all checks passe
         check(counts.length === 1 && counts[0]['run' + (runs - 1)] > 30,
               `${name}: the ${v} view draws the predicting run (${JSON.stringify(counts)})`);
       }
+    }
+    if (expect.includes('latency')) {
+      const marked = await page.locator('table.latency td.better').allTextContents();
+      check(marked.length === 1 && /^\u2713 \d+\.\d\d \/ /.test(marked[0]),
+            `${name}: one output error at the common latency is marked best (${marked})`);
+      const heads = await page.locator('table.latency th.value').allTextContents();
+      check(heads.length === runs, `${name}: a column per run at the common latency (${heads})`);
     }
     if (expect.includes('truth')) {
       const verdicts = await page.locator('ul.verdicts li').allTextContents();

@@ -39,8 +39,8 @@ printf '%s\n' '{"density_px_per_cm": 146, "interval_ms": {"median": 8, "p5": 7.7
   > "$folder/panel.json"
 "$replay" --simulate "$folder/panel.json" --seed 2 --truth-out "$folder/truth.csv" \
   > "$folder/synthetic.txt"
-"$replay" --log /dev/null --compare-levels 0 2 --truth "$folder/truth.csv" \
+"$replay" --log /dev/null --compare-levels 0 2 --latency 20 --truth "$folder/truth.csv" \
   --report "$folder/truth.html" "$folder/synthetic.txt" > /dev/null
 # shellcheck disable=SC2086
 exec "$node" "$check" "$modules" $pages 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
-  3 "$folder/compare3.html" predicted 2 "$folder/truth.html" predicted,truth
+  3 "$folder/compare3.html" predicted 2 "$folder/truth.html" predicted,truth,latency

@@ -139,56 +139,103 @@ int best_at_common_latency(const std::vector<common_latency_figures>& figures) {
     return tie ? -1 : best;
 }
 
+namespace {
+
+struct latency_row {
+    std::string label;
+    std::vector<std::string> cells;
+    int marked = -1;  // the cell with the check mark
+};
+
+std::vector<latency_row> latency_rows(const std::vector<std::string>& labels,
+                                      const std::vector<common_latency_figures>& figures) {
+    const int best = best_at_common_latency(figures);
+    std::vector<latency_row> rows;
+    const auto cells = [&](auto cell) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < figures.size(); ++i) {
+            out.push_back(cell(i));
+        }
+        return out;
+    };
+    const auto error = [](const latency_error& e) {
+        return e.distance.count == 0 ? std::string("-")
+                                     : fixed(e.distance.mean, 2) + " / " + fixed(e.distance.p95, 2) +
+                                           " / " + fixed(e.distance.max, 2);
+    };
+    rows.push_back({"", labels, -1});
+    rows.push_back({"frames", cells([&](size_t i) { return std::to_string(figures[i].frames); }), -1});
+    rows.push_back({"output distance (px): mean / p95 / max",
+                    cells([&](size_t i) { return error(figures[i].output); }), best});
+    rows.push_back({"output along, signed / across (px)", cells([&](size_t i) {
+                        const latency_error& e = figures[i].output;
+                        return e.directed > 0 ? fixed(e.along_mean, 2) + " / " + fixed(e.across_mean, 2)
+                                              : std::string("-");
+                    }),
+                    -1});
+    rows.push_back({"no prediction (px): mean / p95 / max", cells([&](size_t i) {
+                        const common_latency_figures& f = figures[i];
+                        return !f.predicted ? error(f.output)
+                               : f.has_without ? error(f.without)
+                                               : std::string("-");
+                    }),
+                    -1});
+    rows.push_back({"raw, nothing done (px): mean / p95 / max",
+                    cells([&](size_t i) { return error(figures[i].raw); }), -1});
+    return rows;
+}
+
+std::string title(const std::vector<common_latency_figures>& figures) {
+    return "against the finger one common latency later" +
+           (figures.empty() ? std::string() : " (" + fixed(figures[0].latency_ms, 1) + " ms)");
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string common_latency_table(const std::vector<std::string>& labels,
                                  const std::vector<common_latency_figures>& figures) {
-    const int best = best_at_common_latency(figures);
-    std::string text;
-    const auto row = [&](const std::string& label, auto cell) {
+    std::string text = "\n" + title(figures) + "\n";
+    for (const latency_row& r : latency_rows(labels, figures)) {
         char head[64];
-        std::snprintf(head, sizeof head, "  %-40s", label.c_str());
+        std::snprintf(head, sizeof head, "  %-40s", r.label.c_str());
         text += head;
-        for (size_t i = 0; i < figures.size(); ++i) {
-            // Right-aligned in 24 columns; the check mark takes three bytes and one column.
-            const std::string value = cell(i);
-            const size_t marks = value.find("\u2713") != std::string::npos ? 2 : 0;
-            const size_t width = value.size() - marks;
+        for (size_t i = 0; i < r.cells.size(); ++i) {
+            // Right-aligned in 24 columns; the check mark takes one.
+            const std::string value =
+                static_cast<int>(i) == r.marked ? "\u2713 " + r.cells[i] : r.cells[i];
+            const size_t width = r.cells[i].size() + (static_cast<int>(i) == r.marked ? 2 : 0);
             text += std::string(1 + (width < 24 ? 24 - width : 0), ' ') + value;
         }
         text += "\n";
-    };
-    const auto error_row = [&](const std::string& label, auto side, bool mark) {
-        row(label, [&](size_t i) {
-            const latency_error& e = side(figures[i]);
-            if (e.distance.count == 0) {
-                return std::string("-");
-            }
-            const std::string value = fixed(e.distance.mean, 2) + " / " + fixed(e.distance.p95, 2) +
-                                      " / " + fixed(e.distance.max, 2);
-            return mark && static_cast<int>(i) == best ? "\u2713 " + value : value;
-        });
-    };
-    text += "\nagainst the finger one common latency later";
-    if (!figures.empty()) {
-        text += " (" + fixed(figures[0].latency_ms, 1) + " ms)";
     }
-    text += "\n";
-    row("", [&](size_t i) { return labels[i]; });
-    row("frames", [&](size_t i) { return std::to_string(figures[i].frames); });
-    error_row("output distance (px): mean / p95 / max",
-              [](const common_latency_figures& f) -> const latency_error& { return f.output; }, true);
-    row("output along, signed / across (px)", [&](size_t i) {
-        const latency_error& e = figures[i].output;
-        return e.directed > 0 ? fixed(e.along_mean, 2) + " / " + fixed(e.across_mean, 2)
-                              : std::string("-");
-    });
-    error_row("no prediction (px): mean / p95 / max",
-              [](const common_latency_figures& f) -> const latency_error& {
-                  return f.predicted ? f.without : f.output;
-              },
-              false);
-    error_row("raw, nothing done (px): mean / p95 / max",
-              [](const common_latency_figures& f) -> const latency_error& { return f.raw; }, false);
     return text;
+}
+
+std::string common_latency_html(const std::vector<std::string>& labels,
+                                const std::vector<common_latency_figures>& figures) {
+    std::string html = "<h2>At a common latency</h2>\n<p class=\"hint\">" + escaped(title(figures)) +
+                       "</p>\n<table class=\"figures latency\">\n";
+    const std::vector<latency_row> rows = latency_rows(labels, figures);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const latency_row& r = rows[k];
+        const char* cell = k == 0 ? "th" : "td";
+        html += std::string("<tr><") + cell + " class=\"label\">" + escaped(r.label) + "</" + cell + ">";
+        for (size_t i = 0; i < r.cells.size(); ++i) {
+            const bool marked = static_cast<int>(i) == r.marked;
+            html += std::string("<") + cell + " class=\"value" + (marked ? " better" : "") + "\">" +
+                    (marked ? "\u2713 " : "") + escaped(r.cells[i]) + "</" + cell + ">";
+        }
+        html += "</tr>\n";
+    }
+    return html + "</table>\n";
 }
 
 }  // namespace workbench

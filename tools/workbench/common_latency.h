@@ -45,6 +45,10 @@ std::string common_latency_json(const common_latency_figures& f);
 std::string common_latency_table(const std::vector<std::string>& labels,
                                  const std::vector<common_latency_figures>& figures);
 
+// The report's section: the same table in HTML.
+std::string common_latency_html(const std::vector<std::string>& labels,
+                                const std::vector<common_latency_figures>& figures);
+
 // The index of the run whose output error (mean distance) is the smallest,
 // or -1 on a tie, a single run or no frames.
 int best_at_common_latency(const std::vector<common_latency_figures>& figures);

@@ -607,7 +607,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     const workbench::stats_table table = workbench::make_stats_table(labelled);
     // --latency: every run against the finger one common latency later.
     std::vector<workbench::common_latency_figures> at_latency(runs.size());
-    std::string latency_table;
+    std::string latency_table, latency_html;
     std::vector<workbench::run_members> members;
     if (common_latency_ms > 0) {
         std::vector<std::string> labels;
@@ -622,6 +622,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             latency_members.values.push_back(workbench::common_latency_json(at_latency[i]));
         }
         latency_table = workbench::common_latency_table(labels, at_latency);
+        latency_html = workbench::common_latency_html(labels, at_latency);
         members.push_back(latency_members);
     }
     truth_outputs truth_figures;
@@ -706,7 +707,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             page.without_strokes.push_back(without_of[i]);
         }
         page.figures = table;
-        page.figures_after = truth_figures.html;
+        page.figures_after = latency_html + truth_figures.html;
         page.settings = settings;
         std::string text;
         if (!workbench::report_page(page, text)) {
