@@ -210,10 +210,12 @@ std::vector<std::vector<frame>> frames_of(const std::string& input, const std::s
     frame f{0, 0, 0, 0, 0};
     bool moved = false;
     for (size_t i = 0; i < in.size() && i < out.size(); ++i) {
-        std::istringstream a(in[i].substr(1)), b(out[i].substr(out[i].find(']') + 1));
-        double t = 0;
-        std::string close, type, code, value, type2, code2, value2;
-        a >> t >> close >> type >> code >> value;
+        // The time in whole microseconds, as the truth file's.
+        long long sec = 0, usec = 0;
+        EXPECT_EQ(std::sscanf(in[i].c_str(), "[ %lld.%lld]", &sec, &usec), 2) << in[i];
+        std::istringstream a(in[i].substr(in[i].find(']') + 1)), b(out[i].substr(out[i].find(']') + 1));
+        std::string type, code, value, type2, code2, value2;
+        a >> type >> code >> value;
         b >> type2 >> code2 >> value2;
         const auto hex = [](const std::string& v) {
             return static_cast<double>(static_cast<int32_t>(std::stoul(v, nullptr, 16)));
@@ -227,7 +229,7 @@ std::vector<std::vector<frame>> frames_of(const std::string& input, const std::s
             f.out_y = hex(value2);
             moved = true;
         } else if (code == "SYN_REPORT" && moved) {
-            f.t_ms = t * 1000;
+            f.t_ms = static_cast<double>(sec * 1000000 + usec) / 1000;
             strokes.back().push_back(f);
             moved = false;
         } else if (code == "BTN_TOUCH" && value == "UP") {
@@ -258,7 +260,7 @@ std::vector<std::vector<truth_row>> truth_of(const std::string& text) {
         long long sec = 0, usec = 0;
         double x = 0, y = 0;
         EXPECT_EQ(std::sscanf(line.c_str(), "%lld,%lld,%lf,%lf", &sec, &usec, &x, &y), 4);
-        strokes.back().push_back({static_cast<double>(sec) * 1000 + static_cast<double>(usec) / 1000, x, y});
+        strokes.back().push_back({static_cast<double>(sec * 1000000 + usec) / 1000, x, y});
     }
     if (strokes.back().empty()) {
         strokes.pop_back();

@@ -57,7 +57,10 @@ bool read_truth(const std::string& text, std::vector<truth_stroke>& out, int& li
             error = "sec and usec must be whole numbers, usec from 0 to 999999";
             return false;
         }
-        const double t_ms = field[0] * 1000 + field[1] / 1000;
+        // In whole microseconds first, as the frames' times are: equal times compare equal.
+        const double t_ms =
+            static_cast<double>(static_cast<int64_t>(field[0]) * 1000000 + static_cast<int64_t>(field[1])) /
+            1000;
         if (!open.empty() && t_ms <= open.back().t_ms) {
             error = "the time does not increase within the stroke";
             return false;
@@ -111,7 +114,7 @@ double best_shift(const std::vector<shifted_point>& points) {
     double best = 0;
     double best_error = std::numeric_limits<double>::infinity();
     for (int k = 0; k <= 1200; ++k) {
-        const double shift = -40 + 0.1 * k;
+        const double shift = static_cast<double>(k - 400) / 10;  // exact tenths of a ms
         double sum = 0;
         for (const shifted_point& p : points) {
             sum += workbench::length(p.p - truth_at(*p.truth, p.t_ms - shift));
@@ -195,10 +198,11 @@ bool at_rest(const truth_stroke& s, double t_ms, vec& point) {
     return true;
 }
 
-// The true speed between the last true sample before t and the truth at t.
+// The true speed between the last true sample before t (by more than half
+// a microsecond) and the truth at t.
 double true_speed(const truth_stroke& s, double t_ms, double density) {
-    const auto after = std::lower_bound(
-        s.begin(), s.end(), t_ms, [](const truth_point& p, double t) { return p.t_ms < t; });
+    const auto after = std::lower_bound(s.begin(), s.end(), t_ms - 0.0005,
+                                        [](const truth_point& p, double t) { return p.t_ms < t; });
     if (after == s.begin()) {
         return 0;
     }
@@ -347,7 +351,7 @@ bool truth_figures_of(workbench::stroke_reader& strokes, double density,
         if (s.samples.empty()) {
             continue;
         }
-        const double t0 = static_cast<double>(s.samples.front().time_us) / 1000;
+        const int64_t t0_us = s.samples.front().time_us;
         const workbench::stroke_frames f = workbench::frames_of(s);
         const size_t stroke_first = frames.size();
         for (const workbench::frame_point& p : f) {
@@ -356,7 +360,7 @@ bool truth_figures_of(workbench::stroke_reader& strokes, double density,
             }
             ++out.frames;
             truth_frame t;
-            t.t_ms = t0 + p.t_ms;
+            t.t_ms = static_cast<double>(t0_us + std::llround(p.t_ms * 1000)) / 1000;
             t.raw = p.raw;
             t.output = p.output;
             t.prediction_on = common_latency_ms > 0 || p.prediction_on;

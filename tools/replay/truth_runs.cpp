@@ -1,5 +1,7 @@
 #include "truth_runs.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "frames.h"
@@ -29,15 +31,15 @@ bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::st
         std::vector<std::vector<std::string>> strokes;
         for (const workbench::stroke& s : r.strokes) {
             std::vector<std::string> cells;
-            const double t0 =
-                s.samples.empty() ? 0 : static_cast<double>(s.samples.front().time_us) / 1000;
+            const int64_t t0_us = s.samples.empty() ? 0 : s.samples.front().time_us;
             for (const workbench::frame_point& f : workbench::frames_of(s)) {
-                const panel::truth_stroke* at = panel::truth_stroke_at(truth, t0 + f.t_ms);
+                const double t_ms = static_cast<double>(t0_us + std::llround(f.t_ms * 1000)) / 1000;
+                const panel::truth_stroke* at = panel::truth_stroke_at(truth, t_ms);
                 if (at == nullptr) {
                     cells.emplace_back(",,");
                     continue;
                 }
-                const workbench::vec p = panel::truth_at(*at, t0 + f.t_ms);
+                const workbench::vec p = panel::truth_at(*at, t_ms);
                 char text[64];
                 std::snprintf(text, sizeof text, ",%.3f,%.3f", p.x, p.y);
                 cells.emplace_back(text);
