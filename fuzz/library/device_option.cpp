@@ -6,11 +6,12 @@
 #include <random>
 
 #include "quillon_host/touch_driver.h"
+#include "tuning/device_record.h"
 
 namespace fuzz {
 namespace {
 
-using quillon_host::TOUCH_RECORD_FIELDS;
+constexpr int TOUCH_RECORD_FIELDS = RECORD_FIELDS;
 
 bool parse_fields(const char* text, int32_t fields[TOUCH_RECORD_FIELDS]) {
     for (int i = 0; i < TOUCH_RECORD_FIELDS; ++i) {
@@ -36,11 +37,12 @@ void seeded_fields(unsigned long seed, int32_t fields[TOUCH_RECORD_FIELDS]) {
     std::mt19937 draw(static_cast<std::mt19937::result_type>(seed));
     const auto below = [&draw](uint32_t n) { return static_cast<int32_t>(draw() % n); };
     std::memcpy(fields, quillon_host::default_touch_record, sizeof(int32_t) * TOUCH_RECORD_FIELDS);
-    fields[0] = below(8) == 0 ? below(3) * 2 : 1;
+    fields[RECORD_ENABLE] = below(8) == 0 ? below(3) * 2 : 1;
     const int32_t densities[] = {146, 1, 40, 400, 1000, 5000, 40000, 0, -146};
-    fields[1] = densities[below(sizeof densities / sizeof densities[0])];
-    for (int row = 0; row < 3; ++row) {
-        int32_t* w = &fields[2 + 4 * row];
+    fields[RECORD_DENSITY] = densities[below(sizeof densities / sizeof densities[0])];
+    static_assert(RECORD_ROW_WEIGHTS == 4, "three weights drawn, the fourth makes up the row");
+    for (int row = 0; row < RECORD_WEIGHT_ROWS; ++row) {
+        int32_t* w = &fields[record_weight_at(row, 0)];
         int32_t left = 100;
         for (int j = 0; j < 3; ++j) {
             w[j] = below(4) == 0 ? below(61) - 20 : below(static_cast<uint32_t>(left < 0 ? 1 : left + 1));
@@ -48,7 +50,8 @@ void seeded_fields(unsigned long seed, int32_t fields[TOUCH_RECORD_FIELDS]) {
         }
         w[3] = below(6) == 0 ? left + 1 : left;
     }
-    int32_t* v = &fields[14];
+    static_assert(RECORD_THRESHOLD_COUNT == 3, "three thresholds drawn");
+    int32_t* v = &fields[RECORD_THRESHOLDS];
     v[0] = below(40);
     v[1] = v[0] + below(60);
     v[2] = v[1] + below(80) + (below(6) == 0 ? -40 : 1);

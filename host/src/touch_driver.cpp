@@ -12,9 +12,15 @@
 #include <mutex>
 #include <set>
 
+#include "pipeline/device_params.h"
 #include "quillon_host/touch_driver.h"
 
 namespace quillon_host {
+
+// The installed header states the record's size for programs that drive the
+// library without its sources; it is the library's record.
+static_assert(TOUCH_RECORD_FIELDS == RECORD_FIELDS && TOUCH_RECORD_BYTES == RECORD_BYTES,
+              "the host driver answers with the library's device record");
 
 const int32_t default_touch_record[TOUCH_RECORD_FIELDS] = {
     1, 146, 10, 20, 30, 40, 10, 10, 20, 60, 0, 10, 20, 70, 10, 30, 40,
@@ -22,7 +28,7 @@ const int32_t default_touch_record[TOUCH_RECORD_FIELDS] = {
 
 namespace {
 
-constexpr unsigned long touch_params_request = 0xC0444102ul;
+constexpr unsigned long touch_params_request = TOUCH_PARAMS_IOCTL;
 
 std::mutex driver_mutex;
 touch_mode mode = touch_mode::absent;

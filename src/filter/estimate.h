@@ -6,13 +6,11 @@
 #define QUILLON_FILTER_ESTIMATE_H
 
 #include "arith/convert.h"
-#include "arith/convert_in_range.h"
 #include "arith/int32.h"
 #include "filter/filter_state.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
 #include "shared/density.h"
-#include "shared/inline.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "filter/filter_window.h"
 #include "log/log.h"
 #include "shared/density.h"
-#include "shared/inline.h"
 
 namespace {
 

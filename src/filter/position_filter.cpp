@@ -11,8 +11,8 @@
 #include "filter/intervals.h"
 #include "filter/speed_class.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "shared/event_codes.h"
-#include "shared/inline.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ __attribute__((noinline)) void filter_sample_after_change(filter_axis_history& h
 
 template <bool Traced>
 void filter_coordinate(int axis, filter_axis_history& h, input_event* event) {
-    trace_event_at<Traced>("before", axis, *event);
+    trace_event_at<Traced>(MSG_STAGE_FILTER_BEFORE, axis, *event);
     const uint32_t f_flag = h.filled;
     QTRACE_IF(Traced, ": f_flag:0x%x", f_flag);
     if (f_flag != HISTORY_FULL) {
@@ -99,7 +99,7 @@ void filter_coordinate(int axis, filter_axis_history& h, input_event* event) {
     } else {
         filter_sample_after_change<Traced>(h, event);
     }
-    trace_event_at<Traced>("after", axis, *event);
+    trace_event_at<Traced>(MSG_STAGE_FILTER_AFTER, axis, *event);
 }
 
 template void filter_coordinate<false>(int, filter_axis_history&, input_event*);

@@ -8,7 +8,6 @@
 #include "filter/filter_state.h"
 #include "filter/filter_window.h"
 #include "log/log.h"
-#include "shared/inline.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Everything that sizes, walks or checks velocity and w_velocity, in the
 // library and in its tools, takes the shape from here. Two outside contracts
 // are fixed at today's shape and say so where they are used: the driver's
-// 68-byte record (pipeline/device_params.h) and the table messages of
+// 68-byte record (tuning/device_record.h) and the table messages of
 // setQuillonPara (tuning/set_para.cpp).
 #ifndef QUILLON_FILTER_TABLE_SHAPE_H
 #define QUILLON_FILTER_TABLE_SHAPE_H

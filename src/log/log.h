@@ -11,10 +11,16 @@
 
 #include <cstdint>
 
+#include "log/messages.h"
 #include "quillon.h"
 #include "shared/event_gate.h"
 
 #define QUILLON_LOG_TAG "Quillon"
+
+// The stages of the event path are inlined into each of its two copies,
+// whatever the compiler's size heuristics say: their working values then
+// stay in registers instead of a struct in memory.
+#define EVENT_PATH_INLINE inline __attribute__((always_inline))
 
 // The trace switch is a bit of the event gate; setQuillonLogEnable writes it
 // from any thread.
@@ -48,9 +54,8 @@ inline char axis_letter(int axis) {
 // "-X:<stage>:type:..., time:<sec>.<usec, six digits>".
 template <bool Traced>
 inline void trace_event_at(const char* stage, int axis, const input_event& e) {
-    QTRACE_IF(Traced, "-%c:%s:type:%d, code:%d, value:%d, time:%ld.%06ld", axis_letter(axis), stage,
-              e.type, e.code, e.value, static_cast<long>(quillon_event_sec(e)),
-              static_cast<long>(quillon_event_usec(e)));
+    QTRACE_IF(Traced, MSG_EVENT_AT, axis_letter(axis), stage, e.type, e.code, e.value,
+              static_cast<long>(quillon_event_sec(e)), static_cast<long>(quillon_event_usec(e)));
 }
 
 #if defined(QUILLON_HOST_RESET)

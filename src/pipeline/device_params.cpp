@@ -2,12 +2,11 @@
 
 namespace {
 
-// Byte offsets in the driver's record.
-constexpr int WEIGHT_ROWS_AT = 8;
-constexpr int THRESHOLDS_AT = WEIGHT_ROWS_AT + 4 * TABLE_WEIGHTS;  // 56
-
-int32_t le32(const unsigned char* bytes) {
-    const uint32_t value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+// Field `field` of the record, little-endian.
+int32_t le32_field(const unsigned char* record, int field) {
+    const unsigned char* bytes = record + 4 * field;
+    const uint32_t value = static_cast<uint32_t>(bytes[0]) |
+                           (static_cast<uint32_t>(bytes[1]) << 8) |
                            (static_cast<uint32_t>(bytes[2]) << 16) |
                            (static_cast<uint32_t>(bytes[3]) << 24);
     return static_cast<int32_t>(value);
@@ -17,15 +16,15 @@ int32_t le32(const unsigned char* bytes) {
 
 touch_device_params decode_device_params(const unsigned char bytes[TOUCH_DEVICE_PARAMS_BYTES]) {
     touch_device_params params;
-    params.enable = le32(bytes + 0);
-    params.TOUCH_PIXEL_DENSITY = le32(bytes + 4);
-    for (int row = 0; row < SPEED_CLASSES; ++row) {
-        for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
-            params.w_w[row][j] = le32(bytes + WEIGHT_ROWS_AT + 4 * (WEIGHTS_PER_ROW * row + j));
+    params.enable = le32_field(bytes, RECORD_ENABLE);
+    params.pixel_density = le32_field(bytes, RECORD_DENSITY);
+    for (int row = 0; row < RECORD_WEIGHT_ROWS; ++row) {
+        for (int j = 0; j < RECORD_ROW_WEIGHTS; ++j) {
+            params.weight_rows[row][j] = le32_field(bytes, record_weight_at(row, j));
         }
     }
-    for (int i = 0; i < SPEED_CLASSES; ++i) {
-        params.VECLOCITY_THRESHOLD[i] = le32(bytes + THRESHOLDS_AT + 4 * i);
+    for (int k = 0; k < RECORD_THRESHOLD_COUNT; ++k) {
+        params.thresholds[k] = le32_field(bytes, record_threshold_at(k));
     }
     return params;
 }

@@ -4,6 +4,7 @@
 #include "filter/filter_tables.h"
 #include "filter/position_filter.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "pipeline/lifecycle.h"
 #include "pipeline/startup.h"
 #include "prediction/density_limits.h"
@@ -13,7 +14,6 @@
 #include "shared/density.h"
 #include "shared/event_codes.h"
 #include "shared/event_gate.h"
-#include "shared/inline.h"
 
 namespace {
 
@@ -27,15 +27,15 @@ bool first_call_starts_up() {
     if (started) {
         return true;
     }
-    QTRACE(" not  touch filter");
+    QTRACE(MSG_PASSING_THROUGH);
     return false;
 }
 
 // After a failed start-up every event is turned away with its two traces.
 void turn_away() {
     if (trace_on()) {
-        QTRACE_IF(true, ":filter is disable or not support:%d", device_enabled);
-        QTRACE_IF(true, " not  touch filter");
+        QTRACE_IF(true, MSG_TURNED_AWAY, device_enabled);
+        QTRACE_IF(true, MSG_PASSING_THROUGH);
     }
 }
 
@@ -83,7 +83,7 @@ void follow_lifecycle_untraced(const input_event* event) {
 void trace_output(const input_event* event) {
     int axis;
     if (axis_of_code(event->code, &axis)) {
-        trace_event_at<true>(" output", axis, *event);
+        trace_event_at<true>(MSG_STAGE_OUTPUT, axis, *event);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "filter/filter_state.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "prediction/prediction_state.h"
 #include "shared/event_gate.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 template <bool Traced>
 void trace_event(const input_event* event) {
-    QTRACE_IF(Traced, ":type:%d, code:%d, value:%d, time:%ld.%ld", event->type, event->code,
+    QTRACE_IF(Traced, MSG_EVENT_HEADER, event->type, event->code,
               event->value, static_cast<long>(quillon_event_sec(*event)),
               static_cast<long>(quillon_event_usec(*event)));
 }
@@ -34,21 +35,21 @@ void touch_down_reset() {
     gate_set(GATE_GESTURE);
     prediction_window_reset();
     prediction_stroke_reset();
-    QTRACE_IF(Traced, " Down");
+    QTRACE_IF(Traced, MSG_TOUCH_DOWN);
 }
 
 template <bool Traced>
 void touch_up_reset(const input_event* event) {
     end_gesture<Traced>(event);
     prediction_stroke_reset();
-    QTRACE_IF(Traced, " Up");
+    QTRACE_IF(Traced, MSG_TOUCH_UP);
 }
 
 // Like a touch-up, but the prediction's limits and per-stroke values stay.
 template <bool Traced>
 void further_contact_reset(const input_event* event) {
     end_gesture<Traced>(event);
-    QTRACE_IF(Traced, " multi-touch disable filter");
+    QTRACE_IF(Traced, MSG_FURTHER_CONTACT);
 }
 
 template void touch_down_reset<false>();

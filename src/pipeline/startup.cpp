@@ -10,11 +10,13 @@
 
 #include "filter/filter_tables.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "pipeline/device_params.h"
 #include "prediction/prediction_state.h"
 #include "shared/density.h"
 #include "shared/event_gate.h"
 #include "shared/version.h"
+#include "tuning/device_record.h"
 
 int32_t startup_attempted = 0;
 int32_t device_enabled = -1;
@@ -31,69 +33,52 @@ const char zephyr_platform[] = "qh2284";
 int read_device_params(touch_device_params* params) {
     const int fd = open(touch_device, O_RDWR);
     if (fd < 0) {
-        QERROR("Couldn't open '%s' (%s)", touch_device, strerror(errno));
+        QERROR(MSG_OPEN_FAILED, touch_device, strerror(errno));
         return -1;
     }
     // The driver fills the whole record; only what it returns is read.
     unsigned char record[TOUCH_DEVICE_PARAMS_BYTES];
     if (ioctl(fd, TOUCH_PARAMS_IOCTL, record) < 0) {
-        QERROR("ioctl error '%s' (%s)", touch_device, strerror(errno));
+        QERROR(MSG_IOCTL_FAILED, touch_device, strerror(errno));
         close(fd);
         return -1;
     }
     *params = decode_device_params(record);
-    if (params->enable != 1) {
-        QERROR("disable");
+    if (!record_enables(params->enable)) {
+        QERROR(MSG_DISABLED);
         close(fd);
         return -1;
     }
     return fd;
 }
 
-// Compared as unsigned numbers, as the driver means them.
-bool thresholds_ascending(const touch_device_params& params) {
-    for (int i = 1; i < SPEED_CLASSES; ++i) {
-        const uint32_t lower = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[i - 1]);
-        const uint32_t higher = static_cast<uint32_t>(params.VECLOCITY_THRESHOLD[i]);
-        if (!(lower < higher)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The four-weight messages and sum below print and add one row of the
-// driver's record, whose rows have four weights (see device_params.h).
-static_assert(WEIGHTS_PER_ROW == 4, "the row messages print four weights");
+// The four-weight message below prints one row of the
+// driver's record, whose rows have four weights (see tuning/device_record.h).
+static_assert(RECORD_ROW_WEIGHTS == 4, "the row messages print four weights");
 
 // Installs every weight row that sums to 100 percent and the thresholds when
 // they rise strictly, into the active tables and their restore copies.
 void install_filter_tables(const touch_device_params& params) {
     change_filter_tables([&params] {
         for (int row = 0; row < SPEED_CLASSES; ++row) {
-            const int32_t* w = params.w_w[row];
-            QERROR(" param:filter.w_w[%d]:%d,%d,%d,%d", row, w[0], w[1], w[2], w[3]);
-            QERROR(" param:filter.VECLOCITY_THRESHOLD[%d]:%d", row,
-                   params.VECLOCITY_THRESHOLD[row]);
-            uint32_t sum = 0;
-            for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
-                sum += static_cast<uint32_t>(w[j]);
-            }
-            if (sum == 100u) {
-                for (int j = 0; j < WEIGHTS_PER_ROW; ++j) {
+            const int32_t* w = params.weight_rows[row];
+            QERROR(MSG_PARAM_ROW, row, w[0], w[1], w[2], w[3]);
+            QERROR(MSG_PARAM_THRESHOLD, row, params.thresholds[row]);
+            if (weight_row_accepted(w)) {
+                for (int j = 0; j < RECORD_ROW_WEIGHTS; ++j) {
                     const float weight = static_cast<float>(w[j]) / 100.0f;
-                    QERROR(" param:filter.w_w[%d][%d]:%f", row, j, static_cast<double>(weight));
+                    QERROR(MSG_PARAM_WEIGHT, row, j, static_cast<double>(weight));
                     w_velocity[row][j] = weight;
                     default_w_velocity[row][j] = weight;
                 }
             } else {
-                QERROR(" param:filter.w_w is not fitable:");
+                QERROR(MSG_PARAM_ROW_REFUSED);
             }
-            if (thresholds_ascending(params)) {
-                velocity[row] = params.VECLOCITY_THRESHOLD[row];
-                default_velocity[row] = params.VECLOCITY_THRESHOLD[row];
+            if (thresholds_accepted(params.thresholds)) {
+                velocity[row] = params.thresholds[row];
+                default_velocity[row] = params.thresholds[row];
             } else {
-                QERROR(" param:filter.VECLOCITY_THRESHOLD is not fitable:");
+                QERROR(MSG_PARAM_THRESHOLDS_REFUSED);
             }
         }
         return true;
@@ -108,7 +93,7 @@ void apply_platform_level() {
     if (strcmp(value, zephyr_platform) != 0) {
         return;
     }
-    QERROR("plat:%s", value);
+    QERROR(MSG_PLATFORM, value);
     memset(value, 0, sizeof value);
     property_get("sys.input.TouchZephyrLevel", value, "");
     int32_t level = 2;
@@ -136,15 +121,15 @@ bool load_device_params() {
     if (fd < 0) {
         return false;
     }
-    set_touch_pixel_density(params.TOUCH_PIXEL_DENSITY);
+    set_touch_pixel_density(params.pixel_density);
     device_enabled = params.enable;
     gate_clear(GATE_PASSIVE);
     install_filter_tables(params);
-    QERROR(" param: TOUCH_PIXEL_DENSITY:%d, enable status:%d", params.TOUCH_PIXEL_DENSITY,
+    QERROR(MSG_PARAM_DENSITY, params.pixel_density,
            params.enable);
     close(fd);
     apply_platform_level();
-    QERROR(":init success version:%s, latency_custom: %f, zephyr_enable:%d", version,
+    QERROR(MSG_INIT_SUCCESS, version,
            latency_custom.load(std::memory_order_relaxed),
            zephyr_enabled());
     return true;

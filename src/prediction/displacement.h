@@ -10,13 +10,11 @@
 #include <cstdlib>
 
 #include "arith/convert.h"
-#include "arith/convert_likely.h"
 #include "arith/int32.h"
 #include "log/log.h"
 #include "prediction/prediction_state.h"
 #include "quillon.h"
 #include "shared/ema.h"
-#include "shared/inline.h"
 
 namespace {
 

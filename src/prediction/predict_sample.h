@@ -9,6 +9,7 @@
 
 #include "arith/int32.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "prediction/density_limits.h"
 #include "prediction/displacement.h"
 #include "prediction/prediction_state.h"
@@ -17,7 +18,6 @@
 #include "quillon.h"
 #include "shared/event_codes.h"
 #include "shared/history_ring.h"
-#include "shared/inline.h"
 
 namespace {
 
@@ -139,9 +139,9 @@ template <bool Traced>
 EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) {
     prediction_axis_history& h = predict_history[axis];
     if (Traced) {
-        trace_event_at<true>("predic before", axis, *event);
+        trace_event_at<true>(MSG_STAGE_PREDICTION_BEFORE, axis, *event);
         predict_uncarried<true>(h, axis, event, counter);
-        trace_event_at<true>("predic after", axis, *event);
+        trace_event_at<true>(MSG_STAGE_PREDICTION_AFTER, axis, *event);
     } else if (h.carried != 0) {
         // Carried speeds stand only in a full history: the commonest case
         // is told by one test.

@@ -16,7 +16,6 @@
 #include "quillon.h"
 #include "shared/density.h"
 #include "shared/history_ring.h"
-#include "shared/inline.h"
 
 // The intervals between the samples of a full history.
 enum { HISTORY_INTERVALS = HISTORY_SLOTS - 1 };

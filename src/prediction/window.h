@@ -14,7 +14,6 @@
 #include "prediction/speeds.h"
 #include "quillon.h"
 #include "shared/ema.h"
-#include "shared/inline.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "filter/filter_tables.h"
 #include "log/log.h"
+#include "log/messages.h"
 #include "tuning/tuning_rules.h"
 
 namespace {
@@ -22,7 +23,7 @@ void report_row(const char* format, int r, const float* w) {
 }
 
 void report_tables(const char* when, int32_t phase, int32_t pointCount) {
-    QERROR("%s phase:%d, pointCount:%d, velocity:%d, %d, %d", when, phase, pointCount, velocity[0],
+    QERROR(MSG_PARA_TABLES, when, phase, pointCount, velocity[0],
            velocity[1], velocity[2]);
     for (int r = 0; r < SPEED_CLASSES; ++r) {
         report_row("WW[%d]: %f,%f,%f,%f", r, w_velocity[r]);

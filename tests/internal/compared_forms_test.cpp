@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "arith/convert.h"
-#include "arith/convert_likely.h"
 #include "prediction/density_limits.h"
 
 namespace {

@@ -8,6 +8,11 @@
 //   filtered    some strokes are filtered, others not, and the table says which
 //   predicted   the last run predicts: its prediction error over time and its
 //               histogram are drawn
+//   latency     the page scores the runs at one common latency: a table with
+//               one output error marked best
+//   truth       the page has figures against a true path: a verdict per
+//               threshold per run (0.5 mm at rest, 1 mm across, 6 ms added
+//               lag), and the table of those figures in px and mm
 // Saves a screenshot of the top of each page next to it (PAGE.png).
 //   node tool_report_check.cjs NODE_MODULES RUNS PAGE EXPECT [RUNS PAGE EXPECT]...
 // Exits with 77 (skipped) when no chromium is on PATH.
@@ -85,6 +90,34 @@ runChecks(modules, executablePath, 'reports of real recordings: all checks passe
         check(counts.length === 1 && counts[0]['run' + (runs - 1)] > 30,
               `${name}: the ${v} view draws the predicting run (${JSON.stringify(counts)})`);
       }
+    }
+    if (expect.includes('latency')) {
+      const marked = await page.locator('table.latency td.better').allTextContents();
+      check(marked.length === 1 && /^\u2713 \d+\.\d\d \/ /.test(marked[0]),
+            `${name}: one output error at the common latency is marked best (${marked})`);
+      const heads = await page.locator('table.latency th.value').allTextContents();
+      check(heads.length === runs, `${name}: a column per run at the common latency (${heads})`);
+    }
+    if (expect.includes('truth')) {
+      const verdicts = await page.locator('ul.verdicts li').allTextContents();
+      check(verdicts.length === 3 * runs, `${name}: three verdicts per run (${verdicts.length})`);
+      const pattern = [/at rest: output \d+\.\d\d mm RMS from the resting finger \(raw \d+\.\d\d mm\): (within|over) 0\.5 mm$/,
+                       /moving: 95 % of frames within \d+\.\d\d mm across the true path \(raw \d+\.\d\d mm\): (within|over) 1\.0 mm$/,
+                       /lag: (adds|runs) \d+\.\d ms .* (within|over) 6 ms$/];
+      for (let i = 0; i < verdicts.length; ++i) {
+        check(pattern[i % 3].test(verdicts[i]), `${name}: verdict ${i} reads "${verdicts[i]}"`);
+      }
+      const classes = await page.locator('ul.verdicts li').evaluateAll((items) => items.map((li) => li.className));
+      check(classes.every((c, i) => c === (/: within /.test(verdicts[i]) ? 'within' : 'over')),
+            `${name}: each verdict is marked within or over (${classes})`);
+      const labels = await page.locator('table.truth td.label').allTextContents();
+      for (const label of ['output RMS distance (px / mm)', 'raw RMS distance (px / mm)', 'lag, output / raw (ms)',
+                           'across p95, output / raw (mm)']) {
+        check(labels.includes(label), `${name}: the truth table has "${label}"`);
+      }
+      const sections = await page.locator('table.truth tr.section').allTextContents();
+      check(sections.some((t) => /threshold 0\.5 mm/.test(t)) && sections.some((t) => /6 ms added lag/.test(t)),
+            `${name}: the truth table states its thresholds (${sections})`);
     }
     for (const p of problems) check(false, `${name}: ${p}`);
     await page.close();

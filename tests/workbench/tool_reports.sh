@@ -1,7 +1,8 @@
 #!/bin/sh
 # Report pages of real recordings, written by quillon-replay and opened in
-# headless Chromium. The bundled set: the libinput record sample, and two
-# and three prediction levels of the bundled swipes overlaid. The shared
+# headless Chromium. The bundled set: the libinput record sample, two and
+# three prediction levels of the bundled swipes overlaid, and a simulated
+# panel's strokes with the figures against their true path. The shared
 # set: the tablet recording the library leaves alone, the recording whose
 # strokes it filters only in part, and an evemu recording with the
 # prediction on; without those recordings it skips (exit 77) and says which
@@ -36,5 +37,13 @@ fi
   --report "$folder/compare.html" recordings/slow-swipe.txt > /dev/null)
 "$replay" --log /dev/null --compare-levels 0 2 3 --report "$folder/compare3.html" \
   "$recordings/fast-swipe.txt" > /dev/null
+# A simulated panel with its true path: the figures against the truth.
+printf '%s\n' '{"density_px_per_cm": 146, "interval_ms": {"median": 8, "p5": 7.7, "p95": 8.3},' \
+  ' "still_noise_px": {"x": {"sigma": 1.5, "ar1": 0.4}, "y": {"sigma": 1.5, "ar1": 0.4}}}' \
+  > "$folder/panel.json"
+"$replay" --simulate "$folder/panel.json" --seed 2 --truth-out "$folder/truth.csv" \
+  > "$folder/synthetic.txt"
+"$replay" --log /dev/null --compare-levels 0 2 --latency 20 --truth "$folder/truth.csv" \
+  --report "$folder/truth.html" "$folder/synthetic.txt" > /dev/null
 exec "$node" "$check" "$modules" 1 "$folder/libinput.html" - 2 "$folder/compare.html" - \
-  3 "$folder/compare3.html" predicted
+  3 "$folder/compare3.html" predicted 2 "$folder/truth.html" predicted,truth,latency

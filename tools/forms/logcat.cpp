@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "forms/numbers.h"
+#include "log/messages.h"
+#include "tuning/device_record.h"
 #include "tuning/tuning_rules.h"
 
 namespace replay {
@@ -14,7 +16,7 @@ namespace {
 const char library_tag[] = "Quillon";
 const char beginning_banner[] = "--------- ";
 // Each event after a failed start-up.
-const char gate_message[] = ":filter is disable or not support:";
+const char gate_message[] = MSG_TURNED_AWAY_HEAD;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -465,10 +467,13 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
     int32_t a = 0;
     int32_t b = 0;
     const bool begins = phase_ == phase::before_startup;
-    const bool absent = msg.substr(0, 15) == "Couldn't open '";
-    const bool failure = absent || msg.substr(0, 13) == "ioctl error '" || msg == "disable";
-    const bool param = s.substr(0, 7) == " param:";
-    const bool platform = s.substr(0, 5) == "plat:";
+    const auto begins_with = [msg](std::string_view head) {
+        return msg.substr(0, head.size()) == head;
+    };
+    const bool absent = begins_with(MSG_OPEN_FAILED_HEAD);
+    const bool failure = absent || begins_with(MSG_IOCTL_FAILED_HEAD) || msg == MSG_DISABLED;
+    const bool param = begins_with(MSG_PARAM_HEAD);
+    const bool platform = begins_with(MSG_PLATFORM_HEAD);
     const bool done = s.substr(0, 21) == ":init success version";
     if (!failure && !param && !platform && !done) {
         taken = false;
@@ -491,7 +496,7 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
     }
     if (failure) {
         capture_startup& st = out_.startup;
-        if (msg == "disable") {
+        if (msg == MSG_DISABLED) {
             st.device = capture_device::disabled;
         } else {
             st.device = absent ? capture_device::absent : capture_device::ioctl_error;
@@ -508,45 +513,45 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
         return true;
     }
     if (platform) {
-        out_.startup.platform = std::string(msg.substr(5));
+        out_.startup.platform = std::string(msg.substr(sizeof MSG_PLATFORM_HEAD - 1));
         platform_seen_ = true;
         return true;
     }
     int32_t* record = out_.startup.record;
     s = msg;
-    if (take(s, " param:filter.w_w[") && take_int(s, a) && a >= 0 && a < SPEED_CLASSES &&
+    if (take(s, MSG_PARAM_ROW_HEAD) && take_int(s, a) && a >= 0 && a < RECORD_WEIGHT_ROWS &&
         take(s, "]:")) {
-        int32_t w[WEIGHTS_PER_ROW];
+        int32_t w[RECORD_ROW_WEIGHTS];
         bool ok = true;
-        for (int j = 0; j < WEIGHTS_PER_ROW && ok; ++j) {
+        for (int j = 0; j < RECORD_ROW_WEIGHTS && ok; ++j) {
             ok = (j == 0 || take(s, ",")) && take_int(s, w[j]);
         }
         if (!ok || !s.empty()) {
             return fail(line, "unreadable start-up message " + quoted(msg));
         }
-        std::copy(w, w + WEIGHTS_PER_ROW, record + 2 + a * WEIGHTS_PER_ROW);
+        std::copy(w, w + RECORD_ROW_WEIGHTS, record + record_weight_at(a, 0));
         startup_seen_ |= 1u << a;
         return true;
     }
     s = msg;
-    if (take(s, " param:filter.VECLOCITY_THRESHOLD[") && take_int(s, a) && a >= 0 &&
-        a < SPEED_CLASSES && take(s, "]:") && take_int(s, b) && s.empty()) {
-        record[2 + TABLE_WEIGHTS + a] = b;
+    if (take(s, MSG_PARAM_THRESHOLD_HEAD) && take_int(s, a) && a >= 0 &&
+        a < RECORD_THRESHOLD_COUNT && take(s, "]:") && take_int(s, b) && s.empty()) {
+        record[record_threshold_at(a)] = b;
         startup_seen_ |= 8u << a;
         return true;
     }
     s = msg;
-    if (take(s, " param: TOUCH_PIXEL_DENSITY:") && take_int(s, a) &&
-        take(s, ", enable status:") && take_int(s, b) && s.empty()) {
-        record[0] = b;
-        record[1] = a;
+    if (take(s, MSG_PARAM_DENSITY_HEAD) && take_int(s, a) && take(s, MSG_PARAM_DENSITY_ENABLE) &&
+        take_int(s, b) && s.empty()) {
+        record[RECORD_ENABLE] = b;
+        record[RECORD_DENSITY] = a;
         startup_seen_ |= 64;
         return true;
     }
     // The weights one by one and the refusals follow from the record.
     s = msg;
-    if (take(s, " param:filter.w_w[") || msg == " param:filter.w_w is not fitable:" ||
-        msg == " param:filter.VECLOCITY_THRESHOLD is not fitable:") {
+    if (take(s, MSG_PARAM_ROW_HEAD) || msg == MSG_PARAM_ROW_REFUSED ||
+        msg == MSG_PARAM_THRESHOLDS_REFUSED) {
         return true;
     }
     return fail(line, "unreadable start-up message " + quoted(msg));
@@ -557,8 +562,8 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
         return fail(line, "a trace while the traces are off: lines dropped or out of order");
     }
     if (reset_pending_) {
-        const bool up = msg == " Up";
-        if (!up && msg != " multi-touch disable filter") {
+        const bool up = msg == MSG_TOUCH_UP;
+        if (!up && msg != MSG_FURTHER_CONTACT) {
             return fail(reset_line_, "this message is not followed by \" Up\" or \" multi-touch "
                                      "disable filter\" (lines dropped)");
         }
@@ -571,8 +576,8 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
     document_event ev;
     size_t value_at = 0;
     size_t value_length = 0;
-    const bool predicted = axis_trace(msg, "predic before", axis, fields);
-    const bool filtered = !predicted && axis_trace(msg, "before", axis, fields);
+    const bool predicted = axis_trace(msg, MSG_STAGE_PREDICTION_BEFORE, axis, fields);
+    const bool filtered = !predicted && axis_trace(msg, MSG_STAGE_FILTER_BEFORE, axis, fields);
     if (predicted || filtered) {
         if (!take_event_fields(fields, ev, value_at, value_length)) {
             return fail(line, "unreadable trace " + quoted(msg));
@@ -590,7 +595,7 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
         open_filtered_ = open_filtered_ || filtered;
         return true;
     }
-    if (axis_trace(msg, " output", axis, fields)) {
+    if (axis_trace(msg, MSG_STAGE_OUTPUT, axis, fields)) {
         if (!take_event_fields(fields, ev, value_at, value_length)) {
             return fail(line, "unreadable trace " + quoted(msg));
         }
@@ -620,11 +625,11 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
         return true;
     }
     std::string_view s = msg;
-    if (msg == " Down") {
+    if (msg == MSG_TOUCH_DOWN) {
         add_event(line, key_event(EV_KEY, BTN_TOUCH, 1), false, false);
         return true;
     }
-    if (take(s, ":type:")) {
+    if (take(s, MSG_EVENT_HEADER_HEAD)) {
         s = msg.substr(1);
         if (!take_event_fields(s, ev, value_at, value_length)) {
             return fail(line, "unreadable trace " + quoted(msg));
@@ -642,7 +647,7 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
             add_event(line, key_event(EV_SYN, SYN_REPORT, 0), false, false);
             return true;
         }
-        if (msg == " not  touch filter") {
+        if (msg == MSG_PASSING_THROUGH) {
             return true;
         }
     }
@@ -654,7 +659,7 @@ bool rebuilder::message(long line, char priority, std::string_view msg) {
     out_.messages.push_back({line, priority, std::string(msg)});
     std::string_view s = msg;
     int32_t n = 0;
-    if (take(s, "setQuillon LOG Enable prameter: ")) {
+    if (take(s, MSG_LOG_ENABLE_HEAD)) {
         if (!take_int(s, n) || !s.empty()) {
             return fail(line, "unreadable message " + quoted(msg));
         }
@@ -674,9 +679,11 @@ bool rebuilder::message(long line, char priority, std::string_view msg) {
         add_call(line, tuning_kind::log_enable, n);
         return true;
     }
-    if (take(s, "setZephyrLevel latency_custom: ")) {
-        const size_t level = msg.rfind(", level:");
-        s = level == std::string_view::npos ? std::string_view() : msg.substr(level + 8);
+    if (take(s, MSG_ZEPHYR_LEVEL_HEAD)) {
+        const size_t level = msg.rfind(MSG_ZEPHYR_LEVEL_LEVEL);
+        s = level == std::string_view::npos
+                ? std::string_view()
+                : msg.substr(level + sizeof MSG_ZEPHYR_LEVEL_LEVEL - 1);
         if (!take_int(s, n) || !s.empty()) {
             return fail(line, "unreadable message " + quoted(msg));
         }
@@ -693,7 +700,7 @@ bool rebuilder::message(long line, char priority, std::string_view msg) {
         add_call(line, tuning_kind::zephyr_level, n);
         return true;
     }
-    if (msg.substr(0, 12) == "before phase") {
+    if (msg.substr(0, sizeof MSG_PARA_BEFORE_HEAD - 1) == MSG_PARA_BEFORE_HEAD) {
         return fail(line, "a setQuillonPara call: its arguments are not in the log, so the "
                           "events after it cannot be replayed");
     }

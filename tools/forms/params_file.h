@@ -8,14 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "filter/table_shape.h"
+#include "tuning/device_record.h"
 
 namespace replay {
 
-// Enable and density, then a weight row and a threshold per speed class:
-// the record follows the library's table shape.
-constexpr int record_fields = 2 + TABLE_WEIGHTS + SPEED_CLASSES;
-static_assert(record_fields == 17, "the record's text form has 17 numbers");
+constexpr int record_fields = RECORD_FIELDS;
 
 // What the reader takes at most: a longer file or token is refused
 // (a device such as /dev/zero would otherwise be read for ever).

@@ -23,6 +23,8 @@ const char usage_synopsis[] =
 namespace {
 
 const char usage_intro[] =
+    "       quillon-replay --fit-panel REC [--density PX_PER_CM]\n"
+    "       quillon-replay --simulate MODEL [--seed N] --truth-out FILE [--human-strokes FILE]\n"
     "Runs a recording (INPUT, or standard input) through libquillon event by event and\n"
     "writes it back with the library's values, in its own form: getevent -t or -lt,\n"
     "evemu-record, or libinput record YAML (told from the content).\n";
@@ -30,7 +32,8 @@ const char usage_intro[] =
 enum id {
     params, no_device, ioctl_error, prop, zephyr_level, trace, log, log_format, device, stats,
     report, export_frames, stats_json, reference, compare, compare_levels, progress, no_progress,
-    copy_limit, check_log, help, version,
+    copy_limit, check_log, truth, latency, panel, fit_panel, density, simulate, seed, truth_out,
+    human_strokes, help, version,
 };
 
 using cli::takes;
@@ -95,6 +98,34 @@ const cli::option table[] = {
      "library's traces, replay them and compare every message with the\n"
      "device's: the first difference, or \"agrees: N events, M messages\"",
      0, "a file name"},
+    {truth, "truth", takes::value, "FILE",
+     "with the workbench, figures against the true path of a truth CSV\n"
+     "(sec,usec,x,y): at rest, moving, prediction, with verdicts",
+     0, "a value"},
+    {latency, "latency", takes::value, "MS",
+     "with the workbench, score every run against the finger MS later,\n"
+     "beside no prediction and the raw input, the best marked",
+     0, "a value"},
+    {panel, "panel", takes::value, "MODEL",
+     "with the workbench, a finger is still within 6 sigma of the panel\n"
+     "model's still noise (at least 0.05 cm)",
+     0, "a value"},
+    {fit_panel, "fit-panel", takes::value, "REC",
+     "fit a panel model (timing, noise at rest and moving, step, density)\n"
+     "to a recording and write it as JSON on standard output",
+     0, "a value"},
+    {density, "density", takes::value, "D",
+     "px/cm for --fit-panel when the recording gives no resolution\n"
+     "(default 146, with a warning)",
+     0, "a value"},
+    {simulate, "simulate", takes::value, "MODEL",
+     "write a synthetic getevent recording of every kind of stroke from a\n"
+     "panel model on standard output, its true path to --truth-out FILE;\n"
+     "--seed N (default 1), --human-strokes FILE adds human paths",
+     0, "a value"},
+    {seed, "seed", takes::value, nullptr, nullptr, 0, "a value"},
+    {truth_out, "truth-out", takes::value, nullptr, nullptr, 0, "a value"},
+    {human_strokes, "human-strokes", takes::value, nullptr, nullptr, 0, "a value"},
     cli::paragraph(
         "INPUT may also be such a capture: its rebuilt events are replayed, and the figures take\n"
         "the device's output from its output traces.\n"
@@ -248,6 +279,24 @@ bool apply(reading& r, int which, const std::string& value, std::string& error) 
             }
             return true;
         case check_log: parsed.check_log_path = value; return true;
+        case truth: parsed.truth_path = value; return true;
+        case latency: {
+            float ms = 0;
+            if (parse_float(value, ms) != number_status::ok || !(ms > 0) || ms > 1000) {
+                error = "--latency needs milliseconds above 0 (at most 1000), got " +
+                        quoted(value);
+                return false;
+            }
+            parsed.common_latency_ms = static_cast<double>(ms);
+            return true;
+        }
+        case panel: parsed.panel_path = value; return true;
+        case fit_panel: parsed.fit_panel_path = value; return true;
+        case density: parsed.density = value; return true;
+        case simulate: parsed.simulate_path = value; return true;
+        case seed: parsed.seed = value; return true;
+        case truth_out: parsed.truth_out_path = value; return true;
+        case human_strokes: parsed.human_strokes_path = value; return true;
         case help: parsed.help = true; return true;
         case version: parsed.version = true; return true;
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "replay/args.h"
@@ -19,6 +20,7 @@
 #include "forms/devices.h"
 #include "files/output_file.h"
 #include "forms/params_file.h"
+#include "replay/panel_commands.h"
 #include "replay_core/progress.h"
 #include "workbench/reference_runs.h"
 #include "files/temporary_file.h"
@@ -211,6 +213,33 @@ int main(int argc, char** argv) {
         !workbench::check_standard_input(options, options.input_path, error)) {
         return cli::refuse("quillon-replay", cli::refusal{error, false}, replay::usage_synopsis);
     }
+    if ((options.simulate_path.empty() &&
+         (options.seed != "1" || !options.truth_out_path.empty() ||
+          !options.human_strokes_path.empty())) ||
+        (options.fit_panel_path.empty() && !options.density.empty())) {
+        std::fprintf(stderr, "quillon-replay: --seed, --truth-out and --human-strokes go with "
+                             "--simulate, --density with --fit-panel\n%s",
+                     replay::usage_synopsis);
+        return 2;
+    }
+    if (!options.fit_panel_path.empty()) {
+        return replay::fit_panel_command(options);
+    }
+    if (!options.simulate_path.empty()) {
+        return replay::simulate_command(options);
+    }
+    for (const auto& [given, name] :
+         {std::pair<bool, const char*>{!options.truth_path.empty(), "--truth"},
+          std::pair<bool, const char*>{options.common_latency_ms > 0, "--latency"},
+          std::pair<bool, const char*>{!options.panel_path.empty(), "--panel"}}) {
+        if (given && !options.stats && options.report_path.empty() &&
+            options.export_path.empty() && options.stats_json_path.empty()) {
+            std::fprintf(stderr, "quillon-replay: %s needs --stats, --stats-json, --export or "
+                                 "--report to show its figures\n%s",
+                         name, replay::usage_synopsis);
+            return 2;
+        }
+    }
 
     // Everything that can be refused is checked before the library runs.
     std::vector<replay::run_plan> plans;
@@ -250,6 +279,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> params_paths = options.compare_params;
     if (options.device == replay::device_choice::params_file) {
         params_paths.push_back(options.params_path);
+    }
+    for (const std::string* read : {&options.truth_path, &options.panel_path}) {
+        params_paths.push_back(*read);  // read too: never written over
     }
     for (const std::string& path : params_paths) {
         if (!path.empty() && replay::identity_of_path(path, identity)) {

@@ -12,6 +12,7 @@
 #include "quillon_host/log_sink.h"
 #include "quillon_host/properties.h"
 #include "quillon_host/touch_driver.h"
+#include "tuning/device_record.h"
 
 namespace replay {
 namespace {
@@ -73,9 +74,9 @@ void set_up_platform(const capture_startup& startup) {
             quillon_host::touch_set_record(startup.record);
             break;
         case capture_device::disabled: {
-            int32_t record[quillon_host::TOUCH_RECORD_FIELDS];
+            int32_t record[RECORD_FIELDS];
             std::memcpy(record, quillon_host::default_touch_record, sizeof record);
-            record[0] = 0;
+            record[RECORD_ENABLE] = 0;
             quillon_host::touch_set_record(record);
             break;
         }

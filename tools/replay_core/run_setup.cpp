@@ -2,20 +2,18 @@
 
 #include "quillon_host/properties.h"
 #include "quillon_host/touch_driver.h"
+#include "tuning/device_record.h"
 #include "replay_core/replay.h"
 #include "replay_core/replay_step.h"
 
 namespace replay {
 
-static_assert(record_fields == quillon_host::TOUCH_RECORD_FIELDS,
-              "the params file holds one device record");
-
 double plan_pixel_density(const run_plan& plan) {
     switch (plan.device) {
         case device_choice::default_record:
-            return quillon_host::default_touch_record[1];
+            return quillon_host::default_touch_record[RECORD_DENSITY];
         case device_choice::params_file:
-            return plan.record[1] > 0 ? plan.record[1] : 146;
+            return plan.record[RECORD_DENSITY] > 0 ? plan.record[RECORD_DENSITY] : 146;
         case device_choice::no_device:
         case device_choice::ioctl_error:
             break;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "log/messages.h"
+
 namespace workbench {
 namespace {
 
@@ -11,25 +13,30 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-constexpr std::string_view zephyr_prefix = "setZephyrLevel latency_custom: ";
+constexpr std::string_view zephyr_prefix = MSG_ZEPHYR_LEVEL_HEAD;
+// The axis's trace after the prediction, up to its event.
+constexpr std::string_view prediction_trace_x = "-X:" MSG_STAGE_PREDICTION_AFTER ":";
+constexpr std::string_view prediction_trace_y = "-Y:" MSG_STAGE_PREDICTION_AFTER ":";
+constexpr std::string_view output_trace_x = "-X:" MSG_STAGE_OUTPUT ":";
+constexpr std::string_view output_trace_y = "-Y:" MSG_STAGE_OUTPUT ":";
 
 // How every message the builder reads begins (parse_lifecycle_message,
 // parse_zephyr_level_message, parse_prediction_trace).
 constexpr std::string_view run_message_prefixes[] = {
     zephyr_prefix,
-    "-X:predic after:",
-    "-Y:predic after:",
-    " Down",
-    " Up",
-    " multi-touch disable filter",
-    " not  touch filter",
-    "disable",
-    "Couldn't open '",
-    "ioctl error '",
-    "-X: output:",
-    "-Y: output:",
-    ":type:",
-    ":init success version:",
+    prediction_trace_x,
+    prediction_trace_y,
+    MSG_TOUCH_DOWN,
+    MSG_TOUCH_UP,
+    MSG_FURTHER_CONTACT,
+    MSG_PASSING_THROUGH,
+    MSG_DISABLED,
+    MSG_OPEN_FAILED_HEAD,
+    MSG_IOCTL_FAILED_HEAD,
+    output_trace_x,
+    output_trace_y,
+    MSG_EVENT_HEADER_HEAD,
+    MSG_INIT_SUCCESS_HEAD,
 };
 
 // Whether text written with `format` can begin with `prefix`: the fixed
@@ -68,9 +75,9 @@ bool format_may_begin_with(const char* format, std::string_view prefix) {
 // (the axis letter, then the stage, part of it maybe fixed in the format);
 // the trace after the prediction is the one whose stage reads
 // prediction_stage.
-constexpr std::string_view event_trace_start = "-%c:";
-constexpr std::string_view event_trace_rest = "%s:type:%d, code:%d, value:%d, time:%ld.%06ld";
-constexpr std::string_view prediction_stage = "predic after";
+constexpr std::string_view event_trace_start = MSG_EVENT_AT_START;
+constexpr std::string_view event_trace_rest = MSG_EVENT_AT_REST;
+constexpr std::string_view prediction_stage = MSG_STAGE_PREDICTION_AFTER;
 }  // namespace
 
 bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool& enabled) {
@@ -83,8 +90,8 @@ bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool&
     int level = 0;
     int used = 0;
     if (std::sscanf(copy.c_str(),
-                    "setZephyrLevel latency_custom: %lf, zephyr_enable:%d, level:%d%n", &latency,
-                    &enable, &level, &used) != 3 ||
+                    MSG_ZEPHYR_LEVEL_HEAD "%lf, zephyr_enable:%d" MSG_ZEPHYR_LEVEL_LEVEL "%d%n",
+                    &latency, &enable, &level, &used) != 3 ||
         used == 0) {
         return false;
     }
@@ -94,43 +101,43 @@ bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool&
 }
 
 lifecycle_message parse_lifecycle_message(std::string_view text, lifecycle_fields& fields) {
-    if (text == " Down") {
+    if (text == MSG_TOUCH_DOWN) {
         return lifecycle_message::touch_down;
     }
-    if (text == " Up") {
+    if (text == MSG_TOUCH_UP) {
         return lifecycle_message::touch_up;
     }
-    if (text == " multi-touch disable filter") {
+    if (text == MSG_FURTHER_CONTACT) {
         return lifecycle_message::further_contact;
     }
-    if (text == " not  touch filter") {
+    if (text == MSG_PASSING_THROUGH) {
         return lifecycle_message::passing_through;
     }
-    if (text == "disable" || starts_with(text, "Couldn't open '") ||
-        starts_with(text, "ioctl error '")) {
+    if (text == MSG_DISABLED || starts_with(text, MSG_OPEN_FAILED_HEAD) ||
+        starts_with(text, MSG_IOCTL_FAILED_HEAD)) {
         return lifecycle_message::startup_error;
     }
-    if (starts_with(text, "-X: output:") || starts_with(text, "-Y: output:")) {
+    if (starts_with(text, output_trace_x) || starts_with(text, output_trace_y)) {
         return lifecycle_message::output_trace;
     }
     const std::string copy(text);
-    if (starts_with(text, ":type:")) {
+    if (starts_with(text, MSG_EVENT_HEADER_HEAD)) {
         int type = 0;
         int code = 0;
-        if (std::sscanf(copy.c_str(), ":type:%d, code:%d,", &type, &code) != 2) {
+        if (std::sscanf(copy.c_str(), MSG_EVENT_HEADER_HEAD "%d, code:%d,", &type, &code) != 2) {
             return lifecycle_message::other;
         }
         fields.type = type;
         fields.code = code;
         return lifecycle_message::event_header;
     }
-    if (starts_with(text, ":init success version:")) {
-        const size_t at = copy.find(", latency_custom: ");
+    if (starts_with(text, MSG_INIT_SUCCESS_HEAD)) {
+        const size_t at = copy.find(MSG_INIT_SUCCESS_LATENCY);
         double latency = 0;
         int enable = 0;
         if (at == std::string::npos ||
-            std::sscanf(copy.c_str() + at, ", latency_custom: %lf, zephyr_enable:%d", &latency,
-                        &enable) != 2) {
+            std::sscanf(copy.c_str() + at, MSG_INIT_SUCCESS_LATENCY "%lf, zephyr_enable:%d",
+                        &latency, &enable) != 2) {
             return lifecycle_message::other;
         }
         fields.latency_ms = latency;
@@ -142,9 +149,9 @@ lifecycle_message parse_lifecycle_message(std::string_view text, lifecycle_field
 
 bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value) {
     int found_axis = 0;
-    if (starts_with(text, "-X:predic after:")) {
+    if (starts_with(text, prediction_trace_x)) {
         found_axis = 0;
-    } else if (starts_with(text, "-Y:predic after:")) {
+    } else if (starts_with(text, prediction_trace_y)) {
         found_axis = 1;
     } else {
         return false;
@@ -153,8 +160,8 @@ bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value) {
     int type = 0;
     int code = 0;
     long parsed = 0;
-    if (std::sscanf(copy.c_str() + 16, "type:%d, code:%d, value:%ld,", &type, &code, &parsed) !=
-        3) {
+    if (std::sscanf(copy.c_str() + prediction_trace_x.size(), "type:%d, code:%d, value:%ld,",
+                    &type, &code, &parsed) != 3) {
         return false;
     }
     axis = found_axis;

@@ -17,22 +17,15 @@ device_record default_record() {
 }
 
 bool row_accepted(const device_record& r, int row) {
-    uint32_t sum = 0;
-    for (int j = 0; j < row_weights; ++j) {
-        sum += static_cast<uint32_t>(r.weight(row, j));
-    }
-    return sum == 100u;
+    return weight_row_accepted(&r.field[record_weight_at(row, 0)]);
 }
 
 bool thresholds_accepted(const device_record& r) {
-    const uint32_t t0 = static_cast<uint32_t>(r.threshold(0));
-    const uint32_t t1 = static_cast<uint32_t>(r.threshold(1));
-    const uint32_t t2 = static_cast<uint32_t>(r.threshold(2));
-    return t0 < t1 && t1 < t2;
+    return ::thresholds_accepted(&r.field[RECORD_THRESHOLDS]);
 }
 
 bool fully_accepted(const device_record& r) {
-    if (r.enable() != 1 || !thresholds_accepted(r)) {
+    if (!record_enables(r.enable()) || !thresholds_accepted(r)) {
         return false;
     }
     for (int row = 0; row < weight_rows; ++row) {

@@ -9,26 +9,28 @@
 #include <cstdint>
 #include <string>
 
+#include "tuning/device_record.h"
+
 namespace tune {
 
-constexpr int record_fields = 17;
-constexpr int weight_rows = 3;
-constexpr int row_weights = 4;
-constexpr int thresholds = 3;
+constexpr int record_fields = RECORD_FIELDS;
+constexpr int weight_rows = RECORD_WEIGHT_ROWS;
+constexpr int row_weights = RECORD_ROW_WEIGHTS;
+constexpr int thresholds = RECORD_THRESHOLD_COUNT;
 
 struct device_record {
     std::array<int32_t, record_fields> field{};
 
-    int32_t& enable() { return field[0]; }
-    int32_t enable() const { return field[0]; }
-    int32_t& density() { return field[1]; }
-    int32_t density() const { return field[1]; }
+    int32_t& enable() { return field[RECORD_ENABLE]; }
+    int32_t enable() const { return field[RECORD_ENABLE]; }
+    int32_t& density() { return field[RECORD_DENSITY]; }
+    int32_t density() const { return field[RECORD_DENSITY]; }
     // Weight j of row r, in percent.
-    int32_t& weight(int r, int j) { return field[2 + row_weights * r + j]; }
-    int32_t weight(int r, int j) const { return field[2 + row_weights * r + j]; }
+    int32_t& weight(int r, int j) { return field[record_weight_at(r, j)]; }
+    int32_t weight(int r, int j) const { return field[record_weight_at(r, j)]; }
     // Threshold k, in cm/s; the start-up compares them as unsigned numbers.
-    int32_t& threshold(int k) { return field[14 + k]; }
-    int32_t threshold(int k) const { return field[14 + k]; }
+    int32_t& threshold(int k) { return field[record_threshold_at(k)]; }
+    int32_t threshold(int k) const { return field[record_threshold_at(k)]; }
 
     bool operator==(const device_record& other) const { return field == other.field; }
     bool operator<(const device_record& other) const { return field < other.field; }
@@ -37,10 +39,7 @@ struct device_record {
 // The record quillon-replay uses when none is given.
 device_record default_record();
 
-// What the start-up takes from a record: each weight row only when its four
-// percentages sum to 100 (as a wrapping 32-bit sum), the thresholds only
-// when strictly ascending as unsigned numbers, and nothing at all unless
-// enable is 1.
+// What the start-up takes from a record (tuning/device_record.h's rule).
 bool row_accepted(const device_record& r, int row);
 bool thresholds_accepted(const device_record& r);
 // Everything is taken: enable 1, every row and the thresholds.

@@ -35,11 +35,13 @@ std::string figures_json(const run_figures& f) {
 
 }  // namespace
 
-std::string frames_csv(const std::vector<exported_run>& runs) {
+std::string frames_csv(const std::vector<exported_run>& runs, const frame_columns* extra) {
     std::string out =
         "run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,predicted_y,"
-        "target_x,target_y,latency_ms,filtered,predicting\n";
-    for (const exported_run& r : runs) {
+        "target_x,target_y,latency_ms,filtered,predicting" +
+        (extra != nullptr ? extra->header : std::string()) + "\n";
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const exported_run& r = runs[k];
         const std::string label = csv_field(r.data->label);
         const std::vector<stroke_frames> strokes = frames_of(*r.data);
         for (size_t s = 0; s < strokes.size(); ++s) {
@@ -57,14 +59,16 @@ std::string frames_csv(const std::vector<exported_run>& runs) {
                        (has_target ? number(target.x, 3) : "") + "," +
                        (has_target ? number(target.y, 3) : "") + "," +
                        (predicting ? number(f.latency_ms, 3) : "") + "," +
-                       (f.engaged ? "1" : "0") + "," + (predicting ? "1" : "0") + "\n";
+                       (f.engaged ? "1" : "0") + "," + (predicting ? "1" : "0") +
+                       (extra != nullptr ? extra->cells[k][s][i] : std::string()) + "\n";
             }
         }
     }
     return out;
 }
 
-std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs) {
+std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs,
+                       const std::vector<run_members>& more) {
     std::string out = "{\"recording\":" + json_string(recording) + ",\"runs\":[";
     for (size_t i = 0; i < runs.size(); ++i) {
         json_object o;
@@ -72,6 +76,9 @@ std::string stats_json(const std::string& recording, const std::vector<exported_
         o.field("settings", json_string(runs[i].settings));
         o.number("pixel_density", runs[i].data->pixel_density);
         o.field("figures", figures_json(*runs[i].figures));
+        for (const run_members& m : more) {
+            o.field(m.name.c_str(), m.values[i]);
+        }
         out += (i ? "," : "") + o.done();
     }
     return out + "]}\n";

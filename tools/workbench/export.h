@@ -21,11 +21,24 @@ struct exported_run {
 // One header line, then one row per frame of each run in turn:
 // run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,
 // predicted_y,target_x,target_y,latency_ms,filtered,predicting
-std::string frames_csv(const std::vector<exported_run>& runs);
+// With `extra`, its columns follow the others: `header` names them (from
+// its comma) and cells[run][stroke][frame] holds each row's text for them.
+struct frame_columns {
+    std::string header;
+    std::vector<std::vector<std::vector<std::string>>> cells;
+};
+std::string frames_csv(const std::vector<exported_run>& runs,
+                       const frame_columns* extra = nullptr);
 
 // {"recording": ..., "runs": [{"label", "settings", "pixel_density",
 // "figures": {...}}]}
-std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs);
+// More members of each run: a name, and per run a JSON object ("truth").
+struct run_members {
+    std::string name;
+    std::vector<std::string> values;
+};
+std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs,
+                       const std::vector<run_members>& more = {});
 
 }  // namespace workbench
 

@@ -23,6 +23,7 @@ struct summary {
     double p95 = 0;
     double max = 0;
 };
+// Defined beside the value pool (value_pool.cpp), which summarizes with it.
 summary summarize(std::vector<double> values);
 
 struct jitter_figures {

@@ -432,7 +432,7 @@ bool report_page(const report_input& input, std::string& page) {
     }
     page += "<div id=\"legend\"></div>\n";
     page += "<div id=\"runs\"></div>\n";
-    page += "<h2>Figures</h2>\n" + figures_html(input.figures);
+    page += "<h2>Figures</h2>\n" + figures_html(input.figures) + input.figures_after;
     page += "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
             "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
     page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";

@@ -30,6 +30,7 @@ struct report_input {
     std::vector<stroke_reader*> run_strokes;
     std::vector<stroke_reader*> without_strokes;
     stats_table figures;
+    std::string figures_after;  // more figures' HTML, shown after the table (the truth's)
     figure_settings settings;
     // At most this many frames are drawn, over all runs and strokes: when
     // the strokes hold more, each stroke longer than a common cap is drawn

@@ -13,6 +13,7 @@
 
 #include "replay_core/child_run.h"
 #include "workbench/absinfo.h"
+#include "workbench/common_latency.h"
 #include "workbench/export.h"
 #include "workbench/figures.h"
 #include "forms/line_reader.h"
@@ -23,7 +24,9 @@
 #include "quillon_host/touch_driver.h"
 #include "workbench/reference_runs.h"
 #include "run_data/run_codec.h"
+#include "workbench/panel_inputs.h"
 #include "workbench/stats_table.h"
+#include "workbench/truth_runs.h"
 #include "files/temporary_file.h"
 
 namespace workbench {
@@ -615,6 +618,72 @@ int compute_run_figures(const workbench::figure_settings& settings, held_runs& h
     return 0;
 }
 
+// What --truth and --panel read before the runs: the true strokes, and the
+// still range the panel's noise gives (the default one without --panel).
+int read_panel_inputs(const workbench_options& options, std::vector<panel::truth_stroke>& truth,
+                      double& still_range_cm) {
+    int status = 0;
+    if (!options.truth_path.empty() && !load_truth(options.truth_path, truth, status)) {
+        return status;
+    }
+    still_range_cm = workbench::figure_settings().still_range_cm;
+    if (!options.panel_path.empty() &&
+        !still_range_of_panel(options.panel_path, still_range_cm, still_range_cm, status)) {
+        return status;
+    }
+    return 0;
+}
+
+// The figures after the table: every run at the common latency (--latency)
+// and against the true path (--truth), as text, HTML and JSON members.
+struct further_figures {
+    std::string text;  // after the --stats table
+    std::string html;  // after the report's table
+    std::vector<workbench::run_members> members;  // of each run in --stats-json
+    truth_outputs truth;
+};
+
+int compute_further_figures(const workbench_input& in, const held_runs& h,
+                            const std::vector<workbench::labelled_figures>& labelled,
+                            const workbench::figure_settings& settings,
+                            const workbench::panel_resolution& resolution,
+                            const std::vector<panel::truth_stroke>& truth, further_figures& out) {
+    const workbench_options& options = in.options;
+    std::vector<std::string> labels;
+    for (const workbench::labelled_figures& l : labelled) {
+        labels.push_back(l.label);
+    }
+    // --latency: every run against the finger one common latency later.
+    if (options.common_latency_ms > 0) {
+        std::vector<workbench::common_latency_figures> at_latency(h.runs.size());
+        workbench::run_members latency_members{"common_latency", {}};
+        for (size_t i = 0; i < h.runs.size(); ++i) {
+            if (!workbench::common_latency(*h.strokes_of[i], h.without_of[i],
+                                           options.common_latency_ms, settings, at_latency[i])) {
+                return fail("cannot compute the figures at the common latency: a run did not "
+                            "read back");
+            }
+            latency_members.values.push_back(workbench::common_latency_json(at_latency[i]));
+        }
+        out.text += workbench::common_latency_table(labels, at_latency);
+        out.html += workbench::common_latency_html(labels, at_latency);
+        out.members.push_back(latency_members);
+    }
+    if (!options.truth_path.empty()) {
+        const double density = workbench::pixels_per_cm(resolution) > 0
+                                   ? workbench::pixels_per_cm(resolution)
+                                   : h.runs[0].pixel_density;
+        if (!truth_for_runs(truth, options.truth_path, labels, h.strokes_of, h.runs, density,
+                            h.whole, options.common_latency_ms, out.truth)) {
+            return fail("cannot compute the figures against the truth: a run did not read back");
+        }
+        out.text += out.truth.table;
+        out.html += out.truth.html;
+        out.members.push_back({"truth", out.truth.json});
+    }
+    return 0;
+}
+
 void warn(const workbench_input& in, const std::string& line) {
     if (in.user_log != nullptr) {
         std::fflush(in.user_log);
@@ -624,12 +693,12 @@ void warn(const workbench_input& in, const std::string& line) {
 
 // --stats, --export and --stats-json.
 int write_figures(const workbench_input& in, const held_runs& h,
-                  const workbench::stats_table& table) {
+                  const workbench::stats_table& table, const further_figures& further) {
     if (in.options.stats) {
         if (in.user_log != nullptr) {
             std::fflush(in.user_log);
         }
-        const std::string text = workbench::format_stats_text(table);
+        const std::string text = workbench::format_stats_text(table) + further.text;
         if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() ||
             std::fflush(stderr) != 0) {
             return fail(std::string("cannot write the figures: ") + std::strerror(errno));
@@ -640,12 +709,15 @@ int write_figures(const workbench_input& in, const held_runs& h,
         exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
     if (!in.options.export_path.empty() &&
-        !replace_file(in.options.export_path, "the export", workbench::frames_csv(exported))) {
+        !replace_file(in.options.export_path, "the export",
+                      workbench::frames_csv(exported, in.options.truth_path.empty()
+                                                          ? nullptr
+                                                          : &further.truth.columns))) {
         return 1;
     }
     if (!in.options.stats_json_path.empty() &&
         !replace_file(in.options.stats_json_path, "the figures file",
-                      workbench::stats_json(in.input_name, exported))) {
+                      workbench::stats_json(in.input_name, exported, further.members))) {
         return 1;
     }
     return 0;
@@ -654,8 +726,8 @@ int write_figures(const workbench_input& in, const held_runs& h,
 int write_report(const workbench_input& in, held_runs& h,
                  const workbench::panel_resolution& resolution,
                  const std::vector<std::string>& density_warnings,
-                 const workbench::stats_table& table, const workbench::figure_settings& settings,
-                 std::FILE* report) {
+                 const workbench::stats_table& table, const further_figures& further,
+                 const workbench::figure_settings& settings, std::FILE* report) {
     const workbench_options& options = in.options;
     workbench::report_input page;
     page.title = in.input_name;
@@ -679,6 +751,7 @@ int write_report(const workbench_input& in, held_runs& h,
         page.without_strokes.push_back(h.without_of[i]);
     }
     page.figures = table;
+    page.figures_after = further.html;
     page.settings = settings;
     std::string text;
     if (!workbench::report_page(page, text)) {
@@ -702,8 +775,15 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     const workbench_input in{options, plans, input,    start,
                              total,   input_name, user_log, plans.size() > 1};
 
+    std::vector<panel::truth_stroke> truth;
+    double still_range_cm = 0;
+    int status = read_panel_inputs(options, truth, still_range_cm);
+    if (status != 0) {
+        return status;
+    }
+
     held_runs h;
-    int status = replay_library_runs(in, h);
+    status = replay_library_runs(in, h);
     if (status == 0) {
         status = replay_runs_without_prediction(in, h);
     }
@@ -730,7 +810,8 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         return status;
     }
     open_stroke_readers(h);
-    const workbench::figure_settings settings;
+    workbench::figure_settings settings;
+    settings.still_range_cm = still_range_cm;
     status = compute_run_figures(settings, h);
     if (status != 0) {
         return status;
@@ -741,6 +822,11 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
             {i < h.library_runs ? plans[i].label : h.runs[i].label, &h.figures[i]});
     }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
+    further_figures further;
+    status = compute_further_figures(in, h, labelled, settings, resolution, truth, further);
+    if (status != 0) {
+        return status;
+    }
 
     for (const std::string& line : density_warnings) {
         warn(in, line);
@@ -753,9 +839,10 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         }
     }
 
-    status = write_figures(in, h, table);
+    status = write_figures(in, h, table, further);
     if (status == 0 && report != nullptr) {
-        status = write_report(in, h, resolution, density_warnings, table, settings, report);
+        status = write_report(in, h, resolution, density_warnings, table, further, settings,
+                              report);
     }
     return status;
 }

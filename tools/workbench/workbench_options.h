@@ -39,6 +39,9 @@ struct workbench_options : replay::run_options {
     // --copy-limit: the most bytes copied of an input that is not a
     // regular file, for the workbench's several runs.
     unsigned long long copy_limit = default_copy_limit;
+    std::string truth_path;        // --truth FILE: figures against the true path
+    double common_latency_ms = 0;  // --latency MS: every run scored at one common latency
+    std::string panel_path;        // --panel MODEL: the still threshold follows its noise
 };
 
 }  // namespace workbench

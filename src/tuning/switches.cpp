@@ -1,6 +1,10 @@
-// The prediction level: switches the prediction and chooses its latency.
+// The two switches among the exported tuning calls: the prediction level,
+// which switches the prediction and chooses its latency, and the debug
+// traces.
 #include "log/log.h"
+#include "log/messages.h"
 #include "prediction/prediction_state.h"
+#include "tuning/tuning_rules.h"
 
 void setZephyrLevel(int32_t level) {
     // Level taken as unsigned: 1, 2, 3 give 30, 20, 10 ms; every other level
@@ -19,7 +23,16 @@ void setZephyrLevel(int32_t level) {
         latency_custom.store(latency, std::memory_order_relaxed);
         gate_set(GATE_PREDICT, std::memory_order_release);
     }
-    QERROR("setZephyrLevel latency_custom: %f, zephyr_enable:%d, level:%d",
+    QERROR(MSG_ZEPHYR_LEVEL,
            latency_custom.load(std::memory_order_relaxed),
            zephyr_enabled(), level);
+}
+
+void setQuillonLogEnable(int32_t enable) {
+    if (trace_switch_byte(enable) != 0) {
+        gate_set(GATE_TRACE);
+    } else {
+        gate_clear(GATE_TRACE);
+    }
+    QERROR(MSG_LOG_ENABLE, enable);
 }
