@@ -307,8 +307,10 @@ TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
     }
     tune_test::scratch dir;
     const std::string best_path = dir.path("best.params");
+    const std::string page_path = dir.path("report.html");
     std::vector<std::string> args = {"--max-runs", "2000", "--patience", "1", "--jobs", "4",
-                                     "--levels", "0", "--output", best_path};
+                                     "--levels", "0", "--output", best_path, "--report",
+                                     page_path};
     args.insert(args.end(), searched.begin(), searched.end());
     args.insert(args.end(), {"--holdout", held});
     const tool_run run = run_tune(args);
@@ -358,6 +360,11 @@ TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
         run.out.substr(jitter_row, run.out.find('\n', jitter_row) + 1 - jitter_row);
     EXPECT_EQ(jitter_line.substr(jitter_line.size() - std::strlen(jitter_text)), jitter_text)
         << jitter_line;
+    // The report gives the same curve.
+    const std::string curve = run.out.substr(table, run.out.find("\n\n", table) - table);
+    EXPECT_NE(tune_test::read_file(page_path).find("<h2>Held out</h2>"), std::string::npos);
+    EXPECT_NE(tune_test::read_file(page_path).find(curve.substr(0, curve.find("the search's"))),
+              std::string::npos);
 }
 
 // A budget past the clock's range is no limit: the search ends at its

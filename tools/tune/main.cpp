@@ -429,6 +429,9 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
         page.level_text += "\nheld out, unseen by the search:\n" + level_table(r.shown_unseen);
     }
     page.front_text = front;
+    if (!r.curve.points.empty()) {
+        page.curve_text = curve_table(r);
+    }
     return report_page(page);
 }
 
