@@ -86,6 +86,8 @@ TEST(Memory, ARecordsRunsDoNotGrowWithTheRecording) {
     const long long_peak = peak_of_measurement(long_one);
     ASSERT_GT(short_peak, 0);
     ASSERT_GT(long_peak, 0);
+    RecordProperty("short_peak_kb", static_cast<int>(short_peak));
+    RecordProperty("long_peak_kb", static_cast<int>(long_peak));
     // Held whole, the 270,000 more events would take some 30 MB more.
     EXPECT_LT(long_peak - short_peak, 8 * 1024) << short_peak << " KB, then " << long_peak << " KB";
 }
