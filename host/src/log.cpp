@@ -2,6 +2,7 @@
 // to the installed sink.
 #include <android/log.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,10 @@ namespace {
 std::mutex sink_mutex;
 log_receiver current;
 std::FILE* default_stream = nullptr;
+// Set while the installed receiver is a one-thread one: messages then read
+// `current` without the lock. Written under the lock; read with a relaxed
+// load, as only the installing thread reads it while it is set.
+std::atomic<bool> unlocked{false};
 
 char priority_letter(int priority) {
     switch (priority) {
@@ -41,6 +46,7 @@ void set_log_sink(log_sink sink, void* context) {
 void set_log_receiver(const log_receiver& receiver) {
     std::lock_guard<std::mutex> hold(sink_mutex);
     current = receiver.text != nullptr ? receiver : log_receiver{};
+    unlocked.store(current.one_thread, std::memory_order_relaxed);
 }
 
 void set_log_stream(std::FILE* stream) {
@@ -90,27 +96,16 @@ void write_brief_line(std::FILE* stream, int priority, const char* tag, const ch
 
 }  // namespace quillon_host
 
-extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
-    using namespace quillon_host;
-    std::lock_guard<std::mutex> hold(sink_mutex);
-    const log_wants wants = current.choose != nullptr
-                                ? current.choose(current.context, prio, tag, fmt)
-                                : log_wants::text;
-    va_list args;
-    va_start(args, fmt);
-    if (wants == log_wants::arguments && current.arguments != nullptr) {
-        current.arguments(current.context, prio, tag, fmt, args);
-        va_end(args);
-        return 0;
-    }
-    if (wants != log_wants::text) {
-        va_end(args);
-        return 0;
-    }
+namespace quillon_host {
+namespace {
+
+// The message formatted and handed to the sink; out of line, so that a
+// message dropped unformatted needs no room for its text.
+__attribute__((noinline)) int send_text(int prio, const char* tag, const char* fmt,
+                                        va_list args) {
     // The platform's log keeps messages up to about 4 KiB; ours are short.
     char text[4096];
     const int length = std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
     if (length < 0) {
         return length;
     }
@@ -120,4 +115,36 @@ extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, .
         write_brief_line(default_stream != nullptr ? default_stream : stderr, prio, tag, text);
     }
     return length;
+}
+
+int deliver(int prio, const char* tag, const char* fmt, va_list args) {
+    const log_wants wants = current.choose != nullptr
+                                ? current.choose(current.context, prio, tag, fmt)
+                                : log_wants::text;
+    if (wants == log_wants::arguments && current.arguments != nullptr) {
+        current.arguments(current.context, prio, tag, fmt, args);
+        return 0;
+    }
+    if (wants != log_wants::text) {
+        return 0;
+    }
+    return send_text(prio, tag, fmt, args);
+}
+
+}  // namespace
+}  // namespace quillon_host
+
+extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
+    using namespace quillon_host;
+    va_list args;
+    va_start(args, fmt);
+    int result = 0;
+    if (unlocked.load(std::memory_order_relaxed)) {
+        result = deliver(prio, tag, fmt, args);
+    } else {
+        std::lock_guard<std::mutex> hold(sink_mutex);
+        result = deliver(prio, tag, fmt, args);
+    }
+    va_end(args);
+    return result;
 }

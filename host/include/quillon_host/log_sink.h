@@ -34,6 +34,11 @@ struct log_receiver {
     log_sink text = nullptr;
     void (*arguments)(void* context, int priority, const char* tag, const char* format,
                       va_list args) = nullptr;
+    // The installer's promise that, while this receiver is installed, every
+    // message comes from the thread that installed it and nothing else
+    // installs a sink or a receiver (a single-threaded replay): the log then
+    // takes no lock per message.
+    bool one_thread = false;
 };
 
 // Installs a receiver; one without `text` restores the default sink.
