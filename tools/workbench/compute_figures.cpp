@@ -1,3 +1,6 @@
+#include <memory>
+#include <thread>
+
 #include "figure_accumulators.h"
 #include "figures.h"
 
@@ -60,26 +63,55 @@ bool read_whole(stroke_reader& strokes, run& whole) {
 
 }  // namespace
 
-// The figures are gathered stroke by stroke, so that only one stroke's
-// frames are held at a time; the lag search goes over the strokes again
-// for each pass it needs. The run without the prediction is read beside
-// the run, stroke for stroke: its figure needs its strokes to match the
-// run's frame for frame.
-bool compute_figures(const run& header, stroke_reader& strokes, const figure_settings& settings,
-                     stroke_reader* without_prediction, size_t pool_block, run_figures& out) {
-    run_figures f;
-    f.engagement.startup_failure = header.startup_failure;
-    f.has_prediction_stage = header.has_prediction_output;
-    jitter_accumulator jitter(settings, header.pixel_density);
-    lag_search lag(settings, header.pixel_density);
-    prediction_accumulator output(error_series::output, settings, pool_block);
-    prediction_accumulator raw(error_series::raw, settings, pool_block);
-    prediction_accumulator stage(error_series::prediction_stage, settings, pool_block);
-    prediction_accumulator other(error_series::other_output, settings, pool_block);
-    prediction_jitter_accumulator prediction_jitter(settings, pool_block);
-    overshoot_accumulator overshoot(settings, pool_block);
-    stroke_reader* const theirs_from = without_prediction;
-    bool matched = theirs_from != nullptr && theirs_from->restart() &&
+namespace {
+
+// The accumulators of a run's figures, in three groups that each take the
+// strokes in order from a reader of their own: the rest (engagement,
+// counts, jitter, prediction jitter, overshoot and the error without the
+// prediction, which reads the other run beside), the lag search (which
+// goes over the strokes again for each pass it needs) and the errors of
+// the output, the raw path and the prediction stage. A group sums exactly
+// as it would with the others beside it, so the groups may run one after
+// another or side by side.
+enum group : unsigned { rest_group = 1, lag_group = 2, error_group = 4 };
+constexpr unsigned all_groups = rest_group | lag_group | error_group;
+
+struct gathering {
+    gathering(const run& header, const figure_settings& settings, size_t pool_block)
+        : jitter(settings, header.pixel_density),
+          lag(settings, header.pixel_density),
+          output(error_series::output, settings, pool_block),
+          raw(error_series::raw, settings, pool_block),
+          stage(error_series::prediction_stage, settings, pool_block),
+          other(error_series::other_output, settings, pool_block),
+          prediction_jitter(settings, pool_block),
+          overshoot(settings, pool_block) {}
+
+    jitter_accumulator jitter;
+    lag_search lag;
+    prediction_accumulator output;
+    prediction_accumulator raw;
+    prediction_accumulator stage;
+    prediction_accumulator other;
+    prediction_jitter_accumulator prediction_jitter;
+    overshoot_accumulator overshoot;
+};
+
+struct group_outcome {
+    bool read = true;  // every stroke read back
+    bool kept = true;  // every pooled value kept
+};
+
+// The groups' strokes and results. `theirs_from` (the run without the
+// prediction) is read by the rest group only.
+group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* theirs_from,
+                     const figure_settings& settings, unsigned groups, gathering& g,
+                     run_figures& f) {
+    group_outcome done;
+    const bool rest = (groups & rest_group) != 0;
+    const bool lags = (groups & lag_group) != 0;
+    const bool errors = (groups & error_group) != 0;
+    bool matched = rest && theirs_from != nullptr && theirs_from->restart() &&
                    theirs_from->strokes() == strokes.strokes();
 
     const uint64_t count = strokes.strokes();
@@ -91,30 +123,43 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
     size_t strokes_seen = 0;
     size_t samples_seen = 0;
     if (!strokes.restart()) {
-        return false;
+        done.read = false;
+        return done;
     }
     for (uint64_t i = 0; i < count; ++i) {
         if (!strokes.next(s)) {
-            return false;
+            done.read = false;
+            return done;
         }
-        ++strokes_seen;
-        samples_seen += s.samples.size();
-        add_engagement(f.engagement, s);
+        if (rest) {
+            ++strokes_seen;
+            samples_seen += s.samples.size();
+            add_engagement(f.engagement, s);
+        }
         mine.of(s);
         for (const stroke_frames& part : mine.parts) {
-            jitter.add(part);
-            lag.add(part);
-            output.add(part);
-            raw.add(part);
-            if (f.has_prediction_stage) {
-                stage.add(part);
+            if (rest) {
+                g.jitter.add(part);
+                g.prediction_jitter.add(part);
             }
-            prediction_jitter.add(part);
+            if (lags) {
+                g.lag.add(part);
+            }
+            if (errors) {
+                g.output.add(part);
+                g.raw.add(part);
+                if (f.has_prediction_stage) {
+                    g.stage.add(part);
+                }
+            }
+        }
+        if (!rest) {
+            continue;
         }
         // Only a stroke the library followed to its end can overshoot its lift.
         const stroke_frames& frames = mine.whole[0];
         if (!frames.empty() && frames.back().engaged) {
-            overshoot.add(frames);
+            g.overshoot.add(frames);
         }
         if (matched) {
             matched = theirs_from->next(their_stroke);
@@ -125,41 +170,49 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
             if (matched) {
                 other_parts = engaged_parts(mine.whole, theirs.whole);
                 for (size_t k = 0; k < mine.parts.size(); ++k) {
-                    other.add(mine.parts[k], &other_parts[k]);
+                    g.other.add(mine.parts[k], &other_parts[k]);
                 }
             }
         }
     }
+    if (lags) {
+        while (g.lag.end_pass()) {
+            if (!strokes.restart()) {
+                done.read = false;
+                return done;
+            }
+            for (uint64_t i = 0; i < count; ++i) {
+                if (!strokes.next(s)) {
+                    done.read = false;
+                    return done;
+                }
+                mine.of(s);
+                for (const stroke_frames& part : mine.parts) {
+                    g.lag.add(part);
+                }
+            }
+        }
+        f.lag = g.lag.result();
+    }
+    if (errors) {
+        done.kept = g.output.result(f.error_output) && done.kept;
+        f.prediction_on = f.error_output.samples > 0;
+        done.kept = g.raw.result(f.error_raw) && done.kept;
+        if (f.has_prediction_stage) {
+            done.kept = g.stage.result(f.error_prediction_stage) && done.kept;
+        }
+    }
+    if (!rest) {
+        return done;
+    }
     f.counts = header_counts(header);
     f.counts.strokes = strokes_seen;
     f.counts.samples = samples_seen;
-    while (lag.end_pass()) {
-        if (!strokes.restart()) {
-            return false;
-        }
-        for (uint64_t i = 0; i < count; ++i) {
-            if (!strokes.next(s)) {
-                return false;
-            }
-            mine.of(s);
-            for (const stroke_frames& part : mine.parts) {
-                lag.add(part);
-            }
-        }
-    }
-
-    f.jitter = jitter.result();
-    f.lag = lag.result();
-    bool kept = output.result(f.error_output);
-    f.prediction_on = f.error_output.samples > 0;
-    kept = raw.result(f.error_raw) && kept;
-    if (f.has_prediction_stage) {
-        kept = stage.result(f.error_prediction_stage) && kept;
-    }
-    kept = prediction_jitter.result(f.prediction_jitter) && kept;
-    kept = overshoot.result(f.overshoot) && kept;
+    f.jitter = g.jitter.result();
+    done.kept = g.prediction_jitter.result(f.prediction_jitter) && done.kept;
+    done.kept = g.overshoot.result(f.overshoot) && done.kept;
     if (matched) {
-        kept = other.result(f.error_without_prediction) && kept;
+        done.kept = g.other.result(f.error_without_prediction) && done.kept;
     } else if (theirs_from != nullptr) {
         // The strokes do not match: the figure is taken over the whole
         // runs' frames as they stand, which leaves it empty unless the
@@ -169,7 +222,8 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
         run mine_whole;
         run theirs_whole;
         if (!read_whole(strokes, mine_whole) || !read_whole(*theirs_from, theirs_whole)) {
-            return false;
+            done.read = false;
+            return done;
         }
         const std::vector<stroke_frames> all = frames_of(mine_whole);
         const std::vector<stroke_frames> uncut = frames_of(theirs_whole);
@@ -177,8 +231,49 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
             engaged_parts(all), error_series::other_output, settings, &uncut);
     }
     f.has_without_prediction = f.error_without_prediction.samples > 0;
+    return done;
+}
+
+}  // namespace
+
+// The figures are gathered stroke by stroke, so that only one stroke's
+// frames are held at a time (per group). When the reader can be cloned the
+// lag search and the errors each read the strokes on a thread of their
+// own beside the rest; otherwise the groups go over the strokes together.
+bool compute_figures(const run& header, stroke_reader& strokes, const figure_settings& settings,
+                     stroke_reader* without_prediction, size_t pool_block, run_figures& out) {
+    run_figures f;
+    f.engagement.startup_failure = header.startup_failure;
+    f.has_prediction_stage = header.has_prediction_output;
+    gathering g(header, settings, pool_block);
+
+    std::unique_ptr<stroke_reader> lag_reader = strokes.clone();
+    std::unique_ptr<stroke_reader> error_reader = lag_reader ? strokes.clone() : nullptr;
+    group_outcome outcome;
+    if (lag_reader && error_reader) {
+        group_outcome lag_outcome;
+        group_outcome error_outcome;
+        std::thread lag_thread([&] {
+            lag_outcome =
+                gather(header, *lag_reader, nullptr, settings, lag_group, g, f);
+        });
+        std::thread error_thread([&] {
+            error_outcome =
+                gather(header, *error_reader, nullptr, settings, error_group, g, f);
+        });
+        outcome = gather(header, strokes, without_prediction, settings, rest_group, g, f);
+        lag_thread.join();
+        error_thread.join();
+        outcome.read = outcome.read && lag_outcome.read && error_outcome.read;
+        outcome.kept = outcome.kept && lag_outcome.kept && error_outcome.kept;
+    } else {
+        outcome = gather(header, strokes, without_prediction, settings, all_groups, g, f);
+    }
+    if (!outcome.read) {
+        return false;
+    }
     out = f;
-    return kept;
+    return outcome.kept;
 }
 
 namespace {
