@@ -288,15 +288,26 @@ size_t plain_time_stamp(std::string_view line, int32_t& sec, int32_t& usec) {
         seconds = seconds * 10 + (text[i] - '0');
         ++i;
     }
-    if (i == first_digit || i + 8 > size || text[i] != '.' || text[i + 7] != ']') {
+    if (i == first_digit || i + 8 > size) {
+        return 0;
+    }
+    // ".DDDDDD]" as one word: the dot, six digits and the bracket.
+    const uint64_t w = load8(text + i);
+    if ((w & 0xff) != '.' || (w >> 56) != ']') {
+        return 0;
+    }
+    // The six bytes between, below 0x80 (so that no sum below carries into
+    // the next byte): b + (0x80 - '0') has its high bit set when b >= '0',
+    // b + (0x7f - '9') when b > '9'.
+    const uint64_t inner = highs & 0x00ffffffffffff00ull;
+    const uint64_t at_least_0 = w + ones * (0x80 - '0');
+    const uint64_t above_9 = w + ones * (0x7f - '9');
+    if ((w & inner) != 0 || (at_least_0 & ~above_9 & inner) != inner) {
         return 0;
     }
     int32_t micros = 0;
-    for (size_t k = i + 1; k < i + 7; ++k) {
-        if (!is_digit(text[k])) {
-            return 0;
-        }
-        micros = micros * 10 + (text[k] - '0');
+    for (int k = 1; k <= 6; ++k) {
+        micros = micros * 10 + static_cast<int32_t>(((w >> (8 * k)) & 0xff) - '0');
     }
     sec = seconds;
     usec = micros;
@@ -594,12 +605,18 @@ void format_output(std::string_view line, const event_line& event, int32_t new_v
         return;
     }
     // Eight lower-case hex digits, as getevent writes a value.
+    // The eight nibbles spread to one byte each, the highest first in
+    // memory, then each made its digit: '0' + d, and 39 more from 'a' on.
+    uint64_t x = static_cast<uint32_t>(new_value);
+    x = (x | x << 16) & 0x0000ffff0000ffffull;
+    x = (x | x << 8) & 0x00ff00ff00ff00ffull;
+    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0full;
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);
+#endif
+    x += ones * '0' + (((x + ones * 0x76) >> 7) & ones) * 39;
     char digits[8];
-    uint32_t bits = static_cast<uint32_t>(new_value);
-    for (int i = 7; i >= 0; --i) {
-        digits[i] = "0123456789abcdef"[bits & 0xfu];
-        bits >>= 4;
-    }
+    std::memcpy(digits, &x, sizeof digits);
     if (event.value_length == sizeof digits) {
         std::memcpy(&out[event.value_offset], digits, sizeof digits);  // in place
     } else {
