@@ -1,4 +1,5 @@
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "figure_accumulators.h"
@@ -69,12 +70,12 @@ namespace {
 // strokes in order from a reader of their own: the rest (engagement,
 // counts, jitter, prediction jitter, overshoot and the error without the
 // prediction, which reads the other run beside), the lag search (which
-// goes over the strokes again for each pass it needs) and the errors of
-// the output, the raw path and the prediction stage. A group sums exactly
+// goes over the strokes again for each pass it needs), and the errors of
+// the output, of the raw path and of the prediction stage, one group each
+// (their values are sorted for the summaries: the dear part). A group sums exactly
 // as it would with the others beside it, so the groups may run one after
 // another or side by side.
-enum group : unsigned { rest_group = 1, lag_group = 2, error_group = 4 };
-constexpr unsigned all_groups = rest_group | lag_group | error_group;
+enum group : unsigned { rest_group = 1, lag_group = 2, output_group = 4, raw_group = 8, stage_group = 16 };
 
 struct gathering {
     gathering(const run& header, const figure_settings& settings, size_t pool_block)
@@ -110,7 +111,9 @@ group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* t
     group_outcome done;
     const bool rest = (groups & rest_group) != 0;
     const bool lags = (groups & lag_group) != 0;
-    const bool errors = (groups & error_group) != 0;
+    const bool outputs = (groups & output_group) != 0;
+    const bool raws = (groups & raw_group) != 0;
+    const bool stages = (groups & stage_group) != 0 && f.has_prediction_stage;
     bool matched = rest && theirs_from != nullptr && theirs_from->restart() &&
                    theirs_from->strokes() == strokes.strokes();
 
@@ -145,12 +148,14 @@ group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* t
             if (lags) {
                 g.lag.add(part);
             }
-            if (errors) {
+            if (outputs) {
                 g.output.add(part);
+            }
+            if (raws) {
                 g.raw.add(part);
-                if (f.has_prediction_stage) {
-                    g.stage.add(part);
-                }
+            }
+            if (stages) {
+                g.stage.add(part);
             }
         }
         if (!rest) {
@@ -194,13 +199,15 @@ group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* t
         }
         f.lag = g.lag.result();
     }
-    if (errors) {
+    if (outputs) {
         done.kept = g.output.result(f.error_output) && done.kept;
         f.prediction_on = f.error_output.samples > 0;
+    }
+    if (raws) {
         done.kept = g.raw.result(f.error_raw) && done.kept;
-        if (f.has_prediction_stage) {
-            done.kept = g.stage.result(f.error_prediction_stage) && done.kept;
-        }
+    }
+    if (stages) {
+        done.kept = g.stage.result(f.error_prediction_stage) && done.kept;
     }
     if (!rest) {
         return done;
@@ -247,27 +254,39 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
     f.has_prediction_stage = header.has_prediction_output;
     gathering g(header, settings, pool_block);
 
-    std::unique_ptr<stroke_reader> lag_reader = strokes.clone();
-    std::unique_ptr<stroke_reader> error_reader = lag_reader ? strokes.clone() : nullptr;
-    group_outcome outcome;
-    if (lag_reader && error_reader) {
-        group_outcome lag_outcome;
-        group_outcome error_outcome;
-        std::thread lag_thread([&] {
-            lag_outcome =
-                gather(header, *lag_reader, nullptr, settings, lag_group, g, f);
-        });
-        std::thread error_thread([&] {
-            error_outcome =
-                gather(header, *error_reader, nullptr, settings, error_group, g, f);
-        });
-        outcome = gather(header, strokes, without_prediction, settings, rest_group, g, f);
-        lag_thread.join();
-        error_thread.join();
-        outcome.read = outcome.read && lag_outcome.read && error_outcome.read;
-        outcome.kept = outcome.kept && lag_outcome.kept && error_outcome.kept;
-    } else {
-        outcome = gather(header, strokes, without_prediction, settings, all_groups, g, f);
+    // The groups but the rest on threads of their own, each with its own
+    // reader; those that get none (a reader that cannot be cloned, a
+    // thread that cannot start) go over the strokes with the rest.
+    const unsigned apart[] = {lag_group, output_group, raw_group, stage_group};
+    constexpr size_t groups_apart = sizeof apart / sizeof apart[0];
+    std::unique_ptr<stroke_reader> readers[groups_apart];
+    group_outcome outcomes[groups_apart];
+    std::thread threads[groups_apart];
+    unsigned with_rest = rest_group;
+    for (size_t k = 0; k < groups_apart; ++k) {
+        if (apart[k] == stage_group && !f.has_prediction_stage) {
+            continue;
+        }
+        readers[k] = strokes.clone();
+        if (readers[k] == nullptr) {
+            with_rest |= apart[k];
+            continue;
+        }
+        try {
+            threads[k] = std::thread([&, k] {
+                outcomes[k] = gather(header, *readers[k], nullptr, settings, apart[k], g, f);
+            });
+        } catch (const std::system_error&) {
+            with_rest |= apart[k];
+        }
+    }
+    group_outcome outcome = gather(header, strokes, without_prediction, settings, with_rest, g, f);
+    for (size_t k = 0; k < groups_apart; ++k) {
+        if (threads[k].joinable()) {
+            threads[k].join();
+            outcome.read = outcome.read && outcomes[k].read;
+            outcome.kept = outcome.kept && outcomes[k].kept;
+        }
     }
     if (!outcome.read) {
         return false;
