@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,43 @@ std::FILE* default_stream = nullptr;
 // `current` without the lock. Written under the lock; read with a relaxed
 // load, as only the installing thread reads it while it is set.
 std::atomic<bool> unlocked{false};
+
+// The answers of a keep_choices receiver, by priority, tag and format:
+// open addressing over a fixed table, filled to half at most (beyond
+// that the receiver is asked every time). Used only while `unlocked`.
+struct kept_choice {
+    const char* format;
+    const char* tag;
+    int priority;
+    log_wants wants;
+};
+constexpr size_t choice_slots = 1024;
+kept_choice choices[choice_slots];
+size_t choices_kept = 0;
+
+void clear_choices() {
+    std::memset(static_cast<void*>(choices), 0, sizeof choices);
+    choices_kept = 0;
+}
+
+log_wants kept_answer(int priority, const char* tag, const char* format) {
+    const uint64_t key = reinterpret_cast<uintptr_t>(format) ^
+                         (reinterpret_cast<uintptr_t>(tag) << 1) ^ static_cast<uint64_t>(priority);
+    for (size_t i = static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32);; ++i) {
+        kept_choice& c = choices[i & (choice_slots - 1)];
+        if (c.format == format && c.tag == tag && c.priority == priority) {
+            return c.wants;
+        }
+        if (c.format == nullptr) {
+            const log_wants wants = current.choose(current.context, priority, tag, format);
+            if (choices_kept < choice_slots / 2 && format != nullptr) {
+                c = kept_choice{format, tag, priority, wants};
+                ++choices_kept;
+            }
+            return wants;
+        }
+    }
+}
 
 char priority_letter(int priority) {
     switch (priority) {
@@ -46,7 +84,15 @@ void set_log_sink(log_sink sink, void* context) {
 void set_log_receiver(const log_receiver& receiver) {
     std::lock_guard<std::mutex> hold(sink_mutex);
     current = receiver.text != nullptr ? receiver : log_receiver{};
+    current.keep_choices = current.keep_choices && current.one_thread && current.choose != nullptr;
+    clear_choices();
     unlocked.store(current.one_thread, std::memory_order_relaxed);
+}
+
+void forget_log_choices() {
+    if (unlocked.load(std::memory_order_relaxed)) {
+        clear_choices();
+    }
 }
 
 void set_log_stream(std::FILE* stream) {
@@ -118,9 +164,9 @@ __attribute__((noinline)) int send_text(int prio, const char* tag, const char* f
 }
 
 int deliver(int prio, const char* tag, const char* fmt, va_list args) {
-    const log_wants wants = current.choose != nullptr
-                                ? current.choose(current.context, prio, tag, fmt)
-                                : log_wants::text;
+    const log_wants wants = current.keep_choices      ? kept_answer(prio, tag, fmt)
+                            : current.choose != nullptr ? current.choose(current.context, prio, tag, fmt)
+                                                        : log_wants::text;
     if (wants == log_wants::arguments && current.arguments != nullptr) {
         current.arguments(current.context, prio, tag, fmt, args);
         return 0;

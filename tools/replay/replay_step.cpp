@@ -138,8 +138,10 @@ bool routed(const run_context& context) {
 void keep_traces_on(run_context& context) {
     if (context.keep_tracing && !context.user_traces) {
         context.quiet = true;
+        quillon_host::forget_log_choices();
         setQuillonLogEnable(1);
         context.quiet = false;
+        quillon_host::forget_log_choices();
     }
 }
 
@@ -153,6 +155,9 @@ void begin_run(run_context& context) {
         receiver.text = route;
         receiver.arguments = take_arguments;
         receiver.one_thread = true;  // a replay makes its calls on one thread
+        // choose() answers by the priority, the format and the state of the
+        // messages, which changes only in the calls that forget the answers.
+        receiver.keep_choices = true;
         quillon_host::set_log_receiver(receiver);
     } else if (context.user_log != nullptr) {
         quillon_host::set_log_stream(context.user_log);
@@ -173,6 +178,7 @@ void set_log_enable(run_context& context, int32_t enable) {
     // The library keeps the argument's low byte (trace_switch_byte): 256
     // switches the traces off as 0 does.
     context.user_traces = trace_switch_byte(enable) != 0;
+    quillon_host::forget_log_choices();  // choose() answers by user_traces
     keep_traces_on(context);
 }
 

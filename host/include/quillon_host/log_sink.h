@@ -39,7 +39,15 @@ struct log_receiver {
     // installs a sink or a receiver (a single-threaded replay): the log then
     // takes no lock per message.
     bool one_thread = false;
+    // With one_thread: the log keeps `choose`'s answer for each priority,
+    // tag and format (the formats are literals) and asks again only after
+    // forget_log_choices(), which the receiver calls whenever its answers
+    // may change.
+    bool keep_choices = false;
 };
+
+// The kept answers of a keep_choices receiver are stale: ask again.
+void forget_log_choices();
 
 // Installs a receiver; one without `text` restores the default sink.
 void set_log_receiver(const log_receiver& receiver);
