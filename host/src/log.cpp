@@ -41,10 +41,28 @@ void clear_choices() {
     choices_kept = 0;
 }
 
-log_wants kept_answer(int priority, const char* tag, const char* format) {
+size_t first_slot(int priority, const char* tag, const char* format) {
     const uint64_t key = reinterpret_cast<uintptr_t>(format) ^
                          (reinterpret_cast<uintptr_t>(tag) << 1) ^ static_cast<uint64_t>(priority);
-    for (size_t i = static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32);; ++i) {
+    return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32);
+}
+
+// Whether the kept answer for the message is to drop it: the question the
+// log asks of most messages, answered before anything else is done.
+bool kept_as_nothing(int priority, const char* tag, const char* format) {
+    for (size_t i = first_slot(priority, tag, format);; ++i) {
+        const kept_choice& c = choices[i & (choice_slots - 1)];
+        if (c.format == format && c.tag == tag && c.priority == priority) {
+            return c.wants == log_wants::nothing;
+        }
+        if (c.format == nullptr) {
+            return false;
+        }
+    }
+}
+
+log_wants kept_answer(int priority, const char* tag, const char* format) {
+    for (size_t i = first_slot(priority, tag, format);; ++i) {
         kept_choice& c = choices[i & (choice_slots - 1)];
         if (c.format == format && c.tag == tag && c.priority == priority) {
             return c.wants;
@@ -182,6 +200,10 @@ int deliver(int prio, const char* tag, const char* fmt, va_list args) {
 
 extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
     using namespace quillon_host;
+    if (unlocked.load(std::memory_order_relaxed) && current.keep_choices &&
+        kept_as_nothing(prio, tag, fmt)) {
+        return 0;
+    }
     va_list args;
     va_start(args, fmt);
     int result = 0;
