@@ -66,16 +66,23 @@ bool read_whole(stroke_reader& strokes, run& whole) {
 
 namespace {
 
-// The accumulators of a run's figures, in three groups that each take the
+// The accumulators of a run's figures, in groups that each take the
 // strokes in order from a reader of their own: the rest (engagement,
-// counts, jitter, prediction jitter, overshoot and the error without the
-// prediction, which reads the other run beside), the lag search (which
+// counts, jitter, prediction jitter, overshoot), the lag search (which
 // goes over the strokes again for each pass it needs), and the errors of
-// the output, of the raw path and of the prediction stage, one group each
-// (their values are sorted for the summaries: the dear part). A group sums exactly
+// the output, of the raw path, of the prediction stage and without the
+// prediction (which reads the other run beside), one group each (their
+// values are sorted for the summaries: the dear part). A group sums exactly
 // as it would with the others beside it, so the groups may run one after
 // another or side by side.
-enum group : unsigned { rest_group = 1, lag_group = 2, output_group = 4, raw_group = 8, stage_group = 16 };
+enum group : unsigned {
+    rest_group = 1,
+    lag_group = 2,
+    output_group = 4,
+    raw_group = 8,
+    stage_group = 16,
+    other_group = 32,
+};
 
 struct gathering {
     gathering(const run& header, const figure_settings& settings, size_t pool_block)
@@ -104,17 +111,18 @@ struct group_outcome {
 };
 
 // The groups' strokes and results. `theirs_from` (the run without the
-// prediction) is read by the rest group only.
+// prediction) is read by the group of the error without the prediction.
 group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* theirs_from,
                      const figure_settings& settings, unsigned groups, gathering& g,
                      run_figures& f) {
     group_outcome done;
     const bool rest = (groups & rest_group) != 0;
+    const bool others = (groups & other_group) != 0;
     const bool lags = (groups & lag_group) != 0;
     const bool outputs = (groups & output_group) != 0;
     const bool raws = (groups & raw_group) != 0;
     const bool stages = (groups & stage_group) != 0 && f.has_prediction_stage;
-    bool matched = rest && theirs_from != nullptr && theirs_from->restart() &&
+    bool matched = others && theirs_from != nullptr && theirs_from->restart() &&
                    theirs_from->strokes() == strokes.strokes();
 
     const uint64_t count = strokes.strokes();
@@ -158,12 +166,9 @@ group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* t
                 g.stage.add(part);
             }
         }
-        if (!rest) {
-            continue;
-        }
         // Only a stroke the library followed to its end can overshoot its lift.
         const stroke_frames& frames = mine.whole[0];
-        if (!frames.empty() && frames.back().engaged) {
+        if (rest && !frames.empty() && frames.back().engaged) {
             g.overshoot.add(frames);
         }
         if (matched) {
@@ -209,15 +214,17 @@ group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* t
     if (stages) {
         done.kept = g.stage.result(f.error_prediction_stage) && done.kept;
     }
-    if (!rest) {
+    if (rest) {
+        f.counts = header_counts(header);
+        f.counts.strokes = strokes_seen;
+        f.counts.samples = samples_seen;
+        f.jitter = g.jitter.result();
+        done.kept = g.prediction_jitter.result(f.prediction_jitter) && done.kept;
+        done.kept = g.overshoot.result(f.overshoot) && done.kept;
+    }
+    if (!others) {
         return done;
     }
-    f.counts = header_counts(header);
-    f.counts.strokes = strokes_seen;
-    f.counts.samples = samples_seen;
-    f.jitter = g.jitter.result();
-    done.kept = g.prediction_jitter.result(f.prediction_jitter) && done.kept;
-    done.kept = g.overshoot.result(f.overshoot) && done.kept;
     if (matched) {
         done.kept = g.other.result(f.error_without_prediction) && done.kept;
     } else if (theirs_from != nullptr) {
@@ -244,9 +251,9 @@ group_outcome gather(const run& header, stroke_reader& strokes, stroke_reader* t
 }  // namespace
 
 // The figures are gathered stroke by stroke, so that only one stroke's
-// frames are held at a time (per group). When the reader can be cloned the
-// lag search and the errors each read the strokes on a thread of their
-// own beside the rest; otherwise the groups go over the strokes together.
+// frames are held at a time (per group). When the readers can be cloned
+// the lag search and each error read the strokes on a thread of their own
+// beside the rest; otherwise the groups go over the strokes together.
 bool compute_figures(const run& header, stroke_reader& strokes, const figure_settings& settings,
                      stroke_reader* without_prediction, size_t pool_block, run_figures& out) {
     run_figures f;
@@ -257,24 +264,35 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
     // The groups but the rest on threads of their own, each with its own
     // reader; those that get none (a reader that cannot be cloned, a
     // thread that cannot start) go over the strokes with the rest.
-    const unsigned apart[] = {lag_group, output_group, raw_group, stage_group};
+    const unsigned apart[] = {lag_group, output_group, raw_group, stage_group, other_group};
     constexpr size_t groups_apart = sizeof apart / sizeof apart[0];
     std::unique_ptr<stroke_reader> readers[groups_apart];
+    std::unique_ptr<stroke_reader> without_reader;  // the other group's
     group_outcome outcomes[groups_apart];
     std::thread threads[groups_apart];
     unsigned with_rest = rest_group;
     for (size_t k = 0; k < groups_apart; ++k) {
-        if (apart[k] == stage_group && !f.has_prediction_stage) {
+        if ((apart[k] == stage_group && !f.has_prediction_stage) ||
+            (apart[k] == other_group && without_prediction == nullptr)) {
+            with_rest |= apart[k];  // nothing to read
             continue;
         }
         readers[k] = strokes.clone();
+        if (apart[k] == other_group && readers[k] != nullptr) {
+            without_reader = without_prediction->clone();
+            if (without_reader == nullptr) {
+                readers[k].reset();
+            }
+        }
         if (readers[k] == nullptr) {
             with_rest |= apart[k];
             continue;
         }
         try {
             threads[k] = std::thread([&, k] {
-                outcomes[k] = gather(header, *readers[k], nullptr, settings, apart[k], g, f);
+                outcomes[k] = gather(header, *readers[k],
+                                     apart[k] == other_group ? without_reader.get() : nullptr,
+                                     settings, apart[k], g, f);
             });
         } catch (const std::system_error&) {
             with_rest |= apart[k];
