@@ -431,13 +431,26 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     const bool whole = !options.export_path.empty();
     std::vector<workbench::run> runs(plans.size());
     std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
+    // The runs after the first replay beside it when no progress line
+    // shows (they write neither the output nor the user's messages); what
+    // they write to standard error comes out in their turn.
+    std::vector<std::unique_ptr<early_run>> ahead(plans.size());
+    if (several && !progress_shown(options.progress)) {
+        for (size_t i = 1; i < plans.size(); ++i) {
+            ahead[i] = std::make_unique<early_run>();
+            ahead[i]->start(plans[i], options, input, start, total, input_name);
+        }
+    }
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
         if (!whole) {
             handed_runs[i] = std::make_unique<handed_run>();
         }
-        const int status = replay_in_child(what, options, input, start, total, input_name,
-                                           user_log, runs[i], handed_runs[i].get());
+        const int status =
+            ahead[i] != nullptr && ahead[i]->pid > 0
+                ? ahead[i]->finish(runs[i], handed_runs[i].get())
+                : replay_in_child(what, options, input, start, total, input_name, user_log,
+                                  runs[i], handed_runs[i].get());
         if (status != 0) {
             return status;
         }
