@@ -414,13 +414,27 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     const bool several = plans.size() > 1;
 
     // A single run's run without the prediction, which it most often needs,
-    // replays beside it when no progress line shows.
+    // replays beside it when no progress line shows; with prediction levels
+    // compared, so does the one they share, that of the first level that
+    // predicts as far as the command line tells (a guess: when another run
+    // turns out to need it, that one's is made as before).
     early_run early;
-    if (plans.size() == 1 && !progress_shown(options.progress)) {
-        run_plan plan = plans[0];
-        plan.label += " without prediction";
-        plan.prediction_off = true;
-        early.start(plan, options, input, start, total, input_name);
+    size_t early_for = 0;  // the plan whose run without the prediction it is
+    if (!progress_shown(options.progress)) {
+        bool guessed = plans.size() == 1;
+        for (size_t i = 0; i < plans.size() && !guessed && options.compare == compare_choice::levels;
+             ++i) {
+            if (plans[i].level_given && plans[i].level != 0) {
+                early_for = i;
+                guessed = true;
+            }
+        }
+        if (guessed) {
+            run_plan plan = plans[early_for];
+            plan.label += " without prediction";
+            plan.prediction_off = true;
+            early.start(plan, options, input, start, total, input_name);
+        }
     }
 
     // The export writes every frame of every run: it holds the runs whole.
@@ -489,8 +503,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         handed[i] = std::make_unique<handed_run>();
         baseline_reader[i] = handed[i].get();
         int status = 0;
-        if (i == 0 && early.pid > 0) {
-            status = early.finish(baselines[0], baseline_reader[0]);
+        if (i == early_for && early.pid > 0) {
+            status = early.finish(baselines[i], baseline_reader[i]);
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
