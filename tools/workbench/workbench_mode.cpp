@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "absinfo.h"
 #include "export.h"
@@ -583,9 +585,48 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     const workbench::figure_settings settings;
     std::vector<workbench::run_figures> figures(runs.size());
     std::vector<workbench::labelled_figures> labelled;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        // Values beyond a block of summaries' values wait in a temporary file.
-        constexpr size_t pool_block = size_t{1} << 16;
+    // Values beyond a block of summaries' values wait in a temporary file.
+    constexpr size_t pool_block = size_t{1} << 16;
+    // The library's runs have their figures computed side by side, each
+    // with a reader of its own of the run without the prediction (runs may
+    // share that run); when one cannot be had, one after the other below.
+    size_t computed = 0;
+    if (library_runs > 1) {
+        std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(library_runs);
+        bool apart = true;
+        for (size_t i = 0; i < library_runs && apart; ++i) {
+            if (without_of[i] != nullptr) {
+                own_without[i] = without_of[i]->clone();
+                apart = own_without[i] != nullptr;
+            }
+        }
+        std::vector<std::thread> threads;
+        std::unique_ptr<bool[]> done(new bool[library_runs]());
+        for (size_t i = 0; i < library_runs && apart; ++i) {
+            try {
+                threads.emplace_back([&, i] {
+                    done[i] = workbench::compute_figures(runs[i], *strokes_of[i], settings,
+                                                         own_without[i].get(), pool_block,
+                                                         figures[i]);
+                });
+            } catch (const std::system_error&) {
+                apart = false;
+            }
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        if (apart) {
+            for (size_t i = 0; i < library_runs; ++i) {
+                if (!done[i]) {
+                    return fail("cannot compute the figures: a run did not read back, or their "
+                                "values could not be kept in a temporary file");
+                }
+            }
+            computed = library_runs;
+        }
+    }
+    for (size_t i = computed; i < runs.size(); ++i) {
         const bool reference = !whole && i >= library_runs;
         const workbench::run& header =
             reference ? reference_readers[i - library_runs]->header() : runs[i];
