@@ -19,11 +19,13 @@ std::mutex sink_mutex;
 log_receiver current;
 std::FILE* default_stream = nullptr;
 // Set while the installed receiver is a one-thread one: messages then read
-// `current` without the lock. Written under the lock; read with a relaxed
+// `current` (and keep_choices) without the lock. Written under the lock; read with a relaxed
 // load, as only the installing thread reads it while it is set.
 std::atomic<bool> unlocked{false};
+bool keep_choices = false;  // the one-thread receiver's answers are kept
 
-// The answers of a keep_choices receiver, by priority, tag and format:
+// The answers of a one-thread receiver that has them kept, by priority,
+// tag and format:
 // open addressing over a fixed table, filled to half at most (beyond
 // that the receiver is asked every time). Used only while `unlocked`.
 struct kept_choice {
@@ -99,12 +101,25 @@ void set_log_sink(log_sink sink, void* context) {
     set_log_receiver(receiver);
 }
 
-void set_log_receiver(const log_receiver& receiver) {
+namespace {
+
+void install(const log_receiver& receiver, bool one_thread, bool keep) {
     std::lock_guard<std::mutex> hold(sink_mutex);
     current = receiver.text != nullptr ? receiver : log_receiver{};
-    current.keep_choices = current.keep_choices && current.one_thread && current.choose != nullptr;
+    one_thread = one_thread && current.text != nullptr;
+    keep_choices = one_thread && keep && current.choose != nullptr;
     clear_choices();
-    unlocked.store(current.one_thread, std::memory_order_relaxed);
+    unlocked.store(one_thread, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void set_log_receiver(const log_receiver& receiver) {
+    install(receiver, false, false);
+}
+
+void set_one_thread_log_receiver(const log_receiver& receiver, bool keep) {
+    install(receiver, true, keep);
 }
 
 void forget_log_choices() {
@@ -182,7 +197,7 @@ __attribute__((noinline)) int send_text(int prio, const char* tag, const char* f
 }
 
 int deliver(int prio, const char* tag, const char* fmt, va_list args) {
-    const log_wants wants = current.keep_choices      ? kept_answer(prio, tag, fmt)
+    const log_wants wants = keep_choices              ? kept_answer(prio, tag, fmt)
                             : current.choose != nullptr ? current.choose(current.context, prio, tag, fmt)
                                                         : log_wants::text;
     if (wants == log_wants::arguments && current.arguments != nullptr) {
@@ -200,7 +215,7 @@ int deliver(int prio, const char* tag, const char* fmt, va_list args) {
 
 extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
     using namespace quillon_host;
-    if (unlocked.load(std::memory_order_relaxed) && current.keep_choices &&
+    if (unlocked.load(std::memory_order_relaxed) && keep_choices &&
         kept_as_nothing(prio, tag, fmt)) {
         return 0;
     }

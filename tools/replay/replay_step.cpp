@@ -154,11 +154,10 @@ void begin_run(run_context& context) {
         receiver.choose = choose;
         receiver.text = route;
         receiver.arguments = take_arguments;
-        receiver.one_thread = true;  // a replay makes its calls on one thread
-        // choose() answers by the priority, the format and the state of the
-        // messages, which changes only in the calls that forget the answers.
-        receiver.keep_choices = true;
-        quillon_host::set_log_receiver(receiver);
+        // A replay makes its calls on one thread; choose() answers by the
+        // priority, the format and the state of the messages, which changes
+        // only in the calls that forget the answers.
+        quillon_host::set_one_thread_log_receiver(receiver, true);
     } else if (context.user_log != nullptr) {
         quillon_host::set_log_stream(context.user_log);
     }
