@@ -2,7 +2,9 @@
 // to the installed sink.
 #include <android/log.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,6 +18,67 @@ namespace {
 std::mutex sink_mutex;
 log_receiver current;
 std::FILE* default_stream = nullptr;
+// Set while the installed receiver is a one-thread one: messages then read
+// `current` (and keep_choices) without the lock. Written under the lock; read with a relaxed
+// load, as only the installing thread reads it while it is set.
+std::atomic<bool> unlocked{false};
+bool keep_choices = false;  // the one-thread receiver's answers are kept
+
+// The answers of a one-thread receiver that has them kept, by priority,
+// tag and format:
+// open addressing over a fixed table, filled to half at most (beyond
+// that the receiver is asked every time). Used only while `unlocked`.
+struct kept_choice {
+    const char* format;
+    const char* tag;
+    int priority;
+    log_wants wants;
+};
+constexpr size_t choice_slots = 1024;
+kept_choice choices[choice_slots];
+size_t choices_kept = 0;
+
+void clear_choices() {
+    std::memset(static_cast<void*>(choices), 0, sizeof choices);
+    choices_kept = 0;
+}
+
+size_t first_slot(int priority, const char* tag, const char* format) {
+    const uint64_t key = reinterpret_cast<uintptr_t>(format) ^
+                         (reinterpret_cast<uintptr_t>(tag) << 1) ^ static_cast<uint64_t>(priority);
+    return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32);
+}
+
+// Whether the kept answer for the message is to drop it: the question the
+// log asks of most messages, answered before anything else is done.
+bool kept_as_nothing(int priority, const char* tag, const char* format) {
+    for (size_t i = first_slot(priority, tag, format);; ++i) {
+        const kept_choice& c = choices[i & (choice_slots - 1)];
+        if (c.format == format && c.tag == tag && c.priority == priority) {
+            return c.wants == log_wants::nothing;
+        }
+        if (c.format == nullptr) {
+            return false;
+        }
+    }
+}
+
+log_wants kept_answer(int priority, const char* tag, const char* format) {
+    for (size_t i = first_slot(priority, tag, format);; ++i) {
+        kept_choice& c = choices[i & (choice_slots - 1)];
+        if (c.format == format && c.tag == tag && c.priority == priority) {
+            return c.wants;
+        }
+        if (c.format == nullptr) {
+            const log_wants wants = current.choose(current.context, priority, tag, format);
+            if (choices_kept < choice_slots / 2 && format != nullptr) {
+                c = kept_choice{format, tag, priority, wants};
+                ++choices_kept;
+            }
+            return wants;
+        }
+    }
+}
 
 char priority_letter(int priority) {
     switch (priority) {
@@ -38,9 +101,31 @@ void set_log_sink(log_sink sink, void* context) {
     set_log_receiver(receiver);
 }
 
-void set_log_receiver(const log_receiver& receiver) {
+namespace {
+
+void install(const log_receiver& receiver, bool one_thread, bool keep) {
     std::lock_guard<std::mutex> hold(sink_mutex);
     current = receiver.text != nullptr ? receiver : log_receiver{};
+    one_thread = one_thread && current.text != nullptr;
+    keep_choices = one_thread && keep && current.choose != nullptr;
+    clear_choices();
+    unlocked.store(one_thread, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void set_log_receiver(const log_receiver& receiver) {
+    install(receiver, false, false);
+}
+
+void set_one_thread_log_receiver(const log_receiver& receiver, bool keep) {
+    install(receiver, true, keep);
+}
+
+void forget_log_choices() {
+    if (unlocked.load(std::memory_order_relaxed)) {
+        clear_choices();
+    }
 }
 
 void set_log_stream(std::FILE* stream) {
@@ -90,27 +175,16 @@ void write_brief_line(std::FILE* stream, int priority, const char* tag, const ch
 
 }  // namespace quillon_host
 
-extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
-    using namespace quillon_host;
-    std::lock_guard<std::mutex> hold(sink_mutex);
-    const log_wants wants = current.choose != nullptr
-                                ? current.choose(current.context, prio, tag, fmt)
-                                : log_wants::text;
-    va_list args;
-    va_start(args, fmt);
-    if (wants == log_wants::arguments && current.arguments != nullptr) {
-        current.arguments(current.context, prio, tag, fmt, args);
-        va_end(args);
-        return 0;
-    }
-    if (wants != log_wants::text) {
-        va_end(args);
-        return 0;
-    }
+namespace quillon_host {
+namespace {
+
+// The message formatted and handed to the sink; out of line, so that a
+// message dropped unformatted needs no room for its text.
+__attribute__((noinline)) int send_text(int prio, const char* tag, const char* fmt,
+                                        va_list args) {
     // The platform's log keeps messages up to about 4 KiB; ours are short.
     char text[4096];
     const int length = std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
     if (length < 0) {
         return length;
     }
@@ -120,4 +194,40 @@ extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, .
         write_brief_line(default_stream != nullptr ? default_stream : stderr, prio, tag, text);
     }
     return length;
+}
+
+int deliver(int prio, const char* tag, const char* fmt, va_list args) {
+    const log_wants wants = keep_choices              ? kept_answer(prio, tag, fmt)
+                            : current.choose != nullptr ? current.choose(current.context, prio, tag, fmt)
+                                                        : log_wants::text;
+    if (wants == log_wants::arguments && current.arguments != nullptr) {
+        current.arguments(current.context, prio, tag, fmt, args);
+        return 0;
+    }
+    if (wants != log_wants::text) {
+        return 0;
+    }
+    return send_text(prio, tag, fmt, args);
+}
+
+}  // namespace
+}  // namespace quillon_host
+
+extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
+    using namespace quillon_host;
+    if (unlocked.load(std::memory_order_relaxed) && keep_choices &&
+        kept_as_nothing(prio, tag, fmt)) {
+        return 0;
+    }
+    va_list args;
+    va_start(args, fmt);
+    int result = 0;
+    if (unlocked.load(std::memory_order_relaxed)) {
+        result = deliver(prio, tag, fmt, args);
+    } else {
+        std::lock_guard<std::mutex> hold(sink_mutex);
+        result = deliver(prio, tag, fmt, args);
+    }
+    va_end(args);
+    return result;
 }

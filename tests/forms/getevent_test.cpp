@@ -51,6 +51,74 @@ TEST(EventLine, EachFormYieldsItsFields) {
     }
 }
 
+// The reader remembers the text between the time stamp and the value of
+// the lines it read; a line that shares that text but differs anywhere
+// else must read as it would alone, error and all.
+struct remembered_case {
+    const char* line;
+    const char* error;  // part of the message; null: the line is read
+    int32_t sec, usec;
+    uint16_t code;
+    int32_t value;
+    const char* value_token;
+};
+
+TEST(EventLine, LinesLikeARememberedOneReadAsAlone) {
+    const char* const first = "[    1000.000000] EV_ABS       ABS_MT_POSITION_X    0000023a";
+    const remembered_case cases[] = {
+        {"[    1000.008000] EV_ABS       ABS_MT_POSITION_X    00000243", nullptr, 1000, 8000,
+         53, 0x243, "00000243"},
+        {"[ 999999999.999999] EV_ABS       ABS_MT_POSITION_X    FFFFFFFE \t\r", nullptr,
+         999999999, 999999, 53, -2, "FFFFFFFE"},
+        {"[    1000.00800] EV_ABS       ABS_MT_POSITION_X    00000243", nullptr, 1000, 8000, 53,
+         0x243, "00000243"},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    000000243", nullptr, 1000, 0, 53,
+         0x243, "000000243"},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_Y    00000243", nullptr, 1000, 0, 54,
+         0x243, "00000243"},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    0000023", "truncated value", 0, 0, 0, 0, ""},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    100000243", "more than 32 bits", 0, 0, 0, 0, ""},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    00000243 x", "unexpected text", 0, 0, 0, 0, ""},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    00000243x", "bad hex value", 0, 0, 0, 0, ""},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    0000g243", "bad hex value", 0, 0, 0, 0, ""},
+        {"[    1000.000000] EV_ABS       ABS_MT_POSITION_X    DOWN    ", "unknown value", 0, 0, 0, 0, ""},
+        {"[2147483648.000000] EV_ABS       ABS_MT_POSITION_X    00000243", "beyond 32-bit", 0, 0, 0, 0, ""},
+        {"[    1000.0000000] EV_ABS       ABS_MT_POSITION_X    00000243", "bad time stamp", 0, 0, 0, 0, ""},
+    };
+    for (const remembered_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        replay::event_line e;
+        std::string error;
+        ASSERT_TRUE(replay::parse_event_line(first, e, error)) << error;
+        ASSERT_TRUE(replay::parse_event_line(first, e, error)) << error;
+        const std::string line = c.line;
+        if (c.error != nullptr) {
+            EXPECT_FALSE(replay::parse_event_line(line, e, error));
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(replay::parse_event_line(line, e, error)) << error;
+        EXPECT_EQ(e.sec, c.sec);
+        EXPECT_EQ(e.usec, c.usec);
+        EXPECT_EQ(e.type, 3);
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.value, c.value);
+        EXPECT_EQ(line.substr(e.value_offset, e.value_length), c.value_token);
+        EXPECT_FALSE(e.value_is_word);
+        EXPECT_EQ(e.device_length, 0u);
+    }
+    // A device path after the stamp is remembered with the middle.
+    const std::string with_device =
+        "[    1000.000000] /dev/input/event2: EV_ABS ABS_MT_POSITION_X 0000023a";
+    replay::event_line e;
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(replay::parse_event_line(with_device, e, error)) << error;
+        EXPECT_EQ(with_device.substr(e.device_offset, e.device_length), "/dev/input/event2");
+        EXPECT_EQ(e.value, 0x23a);
+    }
+}
+
 TEST(EventLine, KindsOfLines) {
     using replay::line_kind;
     EXPECT_EQ(replay::classify_line(""), line_kind::blank);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "forms/getevent.h"
 #include "forms/line_reader.h"
@@ -46,6 +48,39 @@ std::string listing(const std::vector<recorded_device>& devices) {
     return text;
 }
 
+// Only a line with a colon can tell a device ("add device 1: PATH", its
+// "  name:" line, an event line with the device's path): drops the whole
+// lines before the next colon of the stream, a buffer at a time. A line
+// longer than the reader takes stops the scan as next() would have: it is
+// left for next() to tell.
+void skip_lines_without_colon(line_reader& reader) {
+    for (;;) {
+        const std::string_view pending = reader.pending();
+        const char* text = pending.data();
+        const size_t colon = pending.find(':');
+        const size_t region = colon == std::string_view::npos ? pending.size() : colon;
+        const void* last_feed = region > 0 ? memrchr(text, '\n', region) : nullptr;
+        const size_t whole =
+            last_feed != nullptr ? static_cast<size_t>(static_cast<const char*>(last_feed) - text) + 1
+                                 : 0;
+        // Every line of the part dropped must fit the reader: each step
+        // goes to the last line feed within one longest line of where it is.
+        size_t dropped = 0;
+        while (dropped < whole) {
+            const size_t window = std::min(whole - dropped, line_reader::max_line + 1);
+            const void* feed = memrchr(text + dropped, '\n', window);
+            if (feed == nullptr) {
+                break;
+            }
+            dropped = static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+        }
+        reader.drop(dropped);
+        if (colon != std::string_view::npos || dropped < whole || !reader.fill()) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool scan_getevent_devices(int descriptor, std::vector<recorded_device>& devices) {
@@ -58,6 +93,7 @@ bool scan_getevent_devices(int descriptor, std::vector<recorded_device>& devices
     event_line event;
     std::string error;
     for (;;) {
+        skip_lines_without_colon(reader);
         std::string_view line;
         bool newline = false;
         const line_reader::status status = reader.next(line, newline);

@@ -245,6 +245,9 @@ bool looks_like_word(std::string_view token) {
 }  // namespace
 
 line_kind classify_line(std::string_view line) {
+    if (!line.empty() && line[0] == '[') {
+        return line_kind::event;  // a time stamp first: the usual event line
+    }
     const size_t i = first_non_blank(line);
     if (i == line.size()) {
         return line_kind::blank;
@@ -263,7 +266,202 @@ line_kind classify_line(std::string_view line) {
     return is_tuning_mark(line, i) ? line_kind::tuning : line_kind::comment;
 }
 
+namespace {
+
+// "[" blanks SECONDS "." SIX DIGITS "]" at the line's start, the way
+// getevent writes its time stamp, with at most nine digits of seconds:
+// where the text after "]" begins, or 0 when the line does not begin so.
+// For such a stamp the general reader gives the same time.
+size_t plain_time_stamp(std::string_view line, int32_t& sec, int32_t& usec) {
+    const char* text = line.data();
+    const size_t size = line.size();
+    if (size < 10 || text[0] != '[') {
+        return 0;
+    }
+    size_t i = 1;
+    while (i < size && text[i] == ' ') {
+        ++i;
+    }
+    const size_t first_digit = i;
+    int32_t seconds = 0;
+    while (i < size && is_digit(text[i]) && i - first_digit < 9) {
+        seconds = seconds * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == first_digit || i + 8 > size) {
+        return 0;
+    }
+    // ".DDDDDD]" as one word: the dot, six digits and the bracket.
+    const uint64_t w = load8(text + i);
+    if ((w & 0xff) != '.' || (w >> 56) != ']') {
+        return 0;
+    }
+    // The six bytes between, below 0x80 (so that no sum below carries into
+    // the next byte): b + (0x80 - '0') has its high bit set when b >= '0',
+    // b + (0x7f - '9') when b > '9'.
+    const uint64_t inner = highs & 0x00ffffffffffff00ull;
+    const uint64_t at_least_0 = w + ones * (0x80 - '0');
+    const uint64_t above_9 = w + ones * (0x7f - '9');
+    if ((w & inner) != 0 || (at_least_0 & ~above_9 & inner) != inner) {
+        return 0;
+    }
+    int32_t micros = 0;
+    for (int k = 1; k <= 6; ++k) {
+        micros = micros * 10 + static_cast<int32_t>(((w >> (8 * k)) & 0xff) - '0');
+    }
+    sec = seconds;
+    usec = micros;
+    return i + 8;
+}
+
+// Eight hexadecimal digits at `at` (either case), false when one is not;
+// all eight bytes at once.
+bool eight_hex_digits(const char* at, uint32_t& value) {
+    const uint64_t w = load8(at);
+    if ((w & highs) != 0) {
+        return false;
+    }
+    // Per byte, below 0x80 so that no sum carries into the next byte:
+    // b + (0x80 - lo) has its high bit set when b >= lo, b + (0x7f - hi)
+    // when b > hi.
+    const uint64_t digit = ((w + ones * (0x80 - '0')) & ~(w + ones * (0x7f - '9'))) & highs;
+    const uint64_t lower = w | ones * 0x20;
+    const uint64_t letter =
+        ((lower + ones * (0x80 - 'a')) & ~(lower + ones * (0x7f - 'f'))) & highs;
+    if ((digit | letter) != highs) {
+        return false;
+    }
+    // Each byte's digit value; the first byte holds the highest digit.
+    const uint64_t nibbles = (w & ones * 0x0f) + (letter >> 7) * 9;
+    const uint64_t pairs = (nibbles << 4 | nibbles >> 8) & 0x00ff00ff00ff00ffull;
+    value = static_cast<uint32_t>((pairs & 0xff) << 24 | ((pairs >> 16) & 0xff) << 16 |
+                                  ((pairs >> 32) & 0xff) << 8 | ((pairs >> 48) & 0xff));
+    return true;
+}
+
+bool all_blank(const char* text, size_t from, size_t size) {
+    for (size_t i = from; i < size; ++i) {
+        if (!is_blank(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a line between its time stamp and its value ("
+// EV_ABS       ABS_MT_POSITION_X    "), with what the general reader made
+// of it. A recording repeats a few of them on every line, so a line with
+// a plain time stamp, one of them and an eight-digit value is read by
+// comparing bytes; every other line goes through the general reader,
+// which adds the middles of the lines it reads to the memo. The same
+// bytes give the same fields: the memo never changes a result.
+struct line_middle {
+    static constexpr size_t capacity = 56;
+    char text[capacity];
+    uint8_t length = 0;
+    uint8_t next = 0;  // the middle that followed this one last time
+    uint16_t type = 0;
+    uint16_t code = 0;
+    uint16_t device_offset = 0;  // from the middle's start; length 0: none
+    uint16_t device_length = 0;
+};
+
+struct middle_memo {
+    static constexpr size_t size = 8;
+    line_middle middles[size];
+    size_t used = 0;
+    size_t replace = 0;  // the next slot taken once all are used
+    size_t last = 0;     // the middle of the line read last
+
+    // The line read through a middle of the memo; false when none fits.
+    // The middle that followed the last line's last time is tried first.
+    bool read(std::string_view line, size_t middle_begin, event_line& event) {
+        const size_t guess = middles[last].next;
+        if (guess < used && read_through(guess, line, middle_begin, event)) {
+            return true;
+        }
+        for (size_t k = 0; k < used; ++k) {
+            if (k != guess && read_through(k, line, middle_begin, event)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool read_through(size_t k, std::string_view line, size_t middle_begin, event_line& event) {
+        const char* text = line.data();
+        const size_t size = line.size();
+        const line_middle& m = middles[k];
+        const size_t value_at = middle_begin + m.length;
+        uint32_t bits = 0;
+        if (value_at + 8 > size || std::memcmp(text + middle_begin, m.text, m.length) != 0 ||
+            !eight_hex_digits(text + value_at, bits) || !all_blank(text, value_at + 8, size)) {
+            return false;
+        }
+        event.type = m.type;
+        event.code = m.code;
+        event.value = static_cast<int32_t>(bits);
+        event.value_offset = value_at;
+        event.value_length = 8;
+        event.value_is_word = false;
+        event.device_offset = m.device_length > 0 ? middle_begin + m.device_offset : 0;
+        event.device_length = m.device_length;
+        middles[last].next = static_cast<uint8_t>(k);
+        last = k;
+        return true;
+    }
+
+    // A line the general reader took, with a plain time stamp ending at
+    // `middle_begin`: its middle is kept when its value is eight digits.
+    void keep(std::string_view line, size_t middle_begin, const event_line& event) {
+        if (event.value_is_word || event.value_length != 8 || event.value_offset < middle_begin ||
+            event.value_offset - middle_begin > line_middle::capacity ||
+            (event.device_length > 0 && event.device_offset < middle_begin)) {
+            return;
+        }
+        size_t k = used < size ? used++ : replace++ % size;
+        line_middle& m = middles[k];
+        m.length = static_cast<uint8_t>(event.value_offset - middle_begin);
+        std::memcpy(m.text, line.data() + middle_begin, m.length);
+        m.next = static_cast<uint8_t>(k);
+        m.type = event.type;
+        m.code = event.code;
+        m.device_offset =
+            static_cast<uint16_t>(event.device_length > 0 ? event.device_offset - middle_begin : 0);
+        m.device_length = static_cast<uint16_t>(event.device_length);
+        middles[last].next = static_cast<uint8_t>(k);
+        last = k;
+    }
+};
+
+// One memo for the process: the tools read their recordings on one thread.
+middle_memo memo;
+
+bool parse_event_line_general(std::string_view line, event_line& event, std::string& error);
+
+}  // namespace
+
 bool parse_event_line(std::string_view line, event_line& event, std::string& error) {
+    int32_t sec = 0;
+    int32_t usec = 0;
+    const size_t middle_begin = plain_time_stamp(line, sec, usec);
+    if (middle_begin > 0 && memo.read(line, middle_begin, event)) {
+        event.sec = sec;
+        event.usec = usec;
+        return true;
+    }
+    if (!parse_event_line_general(line, event, error)) {
+        return false;
+    }
+    if (middle_begin > 0) {
+        memo.keep(line, middle_begin, event);
+    }
+    return true;
+}
+
+namespace {
+
+bool parse_event_line_general(std::string_view line, event_line& event, std::string& error) {
     cursor at{line};
     bool have_time = false;
     bool have_device = false;
@@ -387,9 +585,16 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
     return true;
 }
 
+}  // namespace
+
 void format_output(std::string_view line, const event_line& event, int32_t new_value,
                    std::string& out) {
-    out.assign(line.data(), line.size());
+    // Resized, not assigned: lines of one length follow each other, and a
+    // string of the right size is only copied into.
+    out.resize(line.size());
+    if (!line.empty()) {
+        std::memcpy(&out[0], line.data(), line.size());
+    }
     if (new_value == event.value) {
         return;
     }
@@ -400,13 +605,23 @@ void format_output(std::string_view line, const event_line& event, int32_t new_v
         return;
     }
     // Eight lower-case hex digits, as getevent writes a value.
+    // The eight nibbles spread to one byte each, the highest first in
+    // memory, then each made its digit: '0' + d, and 39 more from 'a' on.
+    uint64_t x = static_cast<uint32_t>(new_value);
+    x = (x | x << 16) & 0x0000ffff0000ffffull;
+    x = (x | x << 8) & 0x00ff00ff00ff00ffull;
+    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0full;
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);
+#endif
+    x += ones * '0' + (((x + ones * 0x76) >> 7) & ones) * 39;
     char digits[8];
-    uint32_t bits = static_cast<uint32_t>(new_value);
-    for (int i = 7; i >= 0; --i) {
-        digits[i] = "0123456789abcdef"[bits & 0xfu];
-        bits >>= 4;
+    std::memcpy(digits, &x, sizeof digits);
+    if (event.value_length == sizeof digits) {
+        std::memcpy(&out[event.value_offset], digits, sizeof digits);  // in place
+    } else {
+        out.replace(event.value_offset, event.value_length, digits, sizeof digits);
     }
-    out.replace(event.value_offset, event.value_length, digits, sizeof digits);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "quillon.h"
 #include "quillon_host/log_sink.h"
+#include "replay_core/lookup_table.h"
 #include "run_data/log_lines.h"
 #include "run_data/run_builder.h"
 #include "tuning/tuning_rules.h"
@@ -23,32 +24,27 @@ bool user_wants(const run_context& context, int priority) {
            (priority != debug_priority || context.user_traces);
 }
 
-// What the builder takes of the messages of one format string: the
-// library writes them with literal formats, so the answer is kept by the
-// format's address in a small table (a slot taken by another format is
-// simply worked out again).
+// What the builder takes of the messages of one format string, kept by
+// the format's address (the library writes literal formats).
 struct format_use {
-    const char* format = nullptr;
     quillon_host::log_wants wants = quillon_host::log_wants::nothing;
     int stage_literal = -1;  // for an event trace, see event_trace_format
 };
 
 const format_use& builder_use(const char* format) {
-    static format_use table[256];
-    format_use& slot = table[(reinterpret_cast<uintptr_t>(format) >> 2) % 256];
-    if (slot.format != format) {
-        slot.format = format;
-        slot.stage_literal = workbench::event_trace_format(format);
-        slot.wants = slot.stage_literal >= 0             ? quillon_host::log_wants::arguments
-                     : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
-                                                             : quillon_host::log_wants::nothing;
-    }
-    return slot;
+    static lookup_table<const char*, format_use, 1024> table;
+    return table.find(format, mix_word(reinterpret_cast<uintptr_t>(format)), [format] {
+        format_use use;
+        use.stage_literal = workbench::event_trace_format(format);
+        use.wants = use.stage_literal >= 0               ? quillon_host::log_wants::arguments
+                    : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
+                                                            : quillon_host::log_wants::nothing;
+        return use;
+    });
 }
 
 // A message neither the user nor the builder takes is never formatted;
-// the prediction trace the builder takes alone is read from its
-// arguments.
+// the event traces the builder takes alone are read from their arguments.
 quillon_host::log_wants choose(void* data, int priority, const char*, const char* format) {
     const run_context& context = *static_cast<const run_context*>(data);
     if (user_wants(context, priority)) {
@@ -60,40 +56,62 @@ quillon_host::log_wants choose(void* data, int priority, const char*, const char
     return builder_use(format).wants;
 }
 
+// What an event trace is to the builder, told once per format, stage and
+// axis letter (the stages are literals too).
+enum class stage_kind : uint8_t {
+    nothing,     // no message the builder reads
+    prediction,  // the trace after the prediction: its value
+    output,      // the output trace: it shows the library's state
+    text,        // another message the builder may read: formatted
+};
+struct stage_key {
+    const char* format = nullptr;
+    const char* stage = nullptr;
+    int letter = 0;
+    bool operator==(const stage_key& other) const {
+        return format == other.format && stage == other.stage && letter == other.letter;
+    }
+};
+
+stage_kind stage_use(const char* format, int stage_literal, const workbench::event_trace& t) {
+    static lookup_table<stage_key, stage_kind, 256> table;
+    const stage_key key{format, t.stage, t.letter};
+    const size_t hash = mix_word(reinterpret_cast<uintptr_t>(t.stage) ^
+                                 (reinterpret_cast<uintptr_t>(format) << 8) ^
+                                 static_cast<uintptr_t>(t.letter));
+    return table.find(key, hash, [&] {
+        int axis = 0;
+        int32_t value = 0;
+        if (workbench::is_prediction_trace(stage_literal, t, axis, value)) {
+            return stage_kind::prediction;
+        }
+        if (!workbench::event_trace_text_wanted(format, stage_literal, t)) {
+            return stage_kind::nothing;
+        }
+        return workbench::is_output_trace(format, stage_literal, t) ? stage_kind::output
+                                                                     : stage_kind::text;
+    });
+}
+
 void take_arguments(void* data, int, const char*, const char* format, va_list args) {
     run_context& context = *static_cast<run_context*>(data);
     const int stage_literal = builder_use(format).stage_literal;
     const workbench::event_trace t = workbench::read_event_trace(args);
-    int axis = 0;
-    int32_t value = 0;
-    if (workbench::is_prediction_trace(stage_literal, t, axis, value)) {
-        context.builder->note_prediction(axis, value);
-        return;
+    switch (stage_use(format, stage_literal, t)) {
+        case stage_kind::nothing:
+            return;
+        case stage_kind::prediction:
+            context.builder->note_prediction(t.letter == 'X' ? 0 : 1, t.value);
+            return;
+        case stage_kind::output:
+            context.builder->on_output_trace();
+            return;
+        case stage_kind::text:
+            break;
     }
-    // Another stage: its text only when the builder may read it. The
-    // stages are literals too: the answer is kept by their addresses.
-    struct stage_use {
-        const char* format = nullptr;
-        const char* stage = nullptr;
-        int letter = 0;
-        bool wanted = false;
-    };
-    static stage_use table[64];
-    stage_use& slot =
-        table[((reinterpret_cast<uintptr_t>(t.stage) >> 2) ^ static_cast<uintptr_t>(t.letter)) %
-              64];
-    if (slot.format != format || slot.stage != t.stage || slot.letter != t.letter ||
-        t.stage == nullptr) {
-        slot.format = format;
-        slot.stage = t.stage;
-        slot.letter = t.letter;
-        slot.wanted = workbench::event_trace_text_wanted(format, stage_literal, t);
-    }
-    if (slot.wanted) {
-        char text[4096];
-        if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
-            context.builder->on_log(text);
-        }
+    char text[4096];
+    if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
+        context.builder->on_log(text);
     }
 }
 
@@ -150,8 +168,10 @@ bool routed(const run_context& context) {
 void keep_traces_on(run_context& context) {
     if (context.keep_tracing && !context.user_traces) {
         context.quiet = true;
+        quillon_host::forget_log_choices();
         setQuillonLogEnable(1);
         context.quiet = false;
+        quillon_host::forget_log_choices();
     }
 }
 
@@ -164,7 +184,10 @@ void begin_run(run_context& context) {
         receiver.choose = choose;
         receiver.text = route;
         receiver.arguments = take_arguments;
-        quillon_host::set_log_receiver(receiver);
+        // A replay makes its calls on one thread; choose() answers by the
+        // priority, the format and the state of the messages, which changes
+        // only in the calls that forget the answers.
+        quillon_host::set_one_thread_log_receiver(receiver, true);
     } else if (context.user_log != nullptr) {
         quillon_host::set_log_stream(context.user_log);
     }
@@ -184,6 +207,7 @@ void set_log_enable(run_context& context, int32_t enable) {
     // The library keeps the argument's low byte (trace_switch_byte): 256
     // switches the traces off as 0 does.
     context.user_traces = trace_switch_byte(enable) != 0;
+    quillon_host::forget_log_choices();  // choose() answers by user_traces
     keep_traces_on(context);
 }
 

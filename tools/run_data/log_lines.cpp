@@ -218,6 +218,18 @@ bool is_prediction_trace(int stage_literal, const event_trace& t, int& axis, int
     return true;
 }
 
+bool is_output_trace(const char* format, int stage_literal, const event_trace& t) {
+    if (stage_literal < 0 || (t.letter != 'X' && t.letter != 'Y') || t.stage == nullptr) {
+        return false;
+    }
+    // The text is "-L:" LITERAL STAGE ":type:...": it begins "-L: output:"
+    // when LITERAL STAGE is " output" or begins " output:".
+    const std::string head = std::string(format + event_trace_start.size(),
+                                         static_cast<size_t>(stage_literal)) +
+                             t.stage;
+    return head == " output" || starts_with(head, " output:");
+}
+
 namespace {
 
 // Appends text to out[n...], false when it does not fit.

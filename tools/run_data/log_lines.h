@@ -66,6 +66,9 @@ struct event_trace {
 event_trace read_event_trace(va_list args);
 // True with the axis and value when it is the trace after the prediction.
 bool is_prediction_trace(int stage_literal, const event_trace& t, int& axis, int32_t& value);
+// True when it is the output trace ("-X: output:..." or "-Y: output:..."),
+// which tells the builder no more than that the library traces its state.
+bool is_output_trace(const char* format, int stage_literal, const event_trace& t);
 // Whether its text may be one the builder reads (by how it begins).
 bool event_trace_text_wanted(const char* format, int stage_literal, const event_trace& t);
 // Its text as printf writes it, into `out`; false when it does not fit.

@@ -6,6 +6,7 @@
 #define QUILLON_WORKBENCH_MODEL_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ public:
     virtual bool restart() = 0;
     // The next stroke; false after the last or when it does not read.
     virtual bool next(stroke& s) = 0;
+    // A second reader of the same strokes, at the first stroke, that reads
+    // on its own (another thread may use it while this one reads); null
+    // when there can be none.
+    virtual std::unique_ptr<stroke_reader> clone() const { return nullptr; }
 };
 
 }  // namespace workbench

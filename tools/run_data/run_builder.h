@@ -45,6 +45,9 @@ public:
     void on_log(std::string_view text);
     // The prediction's output for the next event of the axis (0 X, 1 Y).
     void note_prediction(int axis, int32_t value);
+    // An output trace ("-X: output:..."), the message on_log would be
+    // handed: it shows that the library traces its state.
+    void on_output_trace() { traced_ = true; }
     // The prediction level in force from the next event on.
     void set_prediction(bool on, double latency_ms);
 

@@ -294,6 +294,47 @@ bool run_reader::restart() {
     return fseeko(file_, static_cast<off_t>(first_), SEEK_SET) == 0;
 }
 
+namespace {
+
+// A run_reader on a file it opened itself, which it closes.
+class owning_run_reader : public stroke_reader {
+public:
+    owning_run_reader(const run_reader& reader, std::FILE* file)
+        : reader_(reader), file_(file) {}
+    ~owning_run_reader() override { std::fclose(file_); }
+    owning_run_reader(const owning_run_reader&) = delete;
+    owning_run_reader& operator=(const owning_run_reader&) = delete;
+    uint64_t strokes() const override { return reader_.strokes(); }
+    bool restart() override { return reader_.restart(); }
+    bool next(stroke& s) override { return reader_.next(s); }
+    std::unique_ptr<stroke_reader> clone() const override { return reader_.clone(); }
+
+private:
+    run_reader reader_;
+    std::FILE* file_;
+};
+
+}  // namespace
+
+std::unique_ptr<stroke_reader> run_reader::clone() const {
+    if (file_ == nullptr) {
+        return nullptr;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fileno(file_));
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    run_reader reader = *this;
+    reader.file_ = file;
+    auto copy = std::make_unique<owning_run_reader>(reader, file);
+    if (!copy->restart()) {
+        return nullptr;
+    }
+    return copy;
+}
+
 bool run_reader::next(stroke& s) {
     if (read_ >= strokes_ || !read_stroke(file_, s, bytes_, settling_)) {
         return false;

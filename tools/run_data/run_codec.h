@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "run_data/model.h"
@@ -63,6 +64,9 @@ public:
     bool next(stroke& s) override;
     // Whether the prediction was on for any sample of the run.
     bool prediction_was_on() const { return prediction_on_; }
+    // A reader of its own open file of the same run (the file opened again
+    // through /proc/self/fd, so that it has its own offset).
+    std::unique_ptr<stroke_reader> clone() const override;
 
 private:
     std::FILE* file_ = nullptr;

@@ -1,5 +1,7 @@
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "workbench/figure_table.h"
 #include "workbench/figures.h"
@@ -22,20 +24,25 @@ struct stroke_parts {
 
 }  // namespace
 
-// The figures are gathered stroke by stroke, family by family (the table
-// of figure_table.cpp), so that only one stroke's frames are held at a
-// time; a family that needs the strokes again (the lag search) gets a pass
-// of its own over them. The run without the prediction is read beside the
-// run, stroke for stroke: its figure needs its strokes to match the run's
-// frame for frame.
-bool compute_figures(const run& header, stroke_reader& strokes, const figure_settings& settings,
-                     stroke_reader* without_prediction, size_t pool_block, run_figures& out) {
-    const figure_context context{header, settings, pool_block, strokes, without_prediction};
+namespace {
+
+// Gatherers that go over the strokes together, from readers of their own.
+struct strand {
+    strand(const figure_context& c, bool other_run)
+        : context(c), reads_other_run(other_run) {}
+
+    figure_context context;  // with this strand's readers
+    bool reads_other_run;    // some gatherer takes the run without the prediction
     std::vector<std::unique_ptr<figure_gatherer>> gatherers;
-    for (const figure_family* family : figure_families()) {
-        gatherers.push_back(family->gatherer(context));
-    }
-    stroke_reader* const theirs_from = without_prediction;
+    bool read = true;  // every stroke read back
+    bool kept = true;  // every value kept
+};
+
+// The strand's passes over the strokes and its gatherers' figures into
+// `out` (each writes fields of its own).
+void gather(strand& st, run_figures& out) {
+    stroke_reader& strokes = st.context.strokes;
+    stroke_reader* const theirs_from = st.reads_other_run ? st.context.without_prediction : nullptr;
     bool matched = theirs_from != nullptr && theirs_from->restart() &&
                    theirs_from->strokes() == strokes.strokes();
 
@@ -59,7 +66,7 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
         }
         return true;
     };
-    const bool read = pass([&] {
+    st.read = pass([&] {
         const stroke_frames& frames = mine.whole[0];
         if (matched) {
             matched = theirs_from->next(their_stroke);
@@ -72,16 +79,16 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
             }
         }
         const figure_stroke handed{s, frames, mine.parts, matched ? &other_parts : nullptr};
-        for (const std::unique_ptr<figure_gatherer>& g : gatherers) {
+        for (const std::unique_ptr<figure_gatherer>& g : st.gatherers) {
             g->add(handed);
         }
     });
-    if (!read) {
-        return false;
+    if (!st.read) {
+        return;
     }
     for (;;) {
         std::vector<figure_gatherer*> again;
-        for (const std::unique_ptr<figure_gatherer>& g : gatherers) {
+        for (const std::unique_ptr<figure_gatherer>& g : st.gatherers) {
             if (g->end_pass()) {
                 again.push_back(g.get());
             }
@@ -89,22 +96,93 @@ bool compute_figures(const run& header, stroke_reader& strokes, const figure_set
         if (again.empty()) {
             break;
         }
-        const bool read_again = pass([&] {
+        st.read = pass([&] {
             for (const stroke_frames& part : mine.parts) {
                 for (figure_gatherer* g : again) {
                     g->add_again(part);
                 }
             }
         });
-        if (!read_again) {
-            return false;
+        if (!st.read) {
+            return;
+        }
+    }
+    for (const std::unique_ptr<figure_gatherer>& g : st.gatherers) {
+        st.kept = g->result(out, matched) && st.kept;
+    }
+}
+
+}  // namespace
+
+// The figures are gathered stroke by stroke, family by family (the table
+// of figure_table.cpp), so that only one stroke's frames are held at a
+// time (per strand); a family that needs the strokes again (the lag
+// search) gets a pass of its own over them. The run without the
+// prediction is read beside the run, stroke for stroke: its figure needs
+// its strokes to match the run's frame for frame.
+//
+// The shares worth a thread (the lag search, each error) read the strokes
+// on a thread of their own, from readers of their own, when the readers
+// can be cloned and the thread starts; the others, and those that get no
+// reader or thread, go over the strokes together on this thread. Each
+// share sums exactly as it would beside the others, so the figures are
+// the same either way.
+bool compute_figures(const run& header, stroke_reader& strokes, const figure_settings& settings,
+                     stroke_reader* without_prediction, size_t pool_block, run_figures& out) {
+    const figure_context context{header, settings, pool_block, strokes, without_prediction};
+    strand here(context, false);
+    std::vector<std::unique_ptr<strand>> apart;
+    std::vector<std::unique_ptr<stroke_reader>> readers;  // the apart strands'
+    for (const figure_family* family : figure_families()) {
+        for (size_t k = 0; k < family->share_count; ++k) {
+            const figure_share& share = family->shares[k];
+            std::unique_ptr<stroke_reader> mine;
+            std::unique_ptr<stroke_reader> theirs;
+            if (share.apart != nullptr && share.apart(context)) {
+                mine = strokes.clone();
+                if (mine != nullptr && share.reads_other_run) {
+                    theirs = without_prediction->clone();
+                    if (theirs == nullptr) {
+                        mine.reset();
+                    }
+                }
+            }
+            if (mine == nullptr) {
+                here.gatherers.push_back(share.gatherer(here.context));
+                here.reads_other_run = here.reads_other_run || share.reads_other_run;
+                continue;
+            }
+            const figure_context own{header, settings, pool_block, *mine, theirs.get()};
+            apart.push_back(std::make_unique<strand>(own, share.reads_other_run));
+            apart.back()->gatherers.push_back(share.gatherer(apart.back()->context));
+            readers.push_back(std::move(mine));
+            readers.push_back(std::move(theirs));
         }
     }
 
     run_figures f;
-    bool kept = true;
-    for (const std::unique_ptr<figure_gatherer>& g : gatherers) {
-        kept = g->result(f, matched) && kept;
+    std::vector<std::thread> threads(apart.size());
+    for (size_t k = 0; k < apart.size(); ++k) {
+        strand* const st = apart[k].get();
+        try {
+            threads[k] = std::thread([st, &f] { gather(*st, f); });
+        } catch (const std::system_error&) {
+            // No thread: the strand reads on this one, before the others.
+            gather(*st, f);
+        }
+    }
+    gather(here, f);
+    bool read = here.read;
+    bool kept = here.kept;
+    for (size_t k = 0; k < apart.size(); ++k) {
+        if (threads[k].joinable()) {
+            threads[k].join();
+        }
+        read = read && apart[k]->read;
+        kept = kept && apart[k]->kept;
+    }
+    if (!read) {
+        return false;
     }
     out = f;
     return kept;

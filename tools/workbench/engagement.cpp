@@ -238,7 +238,9 @@ void engagement_json(json_object& o, const run_figures& f) {
 
 }  // namespace
 
-extern const figure_family engagement_family = {"engagement", false, engagement_gatherer_of,
-                                                engagement_rows, engagement_json};
+const figure_share engagement_shares[] = {{engagement_gatherer_of, nullptr, false}};
+
+extern const figure_family engagement_family = {"engagement", false, engagement_shares, 1,
+    engagement_rows, engagement_json};
 
 }  // namespace workbench

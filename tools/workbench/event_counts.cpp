@@ -96,7 +96,9 @@ count_figures counts(const run& r) {
     return c;
 }
 
-extern const figure_family count_family = {"events", false, count_gatherer_of, count_rows,
-                                           count_json};
+const figure_share count_shares[] = {{count_gatherer_of, nullptr, false}};
+
+extern const figure_family count_family = {"events", false, count_shares, 1,
+    count_rows, count_json};
 
 }  // namespace workbench

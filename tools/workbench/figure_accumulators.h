@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbench/figures.h"
+#include "workbench/stretches.h"
 #include "workbench/value_pool.h"
 
 namespace workbench {
@@ -55,6 +56,13 @@ private:
     std::vector<double> n_;
     std::vector<bool> known_;
     std::vector<size_t> wanted_;  // the shifts the current pass measures
+    // The steady stretches the first pass found, part by part, for the
+    // later passes over the same parts: `kept_from_[i]` is where the i-th
+    // part's stretches begin in `kept_`, `kept_frames_[i]` its frame count.
+    std::vector<stretch> kept_;
+    std::vector<size_t> kept_from_;
+    std::vector<size_t> kept_frames_;
+    size_t part_ = 0;  // parts added in this pass
 };
 
 class prediction_accumulator {

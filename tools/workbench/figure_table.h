@@ -103,12 +103,27 @@ private:
 // {"count", "mean", "p95", "max"}, the figures null without a value.
 std::string summary_json(const summary& s);
 
+// A share of a family's figures: one gatherer, writing fields of
+// run_figures that no other share writes, so that shares may gather side
+// by side. A share worth a thread of its own (a further pass over the
+// strokes, values sorted for their summaries) reads the strokes from a
+// reader of its own beside the others when the readers can be cloned; the
+// others go over the strokes together.
+struct figure_share {
+    std::unique_ptr<figure_gatherer> (*gatherer)(const figure_context& context);
+    // Whether it is worth a thread for this run; null: never.
+    bool (*apart)(const figure_context& context);
+    // Whether it takes the parts of the run without the prediction.
+    bool reads_other_run;
+};
+
 struct figure_family {
     const char* name;
     // Whether its figures are the library's work on the strokes: a run the
     // library followed on no stroke says why in their rows.
     bool of_the_strokes;
-    std::unique_ptr<figure_gatherer> (*gatherer)(const figure_context& context);
+    const figure_share* shares;
+    size_t share_count;
     void (*rows)(stats_rows& rows);
     void (*json)(json_object& o, const run_figures& f);
 };

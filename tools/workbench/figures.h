@@ -203,6 +203,9 @@ public:
         s = run_.strokes[at_++];
         return true;
     }
+    std::unique_ptr<stroke_reader> clone() const override {
+        return std::make_unique<run_strokes>(run_);
+    }
 
 private:
     const run& run_;

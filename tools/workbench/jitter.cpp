@@ -117,7 +117,9 @@ void jitter_json(json_object& o, const run_figures& f) {
 
 }  // namespace
 
-extern const figure_family jitter_family = {"jitter, finger still", true, jitter_gatherer_of,
-                                            jitter_rows, jitter_json};
+const figure_share jitter_shares[] = {{jitter_gatherer_of, nullptr, false}};
+
+extern const figure_family jitter_family = {"jitter, finger still", true, jitter_shares, 1,
+    jitter_rows, jitter_json};
 
 }  // namespace workbench

@@ -42,7 +42,33 @@ double lag_search::shift_of(size_t k) const {
 }
 
 void lag_search::add(const stroke_frames& frames) {
-    const std::vector<stretch> steady = steady_stretches(frames, settings_, pixel_density_);
+    // The first pass finds the parts' steady stretches and keeps them; a
+    // later pass, over the same parts in the same order, takes them back.
+    std::vector<stretch> found;
+    const stretch* steady_begin = nullptr;
+    const stretch* steady_end = nullptr;
+    const size_t part = part_++;
+    if (first_pass_ || part >= kept_frames_.size() || kept_frames_[part] != frames.size()) {
+        found = steady_stretches(frames, settings_, pixel_density_);
+        steady_begin = found.data();
+        steady_end = found.data() + found.size();
+        if (first_pass_) {
+            kept_from_.push_back(kept_.size());
+            kept_frames_.push_back(frames.size());
+            kept_.insert(kept_.end(), found.begin(), found.end());
+        }
+    } else {
+        const size_t end = part + 1 < kept_from_.size() ? kept_from_[part + 1] : kept_.size();
+        steady_begin = kept_.data() + kept_from_[part];
+        steady_end = kept_.data() + end;
+    }
+    struct stretches_view {
+        const stretch* b;
+        const stretch* e;
+        const stretch* begin() const { return b; }
+        const stretch* end() const { return e; }
+    };
+    const stretches_view steady{steady_begin, steady_end};
     if (first_pass_) {
         for (const stretch& st : steady) {
             ++l_.stretches;
@@ -165,6 +191,7 @@ bool lag_search::end_pass() {
         known_[k] = true;
     }
     wanted_.clear();
+    part_ = 0;
     if (first_pass_) {
         first_pass_ = false;
         if (l_.frames == 0) {
@@ -257,7 +284,11 @@ void lag_json(json_object& o, const run_figures& f) {
 
 }  // namespace
 
-extern const figure_family lag_family = {"lag, steady movement", true, lag_gatherer_of, lag_rows,
-                                         lag_json};
+// The lag search's further passes are worth a thread of their own.
+const figure_share lag_shares[] = {
+    {lag_gatherer_of, [](const figure_context&) { return true; }, false}};
+
+extern const figure_family lag_family = {"lag, steady movement", true, lag_shares, 1,
+    lag_rows, lag_json};
 
 }  // namespace workbench

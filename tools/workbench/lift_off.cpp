@@ -152,7 +152,9 @@ void lift_off_json(json_object& o, const run_figures& f) {
 
 }  // namespace
 
-extern const figure_family lift_off_family = {"lift-off", true, lift_off_gatherer_of,
-                                              lift_off_rows, lift_off_json};
+const figure_share lift_off_shares[] = {{lift_off_gatherer_of, nullptr, false}};
+
+extern const figure_family lift_off_family = {"lift-off", true, lift_off_shares, 1,
+    lift_off_rows, lift_off_json};
 
 }  // namespace workbench

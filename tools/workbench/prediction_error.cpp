@@ -156,27 +156,71 @@ bool read_whole(stroke_reader& strokes, run& whole) {
 }
 
 // The prediction's error, of the output and of what it is held against,
-// and the jitter of the output's error.
-class prediction_gatherer : public figure_gatherer {
+// and the jitter of the output's error, in shares: each error on its own
+// (its values are sorted for the summaries: the dear part), and the
+// jitter with the other families.
+
+// One error series over the filtered parts.
+class error_gatherer : public figure_gatherer {
 public:
-    explicit prediction_gatherer(const figure_context& c)
-        : context_(c),
-          has_stage_(c.header.has_prediction_output),
-          output_(error_series::output, c.settings, c.pool_block),
-          raw_(error_series::raw, c.settings, c.pool_block),
-          stage_(error_series::prediction_stage, c.settings, c.pool_block),
-          other_(error_series::other_output, c.settings, c.pool_block),
-          jitter_(c.settings, c.pool_block) {}
+    error_gatherer(const figure_context& c, error_series series,
+                   prediction_figures run_figures::*field)
+        : accumulator_(series, c.settings, c.pool_block), field_(field) {}
 
     void add(const figure_stroke& s) override {
         for (const stroke_frames& part : s.parts) {
-            output_.add(part);
-            raw_.add(part);
-            if (has_stage_) {
-                stage_.add(part);
-            }
-            jitter_.add(part);
+            accumulator_.add(part);
         }
+    }
+
+    bool result(run_figures& out, bool) override {
+        return accumulator_.result(out.*field_);
+    }
+
+private:
+    prediction_accumulator accumulator_;
+    prediction_figures run_figures::*field_;
+};
+
+// The output's error, which tells whether the prediction was on.
+class output_error_gatherer : public error_gatherer {
+public:
+    explicit output_error_gatherer(const figure_context& c)
+        : error_gatherer(c, error_series::output, &run_figures::error_output) {}
+    bool result(run_figures& out, bool matched) override {
+        const bool kept = error_gatherer::result(out, matched);
+        out.prediction_on = out.error_output.samples > 0;
+        return kept;
+    }
+};
+
+// The prediction stage's own output, when the run reported it.
+class stage_error_gatherer : public error_gatherer {
+public:
+    explicit stage_error_gatherer(const figure_context& c)
+        : error_gatherer(c, error_series::prediction_stage, &run_figures::error_prediction_stage),
+          has_stage_(c.header.has_prediction_output) {}
+    void add(const figure_stroke& s) override {
+        if (has_stage_) {
+            error_gatherer::add(s);
+        }
+    }
+    bool result(run_figures& out, bool matched) override {
+        out.has_prediction_stage = has_stage_;
+        return !has_stage_ || error_gatherer::result(out, matched);
+    }
+
+private:
+    bool has_stage_;
+};
+
+// The output's error against the run without the prediction.
+class without_prediction_gatherer : public figure_gatherer {
+public:
+    explicit without_prediction_gatherer(const figure_context& c)
+        : context_(c), other_(error_series::other_output, c.settings, c.pool_block) {}
+
+    void add(const figure_stroke& s) override {
         if (s.other_parts != nullptr) {
             for (size_t k = 0; k < s.parts.size(); ++k) {
                 other_.add(s.parts[k], &(*s.other_parts)[k]);
@@ -185,16 +229,9 @@ public:
     }
 
     bool result(run_figures& out, bool matched) override {
-        out.has_prediction_stage = has_stage_;
-        bool kept = output_.result(out.error_output);
-        out.prediction_on = out.error_output.samples > 0;
-        kept = raw_.result(out.error_raw) && kept;
-        if (has_stage_) {
-            kept = stage_.result(out.error_prediction_stage) && kept;
-        }
-        kept = jitter_.result(out.prediction_jitter) && kept;
+        bool kept = true;
         if (matched) {
-            kept = other_.result(out.error_without_prediction) && kept;
+            kept = other_.result(out.error_without_prediction);
         } else if (context_.without_prediction != nullptr) {
             // The strokes do not match: the figure is taken over the whole
             // runs' frames as they stand, which leaves it empty unless the
@@ -218,17 +255,39 @@ public:
 
 private:
     const figure_context& context_;
-    bool has_stage_;
-    prediction_accumulator output_;
-    prediction_accumulator raw_;
-    prediction_accumulator stage_;
     prediction_accumulator other_;
+};
+
+// The jitter of the output's error.
+class prediction_jitter_gatherer : public figure_gatherer {
+public:
+    explicit prediction_jitter_gatherer(const figure_context& c)
+        : jitter_(c.settings, c.pool_block) {}
+    void add(const figure_stroke& s) override {
+        for (const stroke_frames& part : s.parts) {
+            jitter_.add(part);
+        }
+    }
+    bool result(run_figures& out, bool) override {
+        return jitter_.result(out.prediction_jitter);
+    }
+
+private:
     prediction_jitter_accumulator jitter_;
 };
 
-std::unique_ptr<figure_gatherer> prediction_gatherer_of(const figure_context& context) {
-    return std::make_unique<prediction_gatherer>(context);
+template <typename Gatherer>
+std::unique_ptr<figure_gatherer> gatherer_of(const figure_context& context) {
+    return std::make_unique<Gatherer>(context);
 }
+
+std::unique_ptr<figure_gatherer> raw_error_gatherer_of(const figure_context& context) {
+    return std::make_unique<error_gatherer>(context, error_series::raw, &run_figures::error_raw);
+}
+
+bool always_apart(const figure_context&) { return true; }
+bool apart_with_stage(const figure_context& c) { return c.header.has_prediction_output; }
+bool apart_with_other_run(const figure_context& c) { return c.without_prediction != nullptr; }
 
 std::string latency_cell(const prediction_figures& p) {
     if (p.samples == 0) {
@@ -363,7 +422,16 @@ void prediction_json(json_object& o, const run_figures& f) {
 
 }  // namespace
 
-extern const figure_family prediction_family = {"prediction", true, prediction_gatherer_of,
-                                                prediction_rows, prediction_json};
+const figure_share prediction_shares[] = {
+    {gatherer_of<output_error_gatherer>, always_apart, false},
+    {raw_error_gatherer_of, always_apart, false},
+    {gatherer_of<stage_error_gatherer>, apart_with_stage, false},
+    {gatherer_of<without_prediction_gatherer>, apart_with_other_run, true},
+    {gatherer_of<prediction_jitter_gatherer>, nullptr, false},
+};
+
+extern const figure_family prediction_family = {
+    "prediction", true, prediction_shares, sizeof prediction_shares / sizeof prediction_shares[0],
+    prediction_rows, prediction_json};
 
 }  // namespace workbench

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "replay_core/child_run.h"
 #include "workbench/absinfo.h"
@@ -441,7 +443,8 @@ struct held_runs {
     bool whole = false;
     std::vector<workbench::run> runs;
     std::vector<std::unique_ptr<handed_run>> handed_runs;
-    early_run early;  // the first run without the prediction, started ahead
+    early_run early;       // a run without the prediction, started ahead
+    size_t early_for = 0;  // the plan whose run without the prediction it is
 
     // Each run with the prediction on has a run without it, perhaps shared.
     std::vector<workbench::run> baselines;  // only their counts: read from files
@@ -468,25 +471,50 @@ struct held_runs {
 int replay_library_runs(const workbench_input& in, held_runs& h) {
     const std::vector<run_plan>& plans = in.plans;
     // A single run's run without the prediction, which it most often needs,
-    // replays beside it when no progress line shows.
-    if (plans.size() == 1 && !progress_shown(in.options.progress)) {
-        run_plan plan = plans[0];
-        plan.label += " without prediction";
-        plan.prediction_off = true;
-        h.early.start(plan, in.options, in.input, in.start, in.total, in.input_name);
+    // replays beside it when no progress line shows; with prediction levels
+    // compared, so does the one they share, that of the first level that
+    // predicts as far as the command line tells (a guess: when another run
+    // turns out to need it, that one's is made as before).
+    if (!progress_shown(in.options.progress)) {
+        bool guessed = plans.size() == 1;
+        for (size_t i = 0;
+             i < plans.size() && !guessed && in.options.compare == compare_choice::levels; ++i) {
+            if (plans[i].level_given && plans[i].level != 0) {
+                h.early_for = i;
+                guessed = true;
+            }
+        }
+        if (guessed) {
+            run_plan plan = plans[h.early_for];
+            plan.label += " without prediction";
+            plan.prediction_off = true;
+            h.early.start(plan, in.options, in.input, in.start, in.total, in.input_name);
+        }
     }
 
     h.whole = !in.options.export_path.empty();
     h.runs.resize(plans.size());
     h.handed_runs.resize(plans.size());
+    // The runs after the first replay beside it when no progress line
+    // shows (they write neither the output nor the user's messages); what
+    // they write to standard error comes out in their turn.
+    std::vector<std::unique_ptr<early_run>> ahead(plans.size());
+    if (in.several && !progress_shown(in.options.progress)) {
+        for (size_t i = 1; i < plans.size(); ++i) {
+            ahead[i] = std::make_unique<early_run>();
+            ahead[i]->start(plans[i], in.options, in.input, in.start, in.total, in.input_name);
+        }
+    }
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, in.several ? plans[i].label : std::string()};
         if (!h.whole) {
             h.handed_runs[i] = std::make_unique<handed_run>();
         }
-        const int status = replay_in_child(what, in.options, in.input, in.start, in.total,
-                                           in.input_name, in.user_log, h.runs[i],
-                                           h.handed_runs[i].get());
+        const int status =
+            ahead[i] != nullptr && ahead[i]->pid > 0
+                ? ahead[i]->finish(h.runs[i], h.handed_runs[i].get())
+                : replay_in_child(what, in.options, in.input, in.start, in.total,
+                                  in.input_name, in.user_log, h.runs[i], h.handed_runs[i].get());
         if (status != 0) {
             return status;
         }
@@ -530,8 +558,8 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
         h.handed[i] = std::make_unique<handed_run>();
         h.baseline_reader[i] = h.handed[i].get();
         int status = 0;
-        if (i == 0 && h.early.pid > 0) {
-            status = h.early.finish(h.baselines[0], h.baseline_reader[0]);
+        if (i == h.early_for && h.early.pid > 0) {
+            status = h.early.finish(h.baselines[i], h.baseline_reader[i]);
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
@@ -598,18 +626,76 @@ void open_stroke_readers(held_runs& h) {
     }
 }
 
+// Values beyond a block of summaries' values wait in a temporary file.
+constexpr size_t pool_block = size_t{1} << 16;
+
+int cannot_compute_figures() {
+    return fail("cannot compute the figures: a run did not read back, or their "
+                "values could not be kept in a temporary file");
+}
+
+// The library's runs' figures side by side, each on a thread with a reader
+// of its own of the run without the prediction (runs may share that run).
+// False, with nothing computed, when a reader or a thread cannot be had:
+// the figures are then computed one run after the other.
+bool library_figures_side_by_side(const workbench::figure_settings& settings, held_runs& h,
+                                  bool& all_read) {
+    const size_t runs = h.library_runs;
+    std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(runs);
+    for (size_t i = 0; i < runs; ++i) {
+        if (h.without_of[i] != nullptr) {
+            own_without[i] = h.without_of[i]->clone();
+            if (own_without[i] == nullptr) {
+                return false;
+            }
+        }
+    }
+    std::vector<std::thread> threads;
+    std::unique_ptr<bool[]> done(new bool[runs]());
+    bool apart = true;
+    for (size_t i = 0; i < runs && apart; ++i) {
+        try {
+            threads.emplace_back([&, i] {
+                done[i] = workbench::compute_figures(h.runs[i], *h.strokes_of[i], settings,
+                                                     own_without[i].get(), pool_block,
+                                                     h.figures[i]);
+            });
+        } catch (const std::system_error&) {
+            apart = false;
+        }
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    if (!apart) {
+        return false;
+    }
+    all_read = true;
+    for (size_t i = 0; i < runs; ++i) {
+        all_read = all_read && done[i];
+    }
+    return true;
+}
+
 int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
     h.figures.resize(h.runs.size());
-    for (size_t i = 0; i < h.runs.size(); ++i) {
-        // Values beyond a block of summaries' values wait in a temporary file.
-        constexpr size_t pool_block = size_t{1} << 16;
+    size_t computed = 0;
+    if (h.library_runs > 1) {
+        bool all_read = false;
+        if (library_figures_side_by_side(settings, h, all_read)) {
+            if (!all_read) {
+                return cannot_compute_figures();
+            }
+            computed = h.library_runs;
+        }
+    }
+    for (size_t i = computed; i < h.runs.size(); ++i) {
         const bool reference = !h.whole && i >= h.library_runs;
         const workbench::run& header =
             reference ? h.reference_readers[i - h.library_runs]->header() : h.runs[i];
         if (!workbench::compute_figures(header, *h.strokes_of[i], settings, h.without_of[i],
                                         pool_block, h.figures[i])) {
-            return fail("cannot compute the figures: a run did not read back, or their "
-                        "values could not be kept in a temporary file");
+            return cannot_compute_figures();
         }
         if (reference) {
             h.runs[i] = header;  // with the events it changed, counted on the way

@@ -39,6 +39,19 @@ struct log_receiver {
 // Installs a receiver; one without `text` restores the default sink.
 void set_log_receiver(const log_receiver& receiver);
 
+// Installs a receiver on the installer's promise that, while it is
+// installed, every message comes from the installing thread and nothing
+// else installs a sink or a receiver (a single-threaded replay): the log
+// then takes no lock per message. With `keep_choices` the log also keeps
+// `choose`'s answer for each priority, tag and format (the formats are
+// literals) and asks again only after forget_log_choices(), which the
+// receiver calls whenever its answers may change. set_log_receiver or
+// set_log_sink ends the promise.
+void set_one_thread_log_receiver(const log_receiver& receiver, bool keep_choices);
+
+// The kept answers of such a receiver are stale: ask again.
+void forget_log_choices();
+
 // Stream of the default sink (standard error until set).
 void set_log_stream(std::FILE* stream);
 
