@@ -1,11 +1,17 @@
 // quillon-tune run as a child process: on a synthetic resting finger whose
 // smoothest records are known it finds one; its errors and exit statuses.
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "tune/pool.h"
@@ -13,6 +19,13 @@
 #include "tune/synthetic_recording.h"
 
 namespace {
+
+bool pin_to_processor_0() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}
 
 struct tool_run {
     int status;
@@ -22,7 +35,10 @@ struct tool_run {
 
 // Standard output goes to `out_path` when given (/dev/full: every write
 // fails), else to a file read back.
-tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr) {
+// With `one_processor`, the tool and all its runs share processor 0 (with
+// whatever else is pinned there).
+tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr,
+                  bool one_processor = false) {
     tune_test::scratch io;
     std::vector<std::string> words;
     std::istringstream emulator(QUILLON_TUNE_EMULATOR);
@@ -40,6 +56,7 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | (out_path ? 0 : O_TRUNC), 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (one_processor && !pin_to_processor_0()) _exit(125);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -172,6 +189,8 @@ TEST(Tool, RefusesWhatItCannotUse) {
     const std::string off_params =
         dir.file("off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
     const std::string kept = dir.file("kept.params", "earlier\n");
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct refusal {
         std::vector<std::string> args;
         int status;
@@ -193,6 +212,15 @@ TEST(Tool, RefusesWhatItCannotUse) {
         {{"--params", short_params, good}, 1, "quillon-tune: " + short_params},
         {{"--params", off_params, good}, 1, "quillon-tune: the starting record has enable 0"},
         {{"--report", good, good}, 1, "quillon-tune: " + good + ": is also the input"},
+        // Read again for every record: a pipe or a device is refused before
+        // any run (a named pipe is not opened, which would wait for a writer).
+        {{"--max-runs", "2", fifo}, 1, "quillon-tune: " + fifo + ": not a regular file: "},
+        {{"--max-runs", "2", good, "--holdout", "/dev/null"}, 1,
+         "quillon-tune: /dev/null: not a regular file: "},
+        // A budget so short that the start is never measured is an error,
+        // not a crash.
+        {{"--budget", "1e-6", good}, 1,
+         "quillon-tune: the time ran out before the starting record was measured\n"},
     };
     for (const refusal& c : cases) {
         const tool_run run = run_tune(c.args);
@@ -210,6 +238,209 @@ TEST(Tool, RefusesWhatItCannotUse) {
     const tool_run version = run_tune({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.compare(0, 13, "quillon-tune "), 0) << version.out;
+}
+
+// The search measures a fixed number of records: all of a processor's
+// time with four runs at a time, and one at a time on a processor shared
+// with a busy loop, give the same records and the same best. A time budget
+// is only a cap, and the summary says when it cut the search short.
+TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
+    tune_test::scratch dir;
+    const std::string swing = dir.file(
+        "swing.txt",
+        tune_test::stroke_recording(tune_test::resting_swing(500, 800, 6, 60, 6), 25));
+    const std::string drag = dir.file(
+        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const std::string fast_params = dir.path("fast.params");
+    const std::string slow_params = dir.path("slow.params");
+    const tool_run fast = run_tune({"--max-runs", "400", "--jobs", "4", "--seed", "7",
+                                    "--output", fast_params, swing, drag});
+    std::fflush(nullptr);
+    const pid_t busy = fork();
+    if (busy == 0) {
+        if (!pin_to_processor_0()) _exit(1);
+        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        }
+    }
+    ASSERT_GT(busy, 0);
+    const tool_run slow = run_tune({"--max-runs", "400", "--jobs", "1", "--seed", "7",
+                                    "--output", slow_params, swing, drag},
+                                   nullptr, true);
+    kill(busy, SIGKILL);
+    waitpid(busy, nullptr, 0);
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    EXPECT_EQ(tune_test::read_file(fast_params), tune_test::read_file(slow_params));
+    // Everything but the time taken and the runs at a time.
+    const auto without_search_line = [](std::string out) {
+        const size_t at = out.find("\nsearch: ");
+        return at == std::string::npos ? out : out.erase(at, out.find('\n', at + 1) - at);
+    };
+    EXPECT_NE(fast.out.find("search: 400 records measured in "), std::string::npos) << fast.out;
+    EXPECT_NE(slow.out.find("search: 400 records measured in "), std::string::npos) << slow.out;
+    EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out));
+
+    const tool_run capped = run_tune({"--budget", "0.05", "--max-runs", "1000000", "--jobs", "1",
+                                      "--seed", "7", swing, drag});
+    ASSERT_EQ(capped.status, 0) << capped.err;
+    EXPECT_NE(capped.out.find("): the time budget cut the search short; how far a search gets "
+                              "within a time depends on the machine and its load\n"),
+              std::string::npos)
+        << capped.out;
+}
+
+// Three shared recordings searched, a fourth held out: every new best is
+// measured on the held-out one, the record kept is the one best there (not
+// the search's own best, which did worse there), and with --patience 1 the
+// search stops at the first new best that did worse held out.
+TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
+    const std::string t = QUILLON_TRACES;
+    const std::vector<std::string> searched = {
+        t + "/evemu-devices/ELAN CANDO Windows7.1-finger-drag-up-down.events",
+        t + "/evemu-devices/EP0430M09.1-finger-drag-up-down.events",
+        t + "/tslib/Atmel maXTouch Touchscreen.ts-verify-1.events"};
+    const std::string held = t + "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
+    for (const std::string& f : searched) {
+        if (access(f.c_str(), R_OK) != 0) {
+            GTEST_SKIP() << "needs the shared recording " << f << " (QUILLON_SHARED_DATA)";
+        }
+    }
+    tune_test::scratch dir;
+    const std::string best_path = dir.path("best.params");
+    const std::string page_path = dir.path("report.html");
+    std::vector<std::string> args = {"--max-runs", "2000", "--patience", "1", "--jobs", "4",
+                                     "--levels", "0", "--output", best_path, "--report",
+                                     page_path};
+    args.insert(args.end(), searched.begin(), searched.end());
+    args.insert(args.end(), {"--holdout", held});
+    const tool_run run = run_tune(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("): the last 1 new bests did worse on the held-out recordings\n"),
+              std::string::npos)
+        << run.out;
+
+    // The curve's rows: records, searched jitter and |lag|, held-out jitter
+    // and |lag|, and "chosen" on one.
+    struct row {
+        double held_jitter;
+        double held_lag;
+        bool chosen;
+    };
+    std::vector<row> rows;
+    const size_t table = run.out.find("records  searched jitter  |lag| ms  held-out jitter");
+    ASSERT_NE(table, std::string::npos) << run.out;
+    std::istringstream lines(run.out.substr(run.out.find('\n', table) + 1));
+    for (std::string line; std::getline(lines, line) && !line.empty() && std::isdigit(line[0]);) {
+        std::istringstream cells(line);
+        long records;
+        double jitter, lag;
+        row r{};
+        std::string chosen;
+        cells >> records >> jitter >> lag >> r.held_jitter >> r.held_lag >> chosen;
+        r.chosen = chosen == "chosen";
+        rows.push_back(r);
+    }
+    ASSERT_GE(rows.size(), 2u);
+    // It stopped at the first new best after the chosen, which did worse
+    // held out (the jitter target is out of reach: less jitter is better).
+    ASSERT_TRUE(rows[rows.size() - 2].chosen) << run.out;
+    for (const row& r : rows) EXPECT_GE(r.held_jitter, rows[rows.size() - 2].held_jitter);
+    EXPECT_GT(rows.back().held_jitter, rows[rows.size() - 2].held_jitter);
+    EXPECT_NE(run.out.find("the search's own best, "), std::string::npos) << run.out;
+    // The record written is the chosen one, whose held-out figures the
+    // held-out table gives for "best".
+    const std::string written = tune_test::read_file(best_path);
+    EXPECT_NE(run.out.find("best record (params file):\n" + written), std::string::npos);
+    char jitter_text[16];
+    std::snprintf(jitter_text, sizeof jitter_text, "%.3f\n", rows[rows.size() - 2].held_jitter);
+    const size_t unseen = run.out.find("held out, unseen by the search");
+    ASSERT_NE(unseen, std::string::npos);
+    const size_t jitter_row = run.out.find("jitter, output / raw", unseen);
+    const std::string jitter_line =
+        run.out.substr(jitter_row, run.out.find('\n', jitter_row) + 1 - jitter_row);
+    EXPECT_EQ(jitter_line.substr(jitter_line.size() - std::strlen(jitter_text)), jitter_text)
+        << jitter_line;
+    // The report gives the same curve.
+    const std::string curve = run.out.substr(table, run.out.find("\n\n", table) - table);
+    EXPECT_NE(tune_test::read_file(page_path).find("<h2>Held out</h2>"), std::string::npos);
+    EXPECT_NE(tune_test::read_file(page_path).find(curve.substr(0, curve.find("the search's"))),
+              std::string::npos);
+}
+
+// A budget past the clock's range is no limit: the search ends at its
+// limit of records.
+TEST(Tool, TakesAHugeBudgetAsNoLimit) {
+    tune_test::scratch dir;
+    const std::string good = dir.file(
+        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const tool_run run = run_tune({"--budget", "1e10", "--max-runs", "3", "--jobs", "2", good});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("search: 3 records measured in "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the limit of records was reached"), std::string::npos) << run.out;
+}
+
+// A getevent log of a touch panel and a keyboard whose KEY_SPACE is pressed
+// in the middle of a drag: only the panel reaches the library, as in
+// quillon-replay, so the search measures what it measures on the drag alone
+// (the key would otherwise end the gesture half-way). --device names the
+// panel the same way.
+TEST(Tool, TunesTheTouchDeviceOfALogOfSeveral) {
+    tune_test::scratch dir;
+    const std::string drag_text =
+        tune_test::stroke_recording(tune_test::drag(300, 300, 60, 6, 3), 8);
+    std::string both = "add device 1: /dev/input/event1\n  name:     \"gpio-keys\"\n"
+                       "add device 2: /dev/input/event2\n  name:     \"touch panel\"\n";
+    std::istringstream lines(drag_text);
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        if (n == 60) {
+            const std::string stamp = line.substr(0, line.find(']') + 1);
+            for (const char* value : {"00000001", "00000000"}) {
+                both += "/dev/input/event1: " + stamp + " 0001 0039 " + value + "\n";
+                both += "/dev/input/event1: " + stamp + " 0000 0000 00000000\n";
+            }
+        }
+        both += "/dev/input/event2: " + line + "\n";
+    }
+    const std::string alone = dir.file("alone.txt", drag_text);
+    const std::string logged = dir.file("both.txt", both);
+    // The figures of the start and of the records tried, without the line
+    // naming the recordings and the counts of events.
+    const auto figures = [](const std::string& out) {
+        std::string kept;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("recordings:", 0) != 0 && line.rfind("search:", 0) != 0 &&
+                line.rfind("  events ", 0) != 0) {
+                kept += line + "\n";
+            }
+        }
+        return kept;
+    };
+    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "8", "--jobs", "2",
+                                             "--levels", "0"};
+    std::vector<std::string> args = search;
+    args.push_back(alone);
+    const tool_run expected = run_tune(args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const std::vector<std::string>& pick :
+         {std::vector<std::string>{}, std::vector<std::string>{"--device", "touch panel"}}) {
+        args = search;
+        args.insert(args.end(), pick.begin(), pick.end());
+        args.push_back(logged);
+        const tool_run run = run_tune(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(figures(run.out), figures(expected.out));
+    }
+    args = search;
+    args.insert(args.end(), {"--device", "/dev/input/event9", logged});
+    const tool_run unknown = run_tune(args);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("quillon-tune: " + logged +
+                                    ": no device /dev/input/event9 in the recording; it holds:",
+                                0),
+              0u)
+        << unknown.err;
 }
 
 }  // namespace

@@ -13,10 +13,12 @@ namespace tune {
 
 const char usage_synopsis[] =
     "usage: quillon-tune [--output FILE] [--budget SECONDS] [--max-runs N]\n"
-    "                    [--holdout FILES...] [--report FILE.html] [--params FILE]\n"
+    "                    [--holdout FILES... [--patience N]] [--report FILE.html]\n"
+    "                    [--params FILE]\n"
     "                    [--jitter-target R | --weights jitter=A,lag=B,error=C]\n"
     "                    [--level N] [--levels N,M,...] [--seed N] [--search-density]\n"
-    "                    [--jobs N] [--progress | --no-progress] RECORDING...\n"
+    "                    [--device D] [--jobs N] [--progress | --no-progress]\n"
+    "                    RECORDING...\n"
     "       quillon-tune --help | --version\n";
 
 namespace {
@@ -25,11 +27,13 @@ const char usage_intro[] =
     "Searches the device record (weight rows and speed thresholds; the pixel density\n"
     "stays) for the recordings given, replaying each candidate through libquillon.\n"
     "By default it minimises the lag in steady movement among the records whose\n"
-    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n";
+    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n"
+    "It measures a fixed number of records, so that a seed gives the same result\n"
+    "on any machine.\n";
 
 enum id {
     output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
-    seed, search_density, jobs, progress, no_progress, help, version,
+    seed, search_density, device, patience, jobs, progress, no_progress, help, version,
 };
 
 using cli::takes;
@@ -37,12 +41,19 @@ using cli::takes;
 const cli::option table[] = {
     {output, "output", takes::value, "FILE",
      "write the best record as a params file (17 integers)"},
-    {budget, "budget", takes::value, "SECONDS", "time for the search (default 60; 0: no limit)"},
-    {max_runs, "max-runs", takes::value, "N", "measure at most N records, the start included"},
+    {budget, "budget", takes::value, "SECONDS",
+     "a cap on the search's time (default 0: none); a search it cuts\n"
+     "short depends on the machine's speed, which the summary says"},
+    {max_runs, "max-runs", takes::value, "N",
+     "measure at most N records, the start included (default 4000)"},
     {holdout, "holdout", takes::words, "FILES...",
-     "measure start and best on these recordings too, unseen by\n"
-     "the search (the files up to the next option)",
+     "recordings unseen by the search (the files up to the next\n"
+     "option): each new best is measured on them too, and the result\n"
+     "is the record best on them",
      cli::repeatable},
+    {patience, "patience", takes::value, "N",
+     "with --holdout, stop once N new bests in a row did worse on\n"
+     "the held-out recordings than the one chosen (default 10)"},
     {report, "report", takes::value, "FILE.html",
      "write a page with the trade-off of every record tried and\n"
      "the strokes of start and best"},
@@ -61,6 +72,10 @@ const cli::option table[] = {
     {seed, "seed", takes::value, "N", "seed of the random restarts (default 1)"},
     {search_density, "search-density", takes::nothing, nullptr,
      "search the pixel density too (the figures keep the start's)"},
+    {device, "device", takes::value, "D",
+     "in a getevent recording of several devices, tune device D (its\n"
+     "path, name or number), as quillon-replay --device; default: the\n"
+     "one with ABS_MT_POSITION_X"},
     {jobs, "jobs", takes::value, "N", "runs at a time (default: one per processor)"},
     {progress, "progress", takes::nothing, nullptr,
      "show the progress line (--no-progress: never; default:\n"
@@ -222,6 +237,20 @@ bool apply(cli::reader& words, int which, const std::string& value, tune_options
             parsed.jobs = static_cast<unsigned>(count);
             return true;
         case search_density: parsed.search_density = true; return true;
+        case patience:
+            if (!parse_count(value, count) || count < 1 || count > 100000000) {
+                error = "--patience needs a count from 1: " + replay::quoted(value);
+                return false;
+            }
+            parsed.patience = static_cast<long>(count);
+            return true;
+        case device:
+            if (value.empty()) {
+                error = "--device needs a path, name or number";
+                return false;
+            }
+            parsed.device = value;
+            return true;
         case progress: parsed.progress = progress_choice::always; return true;
         case no_progress: parsed.progress = progress_choice::never; return true;
         case help: parsed.help = true; return true;

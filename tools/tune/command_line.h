@@ -11,6 +11,10 @@
 
 namespace tune {
 
+// About a minute on a laptop's four processors for three recordings of a
+// few thousand events each.
+constexpr long default_max_runs = 4000;
+
 enum class progress_choice { automatic, always, never };
 
 struct tune_options {
@@ -19,13 +23,17 @@ struct tune_options {
     std::string output_path;  // --output: the best record as a params file
     std::string report_path;  // --report FILE.html
     std::string params_path;  // --params: the starting record (default: the default record)
-    double budget_s = 60;     // 0: no time limit
-    long max_runs = 0;        // records measured; 0: no limit
+    double budget_s = 0;      // a cap on the search's time; 0: none
+    // Records measured: a fixed number by default, so that a seed gives the
+    // same search whatever the machine's speed.
+    long max_runs = default_max_runs;
     objective goal;
     int32_t level = 0;                        // the prediction level of the search
     std::vector<int32_t> levels{0, 1, 2, 3};  // the levels reported for start and best
     uint64_t seed = 1;
     bool search_density = false;
+    long patience = 10;  // new bests without a better held-out score before it stops
+    std::string device;  // --device: the device of a recording of several
     unsigned jobs = 0;  // processes at a time; 0: one per processor
     progress_choice progress = progress_choice::automatic;
     bool help = false;

@@ -3,7 +3,6 @@
 // a process of its own, and is judged by the workbench's figures pooled
 // over the recordings; the best is written as a params file, compared with
 // the start level by level, and shown on a report page.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "replay_core/progress.h"
 #include "tune/command_line.h"
 #include "tune/evaluation.h"
+#include "tune/inputs.h"
 #include "files/output_file.h"
 #include "forms/params_file.h"
 #include "tune/pool.h"
@@ -121,15 +121,37 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
     return true;
 }
 
-std::string stop_reason(const search_outcome& o) {
+// The held-out recordings' figures of one best of the search, as it was
+// found.
+struct holdout_point {
+    size_t records = 0;  // records measured when it was the best
+    size_t trial = 0;    // index into the outcome's trials
+    candidate_figures held;
+    score held_rating;
+};
+
+struct holdout_curve {
+    std::vector<holdout_point> points;
+    size_t chosen = 0;         // the point best on the held-out recordings
+    size_t searched_best = 0;  // the search's own best, a trial
+};
+
+std::string stop_reason(const search_outcome& o, long patience) {
+    if (o.stopped_early) {
+        return "the last " + std::to_string(patience) +
+               " new bests did worse on the held-out recordings";
+    }
     if (o.out_of_records) return "the limit of records was reached";
-    if (o.out_of_time) return "the time budget ran out";
+    if (o.out_of_time) {
+        return "the time budget cut the search short; how far a search gets within a time "
+               "depends on the machine and its load";
+    }
     if (o.exhausted) return "no record near an optimum was left to try";
     return "done";
 }
 
 // The starting record (the default, or --params), which must enable the
-// library, and recordings that can be opened.
+// library.
 bool read_start(const tune_options& options, device_record& start, std::string& error) {
     start = default_record();
     if (!options.params_path.empty()) {
@@ -143,16 +165,6 @@ bool read_start(const tune_options& options, device_record& start, std::string& 
         error = "the starting record has enable " + std::to_string(start.enable()) +
                 ": the library would stand aside (enable must be 1)";
         return false;
-    }
-    for (const std::vector<std::string>* files : {&options.recordings, &options.holdout}) {
-        for (const std::string& file : *files) {
-            const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                error = file + ": cannot open: " + std::strerror(errno);
-                return false;
-            }
-            close(fd);
-        }
     }
     return true;
 }
@@ -208,14 +220,17 @@ std::vector<int32_t> levels_to_measure(const tune_options& options) {
 // The search from `start`, with its progress line; `search_seconds` is the
 // time it took.
 bool search_records(const tune_options& options, const device_record& start, run_pool& pool,
-                    double density, search_outcome& outcome, double& search_seconds,
-                    std::string& error) {
+                    run_pool& holdout_pool, double density, search_outcome& outcome,
+                    holdout_curve& curve, double& search_seconds, std::string& error) {
     const int64_t began = now_ns();
     search_settings settings;
     settings.seed = options.seed;
     settings.max_records = options.max_runs;
-    settings.deadline_ns =
-        options.budget_s > 0 ? began + static_cast<int64_t>(options.budget_s * 1e9) : 0;
+    // A budget past a billion seconds is no limit: the deadline stays
+    // within the clock's range.
+    settings.deadline_ns = options.budget_s > 0 && options.budget_s < 1e9
+                               ? began + static_cast<int64_t>(options.budget_s * 1e9)
+                               : 0;
     settings.search_density = options.search_density;
 
     replay::progress_line line(progress_mode_of(options.progress));
@@ -244,6 +259,32 @@ bool search_records(const tune_options& options, const device_record& start, run
                                     show(false);
                                 });
     };
+    // Each new best measured on the held-out recordings. The chosen is the
+    // latest whose held-out score no earlier one beats (so, on a tie, the
+    // better on the searched recordings); the search stops when `patience`
+    // new bests in a row did worse held out than the chosen.
+    improvement_fn improved;
+    if (!options.holdout.empty()) {
+        improved = [&](const search_outcome& o, bool& stop, std::string& why) {
+            std::vector<std::optional<candidate_figures>> held;
+            if (!holdout_pool.measure_all({o.trials[o.best].record}, options.level, density,
+                                          held, 0, why)) {
+                return false;
+            }
+            holdout_point p;
+            p.records = o.trials.size();
+            p.trial = o.best;
+            p.held = *held[0];
+            p.held_rating = score_of(options.goal, p.held);
+            curve.points.push_back(p);
+            if (curve.points.size() == 1 ||
+                !better(curve.points[curve.chosen].held_rating, p.held_rating)) {
+                curve.chosen = curve.points.size() - 1;
+            }
+            stop = curve.points.size() - 1 - curve.chosen >= static_cast<size_t>(options.patience);
+            return true;
+        };
+    }
     const bool searched = run_search(start, options.goal, settings, measure, outcome, error,
                                      [&](const search_outcome& o) {
                                          const candidate_figures& f = o.trials[o.best].figures;
@@ -254,7 +295,12 @@ bool search_records(const tune_options& options, const device_record& start, run
                                                      ", |lag| " +
                                                      workbench::fixed(lag_size_ms(f), 2) + " ms";
                                          show(false);
-                                     });
+                                     },
+                                     improved);
+    curve.searched_best = outcome.best;
+    if (searched && !curve.points.empty()) {
+        outcome.best = curve.points[curve.chosen].trial;
+    }
     search_seconds = (now_ns() - began) / 1e9;
     if (searched) {
         show(true);
@@ -268,6 +314,7 @@ struct tune_result {
     std::vector<int32_t> levels;
     size_t at_level = 0;  // the search's level among `levels`
     search_outcome outcome;
+    holdout_curve curve;
     double search_seconds = 0;
     unsigned jobs = 0;
     measured_set seen;
@@ -284,6 +331,40 @@ std::string joined_names(const std::vector<std::string>& paths) {
         names += (names.empty() ? "" : ", ") + base_name(r);
     }
     return names;
+}
+
+std::string jitter_cell(const candidate_figures& f) {
+    return f.jitter.ratio_defined ? workbench::fixed(f.jitter.ratio, 3) : std::string("-");
+}
+
+// Each best of the search as it was found, on the searched and on the
+// held-out recordings; the one chosen is the best held out.
+std::string curve_table(const tune_result& r) {
+    const std::vector<holdout_point>& points = r.curve.points;
+    std::string text =
+        "held-out curve (each new best of the search, measured on the recordings it did not "
+        "see):\n";
+    text += "records  searched jitter  |lag| ms  held-out jitter  |lag| ms\n";
+    for (size_t i = 0; i < points.size(); ++i) {
+        const candidate_figures& seen = r.outcome.trials[points[i].trial].figures;
+        const std::string row[] = {
+            std::to_string(points[i].records), jitter_cell(seen),
+            workbench::fixed(lag_size_ms(seen), 2), jitter_cell(points[i].held),
+            workbench::fixed(lag_size_ms(points[i].held), 2)};
+        const size_t widths[] = {7, 15, 8, 15, 8};
+        std::string line;
+        for (size_t c = 0; c < 5; ++c) {
+            const size_t pad = row[c].size() < widths[c] ? widths[c] - row[c].size() : 0;
+            line += (c == 0 ? row[c] + std::string(pad, ' ') : "  " + std::string(pad, ' ') + row[c]);
+        }
+        if (i == r.curve.chosen) line += "  chosen";
+        text += line + "\n";
+    }
+    if (points[r.curve.chosen].trial != r.curve.searched_best) {
+        text += "the search's own best, " + params_text(r.outcome.trials[r.curve.searched_best].record) +
+                ", did worse on the held-out recordings\n";
+    }
+    return text;
 }
 
 // The text on standard output: the search, start against best, the front,
@@ -308,6 +389,9 @@ std::string result_text(const tune_options& options, const device_record& start,
     }
     text += "\ntrade-off front of the records tried (no other has both less jitter and less "
             "|lag|):\n" + front;
+    if (!r.curve.points.empty()) {
+        text += "\n" + curve_table(r);
+    }
     text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
             "shift;\nerror: mean distance of the output from the finger one latency later; "
             "no pred.: the same\nwith the prediction off):\n";
@@ -345,18 +429,23 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
         page.level_text += "\nheld out, unseen by the search:\n" + level_table(r.shown_unseen);
     }
     page.front_text = front;
+    if (!r.curve.points.empty()) {
+        page.curve_text = curve_table(r);
+    }
     return report_page(page);
 }
 
 // Start and best at every level, over the recordings and the held-out ones.
 bool measure_start_and_best(const tune_options& options, const device_record& start,
-                            run_pool& pool, double density, tune_result& r, std::string& error) {
+                            run_pool& pool, const std::vector<std::string>& holdout_devices,
+                            double density, tune_result& r, std::string& error) {
     const device_record& best = r.outcome.trials[r.outcome.best].record;
     if (!measure_levels(pool, start, best, r.levels, density, r.seen, error)) {
         return false;
     }
     if (!options.holdout.empty()) {
         run_pool holdout_pool(options.holdout, r.jobs);
+        holdout_pool.use_devices(holdout_devices, options.device);
         if (!measure_levels(holdout_pool, start, best, r.levels, density, r.unseen, error)) {
             return false;
         }
@@ -393,8 +482,18 @@ int main(int argc, char** argv) {
     device_record start;
     replay::output_file params_out;
     replay::output_file report_out;
-    if (!read_start(options, start, error) ||
-        !open_outputs(options, params_out, report_out, error)) {
+    if (!read_start(options, start, error)) {
+        return fail(error);
+    }
+    std::vector<std::string> devices;
+    std::vector<std::string> holdout_devices;
+    int status = 1;
+    if (!check_recordings(options.recordings, options.device, devices, error, status) ||
+        !check_recordings(options.holdout, options.device, holdout_devices, error, status)) {
+        fail(error);
+        return status;
+    }
+    if (!open_outputs(options, params_out, report_out, error)) {
         return fail(error);
     }
 
@@ -402,10 +501,14 @@ int main(int argc, char** argv) {
     r.levels = levels_to_measure(options);
     r.jobs = options.jobs > 0 ? options.jobs : processors_online();
     run_pool pool(options.recordings, r.jobs);
+    pool.use_devices(devices, options.device);
+    run_pool holdout_pool(options.holdout, 1);
+    holdout_pool.use_devices(holdout_devices, options.device);
     // The figures of every candidate use the panel's density, the start's.
     const double density = start.density() > 0 ? start.density() : 146;
-    if (!search_records(options, start, pool, density, r.outcome, r.search_seconds, error) ||
-        !measure_start_and_best(options, start, pool, density, r, error)) {
+    if (!search_records(options, start, pool, holdout_pool, density, r.outcome, r.curve,
+                        r.search_seconds, error) ||
+        !measure_start_and_best(options, start, pool, holdout_devices, density, r, error)) {
         return fail(error);
     }
 
@@ -413,7 +516,7 @@ int main(int argc, char** argv) {
     r.summary_line = std::to_string(r.outcome.trials.size()) + " records measured in " +
                      seconds_text(r.search_seconds) + " (" + std::to_string(r.jobs) +
                      " runs at a time, seed " + std::to_string(options.seed) +
-                     "): " + stop_reason(r.outcome);
+                     "): " + stop_reason(r.outcome, options.patience);
     const std::string front = front_table(r.outcome);
     const workbench::stats_table table = workbench::make_stats_table(
         {{"start", &r.seen.levels[r.at_level].start}, {"best", &r.seen.levels[r.at_level].best}});

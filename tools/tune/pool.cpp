@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 #include "files/temporary_file.h"
 #include "replay_core/child_run.h"
@@ -161,6 +162,11 @@ unsigned processors_online() {
 run_pool::run_pool(std::vector<std::string> recordings, unsigned processes)
     : recordings_(std::move(recordings)), processes_(processes > 0 ? processes : 1) {}
 
+void run_pool::use_devices(std::vector<std::string> device_paths, std::string wanted) {
+    device_paths_ = std::move(device_paths);
+    wanted_device_ = std::move(wanted);
+}
+
 bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run_result>& results,
                        int64_t deadline_ns, std::string& error,
                        const std::function<void()>& on_done) {
@@ -168,7 +174,11 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
     auto body = [&](size_t index, std::FILE* data) {
         const run_request& r = requests[index];
         workbench::run run;
-        const int status = replay_recording(recordings_[r.recording], r.record, r.level, run);
+        const std::string none;
+        const std::string& device =
+            r.recording < device_paths_.size() ? device_paths_[r.recording] : none;
+        const int status = replay_recording(recordings_[r.recording], r.record, r.level, run,
+                                            device, wanted_device_);
         if (status != 0) {
             return status;
         }
@@ -195,22 +205,46 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
                            const std::function<void()>& on_done) {
     figures.assign(records.size(), std::nullopt);
     auto body = [&](size_t index, std::FILE* data) {
-        run_pool one_at_a_time(recordings_, 1);
-        std::vector<run_request> requests;
-        for (size_t k = 0; k < recordings_.size(); ++k) {
-            requests.push_back({records[index], level, k});
-        }
-        std::vector<run_result> results;
+        // The recordings one after the other, each replayed in a child of
+        // its own that hands its run over a stroke at a time; the figures
+        // are then gathered stroke by stroke, so that this process holds no
+        // more than one stroke of them.
+        std::vector<std::FILE*> handed(recordings_.size(), nullptr);
+        const auto replay_one = [&](size_t k, std::FILE* into) {
+            const std::string none;
+            return replay_recording_to(recordings_[k], records[index], level, into,
+                                       k < device_paths_.size() ? device_paths_[k] : none,
+                                       wanted_device_);
+        };
+        const auto keep = [&](size_t k, std::FILE* from) {
+            const int copy = dup(fileno(from));
+            handed[k] = copy >= 0 ? fdopen(copy, "rb") : nullptr;
+            if (handed[k] == nullptr && copy >= 0) close(copy);
+            return handed[k] != nullptr;
+        };
+        const auto recording_name = [&](size_t k) { return recordings_[k]; };
         std::string why;
-        if (!one_at_a_time.run_all(requests, results, 0, why)) {
+        if (!run_children(recordings_.size(), 1, 0, replay_one, keep, {}, recording_name, why)) {
             std::fprintf(stderr, "quillon-tune: %s\n", why.c_str());
             return 1;
         }
-        std::vector<workbench::run> runs;
-        for (run_result& r : results) {
-            runs.push_back(std::move(r.run));
+        std::vector<workbench::run_reader> readers(recordings_.size());
+        std::vector<workbench::stroke_reader*> runs;
+        for (size_t k = 0; k < recordings_.size(); ++k) {
+            workbench::run header;
+            if (!readers[k].open(handed[k], header)) {
+                std::fprintf(stderr, "quillon-tune: a run of %s handed over nothing readable\n",
+                             recordings_[k].c_str());
+                return 1;
+            }
+            runs.push_back(&readers[k]);
         }
-        const candidate_figures f = figures_of(pool_runs(runs, "candidate", pixel_density));
+        candidate_figures f;
+        if (!streamed_figures_of(runs, pixel_density, f)) {
+            std::fprintf(stderr, "quillon-tune: cannot gather the figures: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
         if (std::fwrite(&f, sizeof f, 1, data) != 1) {
             std::fprintf(stderr, "quillon-tune: cannot hand the figures over: %s\n",
                          std::strerror(errno));

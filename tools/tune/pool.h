@@ -52,11 +52,17 @@ public:
                      int64_t deadline_ns, std::string& error,
                      const std::function<void()>& on_done = {});
 
+    // The device of each recording whose events reach the library (empty:
+    // every event; check_recordings of inputs.h), and the --device asked.
+    void use_devices(std::vector<std::string> device_paths, std::string wanted);
+
     const std::vector<std::string>& recordings() const { return recordings_; }
     unsigned processes() const { return processes_; }
 
 private:
     std::vector<std::string> recordings_;
+    std::vector<std::string> device_paths_;  // empty, or one per recording
+    std::string wanted_device_;
     unsigned processes_;
 };
 

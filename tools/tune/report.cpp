@@ -173,6 +173,10 @@ std::string report_page(const report_input& input) {
             "</td></tr></table>\n";
     page += "<details><summary>the records of the front</summary><pre class=\"levels\">" +
             workbench::html_escape(input.front_text) + "</pre></details>\n";
+    if (!input.curve_text.empty()) {
+        page += "<h2>Held out</h2>\n<pre class=\"levels\">" +
+                workbench::html_escape(input.curve_text) + "</pre>\n";
+    }
     page += "<h2>Level by level</h2>\n<pre class=\"levels\">" +
             workbench::html_escape(input.level_text) + "</pre>\n";
     page += "<h2>Strokes: start and best</h2>\n";

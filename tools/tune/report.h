@@ -32,6 +32,7 @@ struct report_input {
     workbench::stats_table figures;  // start against best
     std::string level_text;          // the level-by-level table, as printed
     std::string front_text;          // the front's records, as printed
+    std::string curve_text;          // the held-out curve, as printed; empty without one
     workbench::figure_settings settings;
 };
 

@@ -1,6 +1,7 @@
 #include "tune/search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -181,8 +182,10 @@ std::vector<device_record> moves(const device_record& r, int step, bool with_den
 bool run_search(const device_record& start, const objective& goal,
                 const search_settings& settings, const measure_fn& measure,
                 search_outcome& outcome, std::string& error,
-                const std::function<void(const search_outcome&)>& progress) {
+                const std::function<void(const search_outcome&)>& progress,
+                const improvement_fn& improved) {
     outcome = search_outcome{};
+    size_t announced = SIZE_MAX;  // the best the hook was last told of
     std::map<device_record, size_t> known;
     std::mt19937_64 random(settings.seed);
 
@@ -235,12 +238,22 @@ bool run_search(const device_record& start, const objective& goal,
         if (out_of_time()) {
             outcome.out_of_time = true;
         }
-        if (progress) {
+        if (progress && !outcome.trials.empty()) {
             progress(outcome);
+        }
+        if (improved && !outcome.trials.empty() && outcome.best != announced) {
+            announced = outcome.best;
+            bool stop = false;
+            if (!improved(outcome, stop, error)) {
+                return false;
+            }
+            outcome.stopped_early = outcome.stopped_early || stop;
         }
         return true;
     };
-    auto stopped = [&] { return outcome.out_of_time || outcome.out_of_records; };
+    auto stopped = [&] {
+        return outcome.out_of_time || outcome.out_of_records || outcome.stopped_early;
+    };
 
     // The start as given, then the seed when it differs.
     if (!measure_new({start})) {

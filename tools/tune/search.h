@@ -48,6 +48,7 @@ struct search_outcome {
     bool out_of_time = false;
     bool out_of_records = false;
     bool exhausted = false;  // no record left to try near any optimum
+    bool stopped_early = false;  // the improvement hook ended the search
 };
 
 // Measures records; for each, the figures or nothing when the deadline
@@ -56,10 +57,17 @@ using measure_fn = std::function<bool(const std::vector<device_record>&,
                                       std::vector<std::optional<candidate_figures>>&,
                                       std::string& error)>;
 
+// Called whenever the best record changes (the start's measurement first),
+// once the round that found it is in: `stop` set ends the search there.
+// False with a message on a failure.
+using improvement_fn =
+    std::function<bool(const search_outcome&, bool& stop, std::string& error)>;
+
 bool run_search(const device_record& start, const objective& goal,
                 const search_settings& settings, const measure_fn& measure,
                 search_outcome& outcome, std::string& error,
-                const std::function<void(const search_outcome&)>& progress = {});
+                const std::function<void(const search_outcome&)>& progress = {},
+                const improvement_fn& improved = {});
 
 // The speeds the thresholds move along, cm/s, ascending.
 const std::vector<int32_t>& threshold_grid();
