@@ -3,8 +3,8 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
-#include <deque>
 #include <cstdio>
+#include <deque>
 
 #include "forms/numbers.h"
 #include "log/messages.h"

@@ -6,9 +6,9 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "forms/logcat.h"
-#include "forms/numbers.h"
 #include "quillon.h"
 #include "quillon_host/log_sink.h"
 #include "quillon_host/properties.h"
