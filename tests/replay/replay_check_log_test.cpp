@@ -148,6 +148,56 @@ TEST(CheckLog, UnchangedCaptureAgreesAndOneChangedValueIsFoundAtItsLine) {
     }
 }
 
+TEST(CheckLog, StopsAtTheFirstDifferenceWithoutReadingTheRest) {
+    // An output value changed early in the capture, then a tail that would
+    // be refused if it were read: the difference is all the check tells.
+    const lines log = traced_log({}, "slow-swipe.txt");
+    lines changed = log;
+    // An output trace after the filter's, some forty lines in.
+    size_t i = 40;
+    while (i < log.size() && (log[i].find(": output:") == std::string::npos ||
+                              log[i - 1].find(":after:") == std::string::npos)) {
+        ++i;
+    }
+    ASSERT_LT(i + 10, log.size());
+    const size_t at = changed[i].find("value:") + 6;
+    const size_t end = changed[i].find(',', at);
+    changed[i].replace(at, end - at,
+                       std::to_string(std::stoi(changed[i].substr(at, end - at)) + 1));
+    std::string head;
+    for (size_t k = 0; k <= i + 10; ++k) {
+        head += changed[k] + "\n";
+    }
+    std::string second_startup;
+    for (const std::string& l : log) {
+        second_startup += l + "\n";
+    }
+    const std::string expected = ":" + std::to_string(i + 1) + ": differs\n  device: " +
+                                 changed[i] + "\n";
+    struct tail {
+        const char* what;
+        std::string text;
+    } tails[] = {
+        {"none: the capture cut inside an event's traces", ""},
+        {"a line of no logcat form", "[  52032.679748] 0003 0035 000001a9\n"},
+        {"a NUL byte", std::string("D/Quillon: \0\n", 13)},
+        {"a line too long", std::string(replay::capture_reader::max_line + 1, 'a') + "\n"},
+        {"a second start-up", second_startup},
+    };
+    for (const tail& t : tails) {
+        SCOPED_TRACE(t.what);
+        tt::scratch dir;
+        const std::string path = dir.file("c.txt", head + t.text);
+        const tt::tool_run run = tt::run_replay({"--check-log", path});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind(path + expected, 0), 0u) << run.out;
+        const tt::tool_run piped = tt::run_replay_piped({"--check-log", "-"}, head + t.text);
+        EXPECT_EQ(piped.status, 1) << piped.err;
+        EXPECT_EQ(piped.out.rfind("<stdin>" + expected, 0), 0u) << piped.out;
+    }
+}
+
 TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
     const lines log = traced_log({}, "slow-swipe.txt");
     const size_t down = nth_with(log, " Down", 0);
@@ -294,6 +344,17 @@ TEST(CheckLog, CaptureReaderStopsAtItsSizeWithTheLine) {
     EXPECT_EQ(reader.error_line, 4);
     EXPECT_EQ(reader.error, "a capture longer than 11 bytes");
     EXPECT_EQ(text, "ab\ncdef\ngh\n");
+
+    // Taken line by line: the bytes before the one refused pass.
+    replay::capture_reader counting(5);
+    EXPECT_EQ(counting.accept("ab\n"), 3u);
+    EXPECT_EQ(counting.accept("c\nde"), 2u);
+    EXPECT_EQ(counting.error_line, 3);
+    EXPECT_EQ(counting.error, "a capture longer than 5 bytes");
+    replay::capture_reader control;
+    EXPECT_EQ(control.accept(std::string("a\nb\0c", 5)), 3u);
+    EXPECT_EQ(control.error_line, 2);
+    EXPECT_EQ(control.error, "a NUL byte: not a text capture");
 
     replay::capture_reader lines_reader;
     std::string long_text;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 #include "forms/numbers.h"
 #include "log/messages.h"
@@ -385,11 +386,19 @@ bool axis_trace(std::string_view text, std::string_view stage, char& axis,
 // Reads the library's messages in order and rebuilds the steps.
 class rebuilder {
 public:
-    rebuilder(const std::string& text, capture& out) : text_(text), out_(out) {}
+    rebuilder(capture_parser::sink& out, bool times_unused_when_passive)
+        : out_(out), times_unused_when_passive_(times_unused_when_passive) {}
 
+    // The line the next message is read from: where it begins in memory
+    // and in the whole text.
+    void at_line(const char* begin, size_t offset) {
+        line_begin_ = begin;
+        line_offset_ = offset;
+    }
     bool message(long line, char priority, std::string_view msg);
     bool finish(long& error_line);
 
+    capture_startup startup;
     std::string error;
     long error_line = 0;
 
@@ -400,7 +409,7 @@ private:
         return false;
     }
     size_t offset_of(std::string_view part) const {
-        return static_cast<size_t>(part.data() - text_.data());
+        return line_offset_ + static_cast<size_t>(part.data() - line_begin_);
     }
     // `rebuilt`: stands for an event the capture does not show; `timed`:
     // the capture shows its time stamp.
@@ -409,8 +418,7 @@ private:
         step.line = line;
         step.rebuilt = rebuilt;
         step.event = ev;
-        out_.steps.push_back(step);
-        timed_.push_back(timed);
+        hold(step, timed);
     }
     document_event key_event(uint16_t type, uint16_t code, int32_t value) const {
         document_event ev;
@@ -430,15 +438,29 @@ private:
         step.event.is_call = true;
         step.event.call_kind = kind;
         step.event.call_number = number;
-        out_.steps.push_back(step);
-        timed_.push_back(false);
+        hold(step, false);
     }
+    // A step held until its time is known and the start-up is over.
+    void hold(const capture_step& step, bool timed);
+    // The held steps that may go, handed on; `all` at the end.
+    void release(bool all);
+    bool take_message(long line, std::string_view msg);
     bool startup_message(long line, std::string_view msg, bool& taken);
     bool event_trace(long line, std::string_view msg);
 
-    const std::string& text_;
-    capture& out_;
-    std::vector<bool> timed_;  // per step: its time stamp is known
+    capture_parser::sink& out_;
+    const bool times_unused_when_passive_;
+    const char* line_begin_ = nullptr;
+    size_t line_offset_ = 0;
+
+    struct held_step {
+        capture_step step;
+        bool timed;
+    };
+    std::deque<held_step> held_;
+    // The time of the last event with a time stamp.
+    int32_t last_sec_ = 0;
+    int32_t last_usec_ = 0;
 
     bool traces_ = false;  // the low byte of the last "setQuillon LOG Enable" is not 0
     long traces_off_line_ = 0;
@@ -458,6 +480,37 @@ private:
     long reset_line_ = 0;
     document_event reset_event_ = {};
 };
+
+void rebuilder::hold(const capture_step& step, bool timed) {
+    if (timed) {
+        // The steps before it without a time stamp take its time.
+        for (auto it = held_.rbegin(); it != held_.rend() && !it->timed; ++it) {
+            it->step.event.sec = step.event.sec;
+            it->step.event.usec = step.event.usec;
+            it->timed = true;
+        }
+        last_sec_ = step.event.sec;
+        last_usec_ = step.event.usec;
+    }
+    held_.push_back({step, timed});
+    release(false);
+}
+
+void rebuilder::release(bool all) {
+    const bool passive = phase_ == phase::passive && times_unused_when_passive_;
+    if (!all && !passive && phase_ != phase::running) {
+        return;
+    }
+    while (!held_.empty() && (held_.front().timed || all || passive)) {
+        held_step& h = held_.front();
+        if (!h.timed) {
+            h.step.event.sec = last_sec_;
+            h.step.event.usec = last_usec_;
+        }
+        out_.step(h.step);
+        held_.pop_front();
+    }
+}
 
 constexpr unsigned startup_complete = 0x7f;
 
@@ -495,7 +548,7 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
         add_event(line, key_event(EV_SYN, SYN_REPORT, 0), true, false);
     }
     if (failure) {
-        capture_startup& st = out_.startup;
+        capture_startup& st = startup;
         if (msg == MSG_DISABLED) {
             st.device = capture_device::disabled;
         } else {
@@ -513,11 +566,11 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
         return true;
     }
     if (platform) {
-        out_.startup.platform = std::string(msg.substr(sizeof MSG_PLATFORM_HEAD - 1));
+        startup.platform = std::string(msg.substr(sizeof MSG_PLATFORM_HEAD - 1));
         platform_seen_ = true;
         return true;
     }
-    int32_t* record = out_.startup.record;
+    int32_t* record = startup.record;
     s = msg;
     if (take(s, MSG_PARAM_ROW_HEAD) && take_int(s, a) && a >= 0 && a < RECORD_WEIGHT_ROWS &&
         take(s, "]:")) {
@@ -656,7 +709,16 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
 }
 
 bool rebuilder::message(long line, char priority, std::string_view msg) {
-    out_.messages.push_back({line, priority, std::string(msg)});
+    out_.message({line, priority, std::string(msg)});
+    if (!take_message(line, msg)) {
+        return false;
+    }
+    // The start-up may be over.
+    release(false);
+    return true;
+}
+
+bool rebuilder::take_message(long line, std::string_view msg) {
     std::string_view s = msg;
     int32_t n = 0;
     if (take(s, MSG_LOG_ENABLE_HEAD)) {
@@ -689,7 +751,7 @@ bool rebuilder::message(long line, char priority, std::string_view msg) {
         }
         if (phase_ == phase::startup && platform_seen_) {
             // The start-up's own call, from the level property.
-            out_.startup.platform_level = n;
+            startup.platform_level = n;
             platform_seen_ = false;
             return true;
         }
@@ -730,32 +792,7 @@ bool rebuilder::finish(long& line) {
         error = "the capture ends inside this event's traces";
         return false;
     }
-    // An event whose time the log does not show takes the next known one
-    // (the coordinate that follows a touch-down), else the last.
-    std::vector<capture_step>& steps = out_.steps;
-    int32_t sec = 0;
-    int32_t usec = 0;
-    bool known = false;
-    for (size_t i = steps.size(); i-- > 0;) {
-        if (timed_[i]) {
-            sec = steps[i].event.sec;
-            usec = steps[i].event.usec;
-            known = true;
-        } else if (known) {
-            steps[i].event.sec = sec;
-            steps[i].event.usec = usec;
-            timed_[i] = true;
-        }
-    }
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (timed_[i]) {
-            sec = steps[i].event.sec;
-            usec = steps[i].event.usec;
-        } else {
-            steps[i].event.sec = sec;
-            steps[i].event.usec = usec;
-        }
-    }
+    release(true);
     return true;
 }
 
@@ -812,18 +849,21 @@ bool logcat_opens(std::string_view line) {
            read_logcat_line(line, parsed) == logcat_kind::message;
 }
 
-bool capture_reader::append(std::string_view piece, std::string& text) {
+size_t capture_reader::accept(std::string_view piece) {
     size_t length = line_length_;
     long line = line_;
     unsigned long long total = total_;
-    for (const char c : piece) {
+    size_t passed = 0;
+    for (; passed < piece.size(); ++passed) {
+        const char c = piece[passed];
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (total++ == max_bytes_) {
+        if (total == max_bytes_) {
             error_line = line;
             error = "a capture longer than " + std::to_string(max_bytes_) + " bytes";
-            return false;
+            break;
         }
         if (c == '\n') {
+            ++total;
             ++line;
             length = 0;
             continue;
@@ -838,17 +878,33 @@ bool capture_reader::append(std::string_view piece, std::string& text) {
                               byte);
             }
             error = what;
-            return false;
+            break;
         }
-        if (++length > max_line) {
+        if (length + 1 > max_line) {
             error_line = line;
             error = "a line longer than " + std::to_string(max_line) + " bytes";
-            return false;
+            break;
         }
+        ++total;
+        ++length;
     }
     total_ = total;
     line_length_ = length;
     line_ = line;
+    return passed;
+}
+
+bool capture_reader::append(std::string_view piece, std::string& text) {
+    const unsigned long long total = total_;
+    const size_t length = line_length_;
+    const long line = line_;
+    if (accept(piece) != piece.size()) {
+        // Nothing of the piece is kept.
+        total_ = total;
+        line_length_ = length;
+        line_ = line;
+        return false;
+    }
     text.append(piece.data(), piece.size());
     return true;
 }
@@ -869,115 +925,172 @@ bool looks_like_bare_message(std::string_view line) {
 
 }  // namespace
 
-bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error) {
-    out = capture();
-    rebuilder rebuild(text, out);
-    std::string_view library_pid;
-    size_t begin = 0;
-    long number = 0;
+struct capture_parser::state {
+    state(sink& out, bool times_unused_when_passive) : rebuild(out, times_unused_when_passive) {}
+
+    rebuilder rebuild;
+    std::string library_pid;
     bool readable_seen = false;
     // The long form: a header, the text on the next line, blank lines to
-    // the next header.
+    // the next header. The header's parts are kept for the line after it.
     bool long_text_next = false;
     bool in_long_message = false;
     bool long_message_ours = false;
-    logcat_line header;
+    char header_priority = 0;
+    std::string header_pid;
+    std::string header_tag;
+    bool has_messages = false;
+};
+
+capture_parser::capture_parser(sink& out, bool times_unused_when_passive)
+    : state_(std::make_unique<state>(out, times_unused_when_passive)) {}
+
+capture_parser::~capture_parser() = default;
+
+const capture_startup& capture_parser::startup() const { return state_->rebuild.startup; }
+
+bool capture_parser::line(std::string_view line, size_t offset) {
+    state& st = *state_;
+    const long number = ++number_;
+    logcat_line parsed;
+    if (st.long_text_next) {
+        st.long_text_next = false;
+        parsed.priority = st.header_priority;
+        parsed.pid = st.header_pid;
+        parsed.tag = st.header_tag;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.size() >= sizeof colour_end - 1 &&
+            line.substr(line.size() - (sizeof colour_end - 1)) == colour_end) {
+            line.remove_suffix(sizeof colour_end - 1);
+        }
+        parsed.text = line;
+        parsed.long_header = false;
+    } else {
+        const logcat_kind kind = read_logcat_line(line, parsed);
+        if (kind == logcat_kind::skipped) {
+            return true;
+        }
+        if (kind == logcat_kind::message && parsed.long_header) {
+            st.header_priority = parsed.priority;
+            st.header_pid = std::string(parsed.pid);
+            st.header_tag = std::string(parsed.tag);
+            st.long_text_next = true;
+            st.in_long_message = true;
+            st.readable_seen = true;
+            return true;
+        }
+        if (st.in_long_message) {
+            // A further line of a message in the long form.
+            if (st.long_message_ours) {
+                error_line = number;
+                error = "a message of the library on several lines: not one of its messages";
+                return false;
+            }
+            return true;
+        }
+        if (kind == logcat_kind::unreadable) {
+            error_line = number;
+            if (!st.readable_seen && looks_like_bare_message(line)) {
+                error = "a line of logcat's raw form, which shows neither the tag nor the "
+                        "priority: it cannot be checked (capture with -v threadtime)";
+            } else {
+                error = "not a line of any of logcat's forms: " + quoted(line);
+            }
+            return false;
+        }
+        st.readable_seen = true;
+    }
+    // The thread form shows no tag: its lines are taken as the library's
+    // (a capture filtered to its tag, -s Quillon).
+    const bool ours = parsed.tagless || parsed.tag == library_tag;
+    st.long_message_ours = st.in_long_message && ours;
+    if (!ours) {
+        // logd's note that it dropped lines of a process.
+        if (parsed.tag == "chatty" && parsed.text.find(" expire ") != std::string_view::npos &&
+            st.has_messages && parsed.pid == st.library_pid) {
+            error_line = number;
+            error = "logcat dropped lines of the library's process here: " + quoted(line);
+            return false;
+        }
+        return true;
+    }
+    if (!st.has_messages) {
+        st.library_pid = std::string(parsed.pid);
+        st.has_messages = true;
+    } else if (parsed.pid != st.library_pid) {
+        error_line = number;
+        error = "a message of another process (" + std::string(parsed.pid) + ", before " +
+                st.library_pid + "): one process's messages can be checked";
+        return false;
+    }
+    st.rebuild.at_line(line.data(), offset);
+    if (!st.rebuild.message(number, parsed.priority, parsed.text)) {
+        error_line = st.rebuild.error_line;
+        error = st.rebuild.error;
+        if (parsed.tagless) {
+            error += " (logcat's thread form shows no tag, so every line is taken as the "
+                     "library's: capture it with -s Quillon)";
+        }
+        return false;
+    }
+    return true;
+}
+
+bool capture_parser::finish() {
+    state& st = *state_;
+    if (st.long_text_next) {
+        error_line = number_;
+        error = "the capture ends after the header of a message, without its text";
+        return false;
+    }
+    if (!st.rebuild.finish(error_line)) {
+        error = st.rebuild.error;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The messages and steps gathered whole.
+class capture_gatherer : public capture_parser::sink {
+public:
+    explicit capture_gatherer(capture& out) : out_(out) {}
+    void message(const capture_message& m) override { out_.messages.push_back(m); }
+    void step(const capture_step& s) override { out_.steps.push_back(s); }
+
+private:
+    capture& out_;
+};
+
+}  // namespace
+
+bool read_capture(const std::string& text, capture& out, long& error_line, std::string& error) {
+    out = capture();
+    capture_gatherer gather(out);
+    capture_parser parser(gather);
+    size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
             end = text.size();
         }
-        std::string_view line(text.data() + begin, end - begin);
+        if (!parser.line(std::string_view(text.data() + begin, end - begin), begin)) {
+            error_line = parser.error_line;
+            error = parser.error;
+            return false;
+        }
         begin = end + 1;
-        ++number;
-        logcat_line parsed;
-        if (long_text_next) {
-            long_text_next = false;
-            parsed = header;
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-            if (line.size() >= sizeof colour_end - 1 &&
-                line.substr(line.size() - (sizeof colour_end - 1)) == colour_end) {
-                line.remove_suffix(sizeof colour_end - 1);
-            }
-            parsed.text = line;
-            parsed.long_header = false;
-        } else {
-            const logcat_kind kind = read_logcat_line(line, parsed);
-            if (kind == logcat_kind::skipped) {
-                continue;
-            }
-            if (kind == logcat_kind::message && parsed.long_header) {
-                header = parsed;
-                long_text_next = true;
-                in_long_message = true;
-                readable_seen = true;
-                continue;
-            }
-            if (in_long_message) {
-                // A further line of a message in the long form.
-                if (long_message_ours) {
-                    error_line = number;
-                    error = "a message of the library on several lines: not one of its messages";
-                    return false;
-                }
-                continue;
-            }
-            if (kind == logcat_kind::unreadable) {
-                error_line = number;
-                if (!readable_seen && looks_like_bare_message(line)) {
-                    error = "a line of logcat's raw form, which shows neither the tag nor the "
-                            "priority: it cannot be checked (capture with -v threadtime)";
-                } else {
-                    error = "not a line of any of logcat's forms: " + quoted(line);
-                }
-                return false;
-            }
-            readable_seen = true;
-        }
-        // The thread form shows no tag: its lines are taken as the library's
-        // (a capture filtered to its tag, -s Quillon).
-        const bool ours = parsed.tagless || parsed.tag == library_tag;
-        long_message_ours = in_long_message && ours;
-        if (!ours) {
-            // logd's note that it dropped lines of a process.
-            if (parsed.tag == "chatty" && parsed.text.find(" expire ") != std::string_view::npos &&
-                !out.messages.empty() && parsed.pid == library_pid) {
-                error_line = number;
-                error = "logcat dropped lines of the library's process here: " + quoted(line);
-                return false;
-            }
-            continue;
-        }
-        if (out.messages.empty()) {
-            library_pid = parsed.pid;
-        } else if (parsed.pid != library_pid) {
-            error_line = number;
-            error = "a message of another process (" + std::string(parsed.pid) + ", before " +
-                    std::string(library_pid) + "): one process's messages can be checked";
-            return false;
-        }
-        if (!rebuild.message(number, parsed.priority, parsed.text)) {
-            error_line = rebuild.error_line;
-            error = rebuild.error;
-            if (parsed.tagless) {
-                error += " (logcat's thread form shows no tag, so every line is taken as the "
-                         "library's: capture it with -s Quillon)";
-            }
-            return false;
-        }
     }
-    out.lines = number;
-    if (long_text_next) {
-        error_line = number;
-        error = "the capture ends after the header of a message, without its text";
+    out.lines = parser.lines();
+    if (!parser.finish()) {
+        error_line = parser.error_line;
+        error = parser.error;
         return false;
     }
-    if (!rebuild.finish(error_line)) {
-        error = rebuild.error;
-        return false;
-    }
+    out.startup = parser.startup();
     return true;
 }
 

@@ -30,6 +30,7 @@
 #define QUILLON_REPLAY_FORMS_LOGCAT_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,12 @@ public:
     // which case nothing of the piece is kept.
     bool append(std::string_view piece, std::string& text);
 
+    // How many bytes of the next piece of the stream pass, all of them
+    // unless the capture is refused at the byte after them (`error_line`
+    // and `error` then say why); for a reader that takes the capture line
+    // by line and keeps none of it.
+    size_t accept(std::string_view piece);
+
     long error_line = 0;
     std::string error;
 
@@ -118,6 +125,48 @@ private:
     unsigned long long total_ = 0;
     size_t line_length_ = 0;  // of the unfinished last line
     long line_ = 1;           // its number
+};
+
+// The library's messages and the steps rebuilt from them, handed on as
+// the capture's lines come in. A step is handed on once its time is known
+// (an event whose time the log does not show takes the next known one,
+// else the last) and the start-up is over, so that the start-up is whole
+// before the first step: the steps held back meanwhile are those since the
+// last event with a time stamp.
+class capture_parser {
+public:
+    class sink {
+    public:
+        virtual ~sink() = default;
+        virtual void message(const capture_message& m) = 0;
+        virtual void step(const capture_step& s) = 0;
+    };
+
+    // `times_unused_when_passive`: after a failed start-up, when the
+    // library turns every event away without looking at it, steps are
+    // handed on at once, their times as far as they are known then.
+    explicit capture_parser(sink& out, bool times_unused_when_passive = false);
+    ~capture_parser();
+    capture_parser(const capture_parser&) = delete;
+    capture_parser& operator=(const capture_parser&) = delete;
+
+    // The next line, without its line feed; `offset`: where it begins in
+    // the whole text (for the steps' value positions). False with
+    // `error_line` (from 1) and `error` when it cannot be read or rebuilt.
+    bool line(std::string_view line, size_t offset);
+    // The end of the capture: the steps still held back handed on.
+    bool finish();
+
+    const capture_startup& startup() const;
+    long lines() const { return number_; }
+
+    long error_line = 0;
+    std::string error;
+
+private:
+    struct state;
+    std::unique_ptr<state> state_;
+    long number_ = 0;
 };
 
 // False with the line (from 1) and what cannot be read or rebuilt.

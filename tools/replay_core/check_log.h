@@ -2,7 +2,9 @@
 // from a device's logcat capture (forms/logcat.h) replayed through the host
 // build of the library, with the device record and platform the capture's
 // start-up shows, and every message of the replay compared with the
-// device's, in order.
+// device's, in order. The capture is read as a stream and replayed as it
+// comes, holding only the messages not yet compared; the check stops at
+// the first difference.
 #ifndef QUILLON_REPLAY_CHECK_LOG_H
 #define QUILLON_REPLAY_CHECK_LOG_H
 
