@@ -16,6 +16,7 @@
 #include "args.h"
 #include "check_log.h"
 #include "devices.h"
+#include "interrupts.h"
 #include "output_file.h"
 #include "params_file.h"
 #include "progress.h"
@@ -196,8 +197,9 @@ int pick_input_device(int input, replay::options& options) {
 
 int main(int argc, char** argv) {
     // A closed pipe is a write error like any other: the run ends with a
-    // message and status 1 rather than by the signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    // message and status 1 rather than by the signal. An interrupt ends
+    // the runs and removes the temporary files.
+    replay::install_interrupt_handlers(false);
     buffer_standard_streams();
     replay::options options;
     std::string error;

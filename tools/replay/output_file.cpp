@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "interrupts.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +79,7 @@ bool output_file::open(const std::string& path, const char* what, std::string& e
         return false;
     }
     temporary_ = pattern;
+    remembered_ = remember_temporary(temporary_.c_str());
     // The mode a new file would get, or the mode of the file replaced.
     mode_t mode = 0;
     if (exists) {
@@ -93,8 +96,7 @@ bool output_file::open(const std::string& path, const char* what, std::string& e
     if (stream_ == nullptr) {
         error = path + ": cannot open " + what_ + ": " + std::strerror(errno);
         close(descriptor);
-        unlink(temporary_.c_str());
-        temporary_.clear();
+        discard();
         return false;
     }
     return true;
@@ -125,6 +127,8 @@ bool output_file::commit(std::string& error) {
             return false;
         }
         temporary_.clear();
+        forget_temporary(remembered_);
+        remembered_ = -1;
     }
     return true;
 }
@@ -137,6 +141,8 @@ void output_file::discard() {
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
         temporary_.clear();
+        forget_temporary(remembered_);
+        remembered_ = -1;
     }
 }
 

@@ -56,6 +56,7 @@ private:
     std::string what_;
     std::string target_;     // where the file goes
     std::string temporary_;  // empty: written directly
+    int remembered_ = -1;    // its slot among the files an interrupt removes
 };
 
 }  // namespace replay

@@ -16,6 +16,7 @@
 
 #include "command_line.h"
 #include "evaluation.h"
+#include "interrupts.h"
 #include "output_file.h"
 #include "params_file.h"
 #include "pool.h"
@@ -121,6 +122,9 @@ std::string stop_reason(const search_outcome& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupt, or a closed pipe on standard output, ends every run and
+    // removes the temporary files of the outputs.
+    replay::install_interrupt_handlers(true);
     tune_options options;
     std::string error;
     if (!parse_command_line(argc, argv, options, error)) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <type_traits>
 
+#include "interrupts.h"
 #include "run_codec.h"
 #include "temporary_file.h"
 
@@ -76,7 +77,7 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
             return false;
         }
         std::fflush(nullptr);
-        const pid_t pid = fork();
+        const pid_t pid = replay::fork_run();
         if (pid < 0) {
             error = std::string("cannot start a run: ") + std::strerror(errno);
             std::fclose(c.data);
@@ -119,6 +120,7 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
             error = std::string("cannot wait for a run: ") + std::strerror(errno);
             return false;
         }
+        replay::run_reaped(pid);
         const auto found = running.find(pid);
         if (found == running.end()) {
             continue;  // not one of these

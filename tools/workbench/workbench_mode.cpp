@@ -14,6 +14,7 @@
 #include "absinfo.h"
 #include "export.h"
 #include "figures.h"
+#include "interrupts.h"
 #include "line_reader.h"
 #include "output_file.h"
 #include "report_page.h"
@@ -58,7 +59,7 @@ int start_child(const child_run& what, const options& options, int input, long l
         return fail(error);
     }
     std::fflush(nullptr);
-    const pid_t pid = fork();
+    const pid_t pid = fork_run();
     if (pid < 0) {
         std::fclose(data);
         return fail(std::string("cannot start a run: ") + std::strerror(errno));
@@ -133,6 +134,7 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
             return fail(std::string("cannot wait for a run: ") + std::strerror(errno));
         }
     }
+    run_reaped(pid);
     int status = 0;
     if (WIFSIGNALED(wait_status)) {
         status = fail("a run ended with signal " + std::to_string(WTERMSIG(wait_status)));
@@ -232,6 +234,7 @@ struct early_run {
             int ignored = 0;
             while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
             }
+            run_reaped(pid);
             pid = -1;
         }
         if (data != nullptr) {
