@@ -1,7 +1,6 @@
 // quillon-replay interrupted at random moments: every run it started ends
 // with it, no temporary file stays, and an output is either the old file or
 // the whole new one.
-#include <linux/input-event-codes.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -15,20 +14,6 @@
 
 namespace {
 
-// Strokes enough for the workbench's runs to take a good part of a second.
-std::string long_recording() {
-    std::vector<tt::ev> events;
-    int32_t ms = 0;
-    for (int stroke = 0; stroke < 12; ++stroke) {
-        for (tt::ev e : tt::swipe(600, stroke % 2 == 0 ? 1 : -1, 2)) {
-            e.ms += ms;
-            events.push_back(e);
-        }
-        ms = events.back().ms + 400;
-    }
-    return tt::numeric_lines(events);
-}
-
 std::vector<std::string> tool_words(const std::vector<std::string>& args) {
     std::vector<std::string> words;
     std::istringstream emulator(QUILLON_REPLAY_EMULATOR);
@@ -40,7 +25,7 @@ std::vector<std::string> tool_words(const std::vector<std::string>& args) {
 
 TEST(ReplayInterrupts, AnInterruptEndsEveryRunAndLeavesNoTemporaryFile) {
     tt::scratch dir;
-    const std::string recording = dir.file("rec.txt", long_recording());
+    const std::string recording = dir.file("rec.txt", tt::numeric_lines(tt::swipes(12, 600)));
     const std::string tmpdir = dir.path("tmp");
     ASSERT_EQ(mkdir(tmpdir.c_str(), 0700), 0);
     const std::string work = dir.path("work");

@@ -34,8 +34,10 @@ tool_run run_replay_bounded(const std::vector<std::string>& args, const std::str
 
 // Where the tool's standard output or standard error goes in
 // run_replay_into: a file the run reads back, /dev/full (every write fails
-// with ENOSPC), or a pipe whose reading end is closed (EPIPE, SIGPIPE).
-enum class sink { file, full, closed_pipe };
+// with ENOSPC), a pipe whose reading end is closed (EPIPE, SIGPIPE), a
+// pipe read into the file (standard output only), or for standard error
+// where standard output goes (`2>&1`; the run's `out` holds both).
+enum class sink { file, full, closed_pipe, pipe, with_output };
 tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
                          sink out, sink err);
 
@@ -75,6 +77,9 @@ std::string numeric_lines(const std::vector<ev>& events);
 // A one-finger swipe in 8 ms frames: touch-down, `frames` frames moving by
 // (dx, dy) a frame with a little alternating jitter, touch-up.
 std::vector<ev> swipe(int frames, int32_t dx, int32_t dy);
+// `strokes` such swipes of `frames` frames, right and left by turns, 400 ms
+// apart: a long recording.
+std::vector<ev> swipes(int strokes, int frames);
 
 // The library in this process, set up as the tool sets it up: the default
 // device record, setQuillonLogEnable(1) when tracing, then `setup` (another

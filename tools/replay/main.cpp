@@ -24,6 +24,7 @@
 #include "temporary_file.h"
 #include "run_setup.h"
 #include "shared/version.h"
+#include "standard_streams.h"
 #include "workbench_mode.h"
 
 namespace {
@@ -152,22 +153,6 @@ unsigned long long size_from_here(int input) {
                                             : 0;
 }
 
-// Output and messages go out in large blocks to files and pipes (one
-// write per line costs more than the replay of the line); on a terminal
-// they go out line by line, so that they interleave as they were written.
-void buffer_standard_streams() {
-    static char output[1 << 16];
-    static char messages[1 << 16];
-    if (isatty(STDOUT_FILENO) != 1) {
-        std::setvbuf(stdout, output, _IOFBF, sizeof output);
-    }
-    if (isatty(STDERR_FILENO) != 1) {
-        std::setvbuf(stderr, messages, _IOFBF, sizeof messages);
-    } else {
-        std::setvbuf(stderr, nullptr, _IOLBF, 0);
-    }
-}
-
 // Sets options.picked_device_path from the recording's devices; 0, or the
 // exit status after a message when the devices leave the choice open.
 int pick_input_device(int input, replay::options& options) {
@@ -200,7 +185,7 @@ int main(int argc, char** argv) {
     // message and status 1 rather than by the signal. An interrupt ends
     // the runs and removes the temporary files.
     replay::install_interrupt_handlers(false);
-    buffer_standard_streams();
+    replay::buffer_standard_streams();
     replay::options options;
     std::string error;
     if (!replay::parse_args(argc, argv, options, error)) {

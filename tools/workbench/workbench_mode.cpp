@@ -22,6 +22,7 @@
 #include "quillon_host/touch_driver.h"
 #include "reference_runs.h"
 #include "run_codec.h"
+#include "standard_streams.h"
 #include "stats_table.h"
 #include "temporary_file.h"
 
@@ -58,7 +59,7 @@ int start_child(const child_run& what, const options& options, int input, long l
     if (data == nullptr) {
         return fail(error);
     }
-    std::fflush(nullptr);
+    flush_standard_streams();  // nothing of the parent's is written twice
     const pid_t pid = fork_run();
     if (pid < 0) {
         std::fclose(data);
@@ -99,6 +100,7 @@ int start_child(const child_run& what, const options& options, int input, long l
                                                     : options.log_path) +
                           ": cannot write the messages: " + std::strerror(errno));
         }
+        flush_standard_streams();
         std::fflush(nullptr);
         _exit(status);
     }

@@ -1,0 +1,23 @@
+// How the tool's standard output and standard error are buffered. To files
+// and pipes they go out in 64 KiB blocks (one write per line costs more
+// than the replay of the line); to a terminal the messages go out line by
+// line. When both streams go to one file or pipe (`> out 2>&1`,
+// `2>&1 | ...`), each block is cut after its last whole line and the rest
+// goes out with the next block, so that a line of one stream never lands
+// inside a line of the other; the streams still go out block by block, in
+// the order their blocks fill.
+#ifndef QUILLON_REPLAY_STANDARD_STREAMS_H
+#define QUILLON_REPLAY_STANDARD_STREAMS_H
+
+namespace replay {
+
+// Once, at the start of main, before anything is written.
+void buffer_standard_streams();
+
+// Writes out what the streams hold, a line cut short at a block's end
+// included; for a child run about to _exit.
+void flush_standard_streams();
+
+}  // namespace replay
+
+#endif
