@@ -58,6 +58,43 @@ TEST(ReplayOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(names_in(dir.path("")).size(), 4u);
 }
 
+TEST(ReplayOutputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
+    tt::scratch dir;
+    const std::string recording = tt::labelled_lines(tt::swipe(12, 9, -4));
+    const std::string rec = dir.file("r.txt", recording);
+    const std::string old_file = dir.file("old.txt", "old\n");
+    ASSERT_EQ(symlink("new.txt", dir.path("to-new").c_str()), 0);
+    ASSERT_EQ(symlink(dir.path("").c_str(), dir.path("here").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;  // after "quillon-replay: "
+    } cases[] = {
+        {{"--log", "/dev/stdout", rec}, "/dev/stdout: is also standard output"},
+        {{"--log", "/dev/stderr", rec}, "/dev/stderr: is also standard error"},
+        {{"--stats", "--report", "/dev/stdout", rec}, "/dev/stdout: is also standard output"},
+        {{"--log", old_file, "--report", old_file, rec},
+         old_file + ": is also the output of --log " + old_file},
+        {{"--export", dir.path("x"), "--stats-json", dir.path("x"), rec},
+         dir.path("x") + ": is also the output of --export " + dir.path("x")},
+        {{"--log", dir.path("to-new"), "--report", dir.path("here/new.txt"), rec},
+         dir.path("here/new.txt") + ": is also the output of --log " + dir.path("to-new")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const tt::tool_run run = tt::run_replay(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quillon-replay: " + c.message + "; not writing both\n");
+        EXPECT_EQ(tt::read_file(old_file), "old\n");
+        EXPECT_EQ(names_in(dir.path("")).size(), 4u);
+    }
+    // /dev/null takes any number of outputs.
+    const tt::tool_run nulls =
+        tt::run_replay({"--log", "/dev/null", "--report", "/dev/null", "--export", "/dev/null", rec});
+    EXPECT_EQ(nulls.status, 0) << nulls.err;
+    EXPECT_EQ(nulls.out, tt::replay_in_process(recording, false).out);
+}
+
 TEST(ReplayOutputs, OnlyASuccessfulRunReplacesAnOutput) {
     tt::scratch dir;
     const std::string good = dir.file("good.txt", tt::labelled_lines(tt::swipe(12, 9, -4)));

@@ -134,6 +134,10 @@ TEST(Tool, RefusesWhatItCannotUse) {
         {{"--params", short_params, good}, 1, "quillon-tune: " + short_params},
         {{"--params", off_params, good}, 1, "quillon-tune: the starting record has enable 0"},
         {{"--report", good, good}, 1, "quillon-tune: " + good + ": is also the input"},
+        {{"--output", dir.path("x"), "--report", dir.path("x"), good}, 1,
+         "quillon-tune: " + dir.path("x") + ": is also the output of --output"},
+        {{"--report", "/dev/stdout", good}, 1,
+         "quillon-tune: /dev/stdout: is also standard output; not writing both\n"},
     };
     for (const refusal& c : cases) {
         const tool_run run = run_tune(c.args);

@@ -255,9 +255,16 @@ int main(int argc, char** argv) {
             return fail(error);
         }
     }
-    if (!options.log_path.empty() && !options.report_path.empty() &&
-        replay::identity_of_path(options.log_path, identity) &&
-        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+    std::vector<replay::named_output> outputs;
+    for (const auto& output : {std::make_pair(&options.log_path, "--log"),
+                               std::make_pair(&options.report_path, "--report"),
+                               std::make_pair(&options.export_path, "--export"),
+                               std::make_pair(&options.stats_json_path, "--stats-json")}) {
+        if (!output.first->empty()) {
+            outputs.push_back({*output.first, output.second});
+        }
+    }
+    if (!replay::check_outputs_apart(outputs, error)) {
         return fail(error);
     }
 

@@ -46,6 +46,101 @@ bool check_not_an_input(const std::string& path, const std::vector<file_identity
     return true;
 }
 
+namespace {
+
+// Where a path leads: the file there, or the place a new file would take.
+struct output_place {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string resolved;  // for a new file; empty when its folder is unknown
+};
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+output_place place_of(const std::string& path) {
+    output_place place;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        place.exists = true;
+        place.device = info.st_dev;
+        place.inode = info.st_ino;
+        return place;
+    }
+    // A link to a file not there yet leads to the place it names.
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char link[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), link, sizeof link - 1);
+        if (length < 0) {
+            break;
+        }
+        link[length] = '\0';
+        target = link[0] == '/' ? std::string(link) : folder_of(target) + "/" + link;
+    }
+    char folder[PATH_MAX];
+    if (realpath(folder_of(target).c_str(), folder) != nullptr) {
+        const size_t slash = target.find_last_of('/');
+        place.resolved = std::string(folder) + "/" +
+                         (slash == std::string::npos ? target : target.substr(slash + 1));
+    }
+    return place;
+}
+
+bool same_place(const output_place& a, const output_place& b) {
+    if (a.exists || b.exists) {
+        return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+    }
+    return !a.resolved.empty() && a.resolved == b.resolved;
+}
+
+}  // namespace
+
+bool check_outputs_apart(const std::vector<named_output>& outputs, std::string& error) {
+    struct stat null_info;
+    const bool have_null = stat("/dev/null", &null_info) == 0;
+    std::vector<output_place> places;
+    for (const named_output& output : outputs) {
+        places.push_back(place_of(output.path));
+    }
+    std::vector<std::pair<output_place, std::string>> streams;
+    for (const auto& stream : {std::make_pair(STDOUT_FILENO, "standard output"),
+                               std::make_pair(STDERR_FILENO, "standard error")}) {
+        struct stat info;
+        if (fstat(stream.first, &info) == 0) {
+            output_place place;
+            place.exists = true;
+            place.device = info.st_dev;
+            place.inode = info.st_ino;
+            streams.emplace_back(place, stream.second);
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const output_place& place = places[i];
+        if (place.exists && have_null && place.device == null_info.st_dev &&
+            place.inode == null_info.st_ino) {
+            continue;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (same_place(place, places[j])) {
+                error = outputs[i].path + ": is also the output of " + outputs[j].option + " " +
+                        outputs[j].path + "; not writing both";
+                return false;
+            }
+        }
+        for (const auto& stream : streams) {
+            if (same_place(place, stream.first)) {
+                error = outputs[i].path + ": is also " + stream.second + "; not writing both";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 output_file::~output_file() { discard(); }
 
 bool output_file::open(const std::string& path, const char* what, std::string& error) {

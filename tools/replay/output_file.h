@@ -33,6 +33,19 @@ bool identity_of_descriptor(int descriptor, const std::string& name, file_identi
 bool check_not_an_input(const std::string& path, const std::vector<file_identity>& inputs,
                         std::string& error);
 
+// An output the command line names: its path and what names it in messages.
+struct named_output {
+    std::string path;
+    std::string option;  // "--log", ...
+};
+
+// False with "OUTPUT: is also ...; not writing both" when two of `outputs`
+// are one file, or one of them is standard output or standard error: an
+// existing file by device and inode (links followed), a new one by its path
+// with its folder's links resolved. /dev/null may be named any number of
+// times. Checked before any output is opened.
+bool check_outputs_apart(const std::vector<named_output>& outputs, std::string& error);
+
 class output_file {
 public:
     output_file() = default;

@@ -180,9 +180,14 @@ int main(int argc, char** argv) {
             return fail(error);
         }
     }
-    if (!options.output_path.empty() && !options.report_path.empty() &&
-        replay::identity_of_path(options.output_path, identity) &&
-        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+    std::vector<replay::named_output> outputs;
+    if (!options.output_path.empty()) {
+        outputs.push_back({options.output_path, "--output"});
+    }
+    if (!options.report_path.empty()) {
+        outputs.push_back({options.report_path, "--report"});
+    }
+    if (!replay::check_outputs_apart(outputs, error)) {
         return fail(error);
     }
     replay::output_file params_out;
