@@ -1,7 +1,14 @@
 // The workbench through the tool: --stats, --report and the comparisons
 // leave the replayed output and the user's messages exactly as a plain
 // replay writes them, and give figures of fresh runs.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -406,4 +413,52 @@ TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
     }
 }
 
+// A plain replay of a YAML recording from a pipe copies it for its two
+// readings: that copy stops at the copy limit as the workbench's does.
+TEST(ReplayPipes, AYamlRecordingFromAPipeIsCopiedUpToTheCopyLimit) {
+    const std::string yaml = tt::read_file(QUILLON_TOOL_TEST_DATA "/touchscreen-swipe.yml");
+    const tt::tool_run over = tt::run_replay_piped({"--copy-limit", "4K"}, yaml);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    EXPECT_NE(over.err.find(": longer than 4096 bytes, the most copied of a YAML recording that "
+                            "is not a regular file (--copy-limit)\n"),
+              std::string::npos)
+        << over.err;
+    const tt::tool_run at =
+        tt::run_replay_piped({"--copy-limit", std::to_string(yaml.size())}, yaml);
+    EXPECT_EQ(at.status, 0) << at.err;
+    EXPECT_EQ(at.out, tt::run_replay({}, yaml).out);
+}
+
+// With standard input closed, a file the tool opens would take its place:
+// the tool would read its own temporary log as the recording.
+TEST(ReplayPipes, AClosedStandardInputAsTheInputIsRefused) {
+    tt::scratch dir;
+    const std::string log = dir.path("y.log");
+    const std::string err = dir.path("err");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (e < 0 || dup2(e, 2) < 0) _exit(126);
+        close(0);
+        std::vector<std::string> words;
+        std::istringstream emulator(QUILLON_REPLAY_EMULATOR);
+        for (std::string word; emulator >> word;) words.push_back(word);
+        words.insert(words.end(), {QUILLON_REPLAY, "--log", log});
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tt::read_file(err), "quillon-replay: <stdin>: cannot read: standard input is closed\n");
+    EXPECT_FALSE(tt::file_exists(log));
+}
+
 }  // namespace
+

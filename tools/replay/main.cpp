@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     // message and status 1 rather than by the signal. An interrupt ends
     // the runs and removes the temporary files.
     replay::install_interrupt_handlers(false);
+    const bool stdin_open = replay::reserve_standard_descriptors();
     replay::buffer_standard_streams();
     replay::options options;
     std::string error;
@@ -225,6 +226,9 @@ int main(int argc, char** argv) {
     const bool from_stdin = options.input_path.empty() || options.input_path == "-";
     const std::string input_name = from_stdin ? "<stdin>" : options.input_path;
     int input = STDIN_FILENO;
+    if (from_stdin && !stdin_open) {
+        return fail("<stdin>: cannot read: standard input is closed");
+    }
     if (!from_stdin) {
         input = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (input < 0) {

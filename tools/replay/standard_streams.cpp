@@ -1,5 +1,6 @@
 #include "standard_streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -104,6 +105,22 @@ std::FILE* line_stream(line_sink& sink, char* buffer) {
 }
 
 }  // namespace
+
+bool reserve_standard_descriptors() {
+    bool input_open = true;
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        input_open = input_open && descriptor != STDIN_FILENO;
+        const int taken = open("/dev/null", O_RDONLY);
+        if (taken >= 0 && taken != descriptor) {
+            dup2(taken, descriptor);
+            close(taken);
+        }
+    }
+    return input_open;
+}
 
 void buffer_standard_streams() {
     const bool output_terminal = isatty(STDOUT_FILENO) == 1;

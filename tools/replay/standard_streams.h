@@ -11,6 +11,13 @@
 
 namespace replay {
 
+// Keeps a closed standard input, output or error from being reused by a
+// file the tool opens (which would then be read as the input, or take the
+// output): each closed one is taken by /dev/null opened for reading only,
+// so that reading it finds nothing and writing it fails as before. False
+// when standard input was closed. First thing in main.
+bool reserve_standard_descriptors();
+
 // Once, at the start of main, before anything is written.
 void buffer_standard_streams();
 

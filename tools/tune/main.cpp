@@ -25,6 +25,7 @@
 #include "report.h"
 #include "search.h"
 #include "shared/version.h"
+#include "standard_streams.h"
 #include "stats_table.h"
 #include "summary_text.h"
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     // An interrupt, or a closed pipe on standard output, ends every run and
     // removes the temporary files of the outputs.
     replay::install_interrupt_handlers(true);
+    replay::reserve_standard_descriptors();
     tune_options options;
     std::string error;
     if (!parse_command_line(argc, argv, options, error)) {
