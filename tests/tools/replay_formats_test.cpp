@@ -407,6 +407,26 @@ TEST(LibinputRecord, RefusesBytesThatAreNotYamlText) {
     }
 }
 
+// A '#!' line is a tuning call in the line forms; YAML would read it as a
+// comment and make no call, so it is refused with its line. An indented
+// comment that starts with '#!' is no tuning line.
+TEST(LibinputRecord, RefusesATuningLine) {
+    const std::string yaml = tt::read_file(QUILLON_TOOL_TEST_DATA "/touchscreen-swipe.yml");
+    size_t at = 0;
+    for (int line = 1; line < 40; ++line) {
+        at = yaml.find('\n', at) + 1;
+    }
+    const std::string tuned = yaml.substr(0, at) + "#! setZephyrLevel 1\n" + yaml.substr(at);
+    const tt::tool_run refused = tt::run_replay({}, tuned);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quillon-replay: <stdin>:40: a tuning line ('#!'); YAML recordings "
+                           "cannot hold one (it would be read as a comment)\n");
+    const std::string indented = yaml.substr(0, at) + "  #! a comment\n" + yaml.substr(at);
+    const tt::tool_run read = tt::run_replay({}, indented);
+    EXPECT_EQ(read.status, 0) << read.err;
+}
+
 // libfyaml's parser frees a record of its own twice when a tab stands
 // between a ':' and the indicator after it while a complex key is open,
 // and destroying the parser then crashed the tool (fuzz/regressions/yaml).
