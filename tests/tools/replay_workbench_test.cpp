@@ -413,6 +413,18 @@ TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
     }
 }
 
+// A recording's name that is not UTF-8 is escaped in the figures file, which
+// stays JSON.
+TEST(ReplayWorkbench, AFileNameThatIsNotUtf8IsEscapedInTheFiguresFile) {
+    tt::scratch dir;
+    const std::string recording = dir.file("r\xff.txt", tt::labelled_lines(tt::swipe(30, 9, -4)));
+    const tt::tool_run run = tt::run_replay({"--stats-json", dir.path("s.json"), recording});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string json = tt::read_file(dir.path("s.json"));
+    EXPECT_EQ(json.find('\xff'), std::string::npos);
+    EXPECT_NE(json.find("r\\udcff.txt\""), std::string::npos) << json.substr(0, 200);
+}
+
 // A plain replay of a YAML recording from a pipe copies it for its two
 // readings: that copy stops at the copy limit as the workbench's does.
 TEST(ReplayPipes, AYamlRecordingFromAPipeIsCopiedUpToTheCopyLimit) {

@@ -9,9 +9,13 @@
 
 namespace replay {
 
-std::FILE* open_temporary_file(std::string& error) {
+std::string temporary_folder() {
     const char* folder = std::getenv("TMPDIR");
-    std::string pattern = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+std::FILE* open_temporary_file(std::string& error) {
+    std::string pattern = temporary_folder();
     // A file without a name where the folder's file system makes one: a
     // process killed at any moment leaves nothing. Elsewhere it is named
     // for the moment between its creation and its removal.

@@ -1,5 +1,6 @@
 #include "pool.h"
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +50,20 @@ std::string bare_message(std::string text) {
     return text;
 }
 
+// Where a child's standard error waits: in memory, so that the cause of a
+// failure is known even when TMPDIR, where its run is handed over, is full;
+// a temporary file where memory files cannot be made.
+std::FILE* messages_file(std::string& error) {
+    const int descriptor = memfd_create("quillon-tune-messages", MFD_CLOEXEC);
+    if (descriptor >= 0) {
+        if (std::FILE* file = fdopen(descriptor, "w+")) {
+            return file;
+        }
+        close(descriptor);
+    }
+    return replay::open_temporary_file(error);
+}
+
 // Runs `count` jobs, each in a child process, at most `parallel` at a time,
 // none started after the deadline. A child runs `body(index, data)`, which
 // writes its result to `data` and returns the exit status; its standard
@@ -70,7 +85,7 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
     auto start_one = [&](size_t index) -> bool {
         child c{index, replay::open_temporary_file(error), nullptr};
         if (c.data != nullptr) {
-            c.messages = replay::open_temporary_file(error);
+            c.messages = messages_file(error);
         }
         if (c.data == nullptr || c.messages == nullptr) {
             if (c.data != nullptr) std::fclose(c.data);
@@ -88,8 +103,8 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
             dup2(fileno(c.messages), STDERR_FILENO);
             int status = body(index, c.data);
             if (status == 0 && std::fflush(c.data) != 0) {
-                std::fprintf(stderr, "quillon-tune: cannot hand the result over: %s\n",
-                             std::strerror(errno));
+                std::fprintf(stderr, "quillon-tune: cannot hand the result over in %s: %s\n",
+                             replay::temporary_folder().c_str(), std::strerror(errno));
                 status = 1;
             }
             std::fflush(nullptr);
@@ -181,8 +196,8 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
             return status;
         }
         if (!workbench::write_run(data, run)) {
-            std::fprintf(stderr, "quillon-tune: cannot hand the run over: %s\n",
-                         std::strerror(errno));
+            std::fprintf(stderr, "quillon-tune: cannot hand the run over in %s: %s\n",
+                         replay::temporary_folder().c_str(), std::strerror(errno));
             return 1;
         }
         return 0;
@@ -220,8 +235,8 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
         }
         const candidate_figures f = figures_of(pool_runs(runs, "candidate", pixel_density));
         if (std::fwrite(&f, sizeof f, 1, data) != 1) {
-            std::fprintf(stderr, "quillon-tune: cannot hand the figures over: %s\n",
-                         std::strerror(errno));
+            std::fprintf(stderr, "quillon-tune: cannot hand the figures over in %s: %s\n",
+                         replay::temporary_folder().c_str(), std::strerror(errno));
             return 1;
         }
         return 0;
