@@ -57,7 +57,8 @@ int open_sink(sink where, const std::string& path) {
 
 tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped,
                   sink out_sink = sink::file, sink err_sink = sink::file,
-                  const std::vector<std::string>& environment = {}, unsigned seconds = 0) {
+                  const std::vector<std::string>& environment = {}, unsigned seconds = 0,
+                  const std::function<void()>& before_exec = {}) {
     scratch io;
     const std::string in_path = io.file("stdin", input);
     const std::string out_path = io.path("stdout");
@@ -148,6 +149,9 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
             // The alarm outlasts exec; its default action ends the tool.
             alarm(seconds);
         }
+        if (before_exec) {
+            before_exec();
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -169,6 +173,11 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
 
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input) {
     return run_tool(args, input, false);
+}
+
+tool_run run_replay_prepared(const std::vector<std::string>& args, const std::string& input,
+                             const std::function<void()>& before_exec) {
+    return run_tool(args, input, false, sink::file, sink::file, {}, 0, before_exec);
 }
 
 tool_run run_replay_bounded(const std::vector<std::string>& args, const std::string& input,

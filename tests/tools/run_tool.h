@@ -25,6 +25,11 @@ tool_run run_replay_piped(const std::vector<std::string>& args, const std::strin
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
                           const std::vector<std::string>& environment);
 
+// The same with `before_exec` called in the tool's process before it starts
+// (to change its user, its limits).
+tool_run run_replay_prepared(const std::vector<std::string>& args, const std::string& input,
+                             const std::function<void()>& before_exec);
+
 // The same for a run that must end by itself: the tool is killed after
 // `seconds` (status 128 + SIGALRM), and where it runs natively without a
 // sanitizer its address space is held to 4 GiB, so that a tool reading

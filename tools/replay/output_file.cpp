@@ -1,12 +1,14 @@
 #include "output_file.h"
 
 #include "interrupts.h"
+#include "temporary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -167,10 +169,24 @@ bool output_file::open(const std::string& path, const char* what, std::string& e
     const size_t slash = target_.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // A rename would leave the file's other names the old file.
+    if (exists && info.st_nlink > 1) {
+        return open_in_place(error);
+    }
     std::string pattern = folder + "." + name + ".XXXXXX";
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
-        error = path + ": cannot open " + what_ + ": " + std::strerror(errno);
+        const int cause = errno;
+        if (exists && (cause == EACCES || cause == EPERM || cause == EROFS) &&
+            access(target_.c_str(), W_OK) == 0) {
+            std::fprintf(stderr,
+                         "%s: note: %s: its folder cannot be written to (%s); %s is written in "
+                         "place when the run succeeds\n",
+                         program_invocation_short_name, path.c_str(), std::strerror(cause),
+                         what_.c_str());
+            return open_in_place(error);
+        }
+        error = path + ": cannot open " + what_ + ": " + std::strerror(cause);
         return false;
     }
     temporary_ = pattern;
@@ -197,7 +213,58 @@ bool output_file::open(const std::string& path, const char* what, std::string& e
     return true;
 }
 
+bool output_file::open_in_place(std::string& error) {
+    in_place_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (in_place_ < 0) {
+        error = path_ + ": cannot open " + what_ + ": " + std::strerror(errno);
+        return false;
+    }
+    stream_ = open_temporary_file(error);
+    if (stream_ == nullptr) {
+        error = path_ + ": cannot open " + what_ + ": " + error;
+        close(in_place_);
+        in_place_ = -1;
+        return false;
+    }
+    return true;
+}
+
+// Copies the new text over the old: the file keeps its inode, links and
+// mode. A write that fails here leaves the file cut.
+bool output_file::copy_in_place(std::string& error) {
+    std::FILE* text = stream_;
+    stream_ = nullptr;
+    const int descriptor = in_place_;
+    in_place_ = -1;
+    bool done = std::fflush(text) == 0 && !std::ferror(text) &&
+                lseek(fileno(text), 0, SEEK_SET) == 0 && ftruncate(descriptor, 0) == 0;
+    char buffer[1 << 16];
+    while (done) {
+        const ssize_t got = read(fileno(text), buffer, sizeof buffer);
+        if (got <= 0) {
+            done = got == 0;
+            break;
+        }
+        for (ssize_t put = 0; done && put < got;) {
+            const ssize_t n = write(descriptor, buffer + put, static_cast<size_t>(got - put));
+            done = n > 0 || (n < 0 && errno == EINTR);
+            put += n > 0 ? n : 0;
+        }
+    }
+    const int saved = errno;
+    std::fclose(text);
+    const bool closed = close(descriptor) == 0;
+    if (!done || !closed) {
+        error = path_ + ": cannot write " + what_ + ": " + std::strerror(done ? errno : saved);
+        return false;
+    }
+    return true;
+}
+
 bool output_file::commit(std::string& error) {
+    if (in_place_ >= 0) {
+        return copy_in_place(error);
+    }
     if (stream_ == nullptr) {
         return true;
     }
@@ -232,6 +299,10 @@ void output_file::discard() {
     if (stream_ != nullptr) {
         std::fclose(stream_);
         stream_ = nullptr;
+    }
+    if (in_place_ >= 0) {
+        close(in_place_);
+        in_place_ = -1;
     }
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());

@@ -2,7 +2,9 @@
 // temporary file beside its place and renamed into place only when the run
 // succeeds, so that a failed run leaves the old file (or none) rather than
 // a truncated one. An output that is not a regular file (/dev/null, a
-// terminal, a pipe) is written directly.
+// terminal, a pipe) is written directly. An existing file with other hard
+// links, or in a folder the tool cannot write to, is written in place when
+// the run succeeds.
 //
 // Before any output is opened, the outputs are held against the inputs by
 // device and inode (links followed): an output that is an input is refused.
@@ -64,11 +66,20 @@ public:
     void discard();
 
 private:
+    bool open_in_place(std::string& error);
+    bool copy_in_place(std::string& error);
+
     std::FILE* stream_ = nullptr;
     std::string path_;
     std::string what_;
     std::string target_;     // where the file goes
-    std::string temporary_;  // empty: written directly
+    std::string temporary_;  // empty: written directly or in place
+    // Written in place: the file is held open from the start and its new
+    // text waits in an unnamed temporary file until the commit copies it
+    // over the old text. For a file with other hard links (a rename would
+    // leave them the old file) and for a writable file in a folder the
+    // tool cannot write to.
+    int in_place_ = -1;
     int remembered_ = -1;    // its slot among the files an interrupt removes
 };
 
