@@ -2,6 +2,7 @@
 // leave the replayed output and the user's messages exactly as a plain
 // replay writes them, and give figures of fresh runs.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -411,6 +412,27 @@ TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
         EXPECT_EQ(refused.status, 2);
         EXPECT_NE(refused.err.find("--copy-limit needs a size"), std::string::npos);
     }
+}
+
+// A comparison of many records keeps a few files open, not one or two per
+// run: with the open-file limit at 64, a comparison of 80 records runs.
+TEST(ReplayWorkbench, ACompareOfManyRecordsStaysWithinTheOpenFileLimit) {
+    tt::scratch dir;
+    const std::string recording = dir.file("r.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    std::vector<std::string> args = {"--stats", "--log", "/dev/null", "--zephyr-level", "2",
+                                     "--compare"};
+    for (int i = 0; i < 80; ++i) {
+        args.push_back(dir.file("p" + std::to_string(i) + ".params",
+                                "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 " +
+                                    std::to_string(40 + i) + "\n"));
+    }
+    args.push_back(recording);
+    const tt::tool_run run = tt::run_replay_prepared(args, "", [] {
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
+    EXPECT_NE(run.err.find("p79.params"), std::string::npos);
 }
 
 // A recording's name that is not UTF-8 is escaped in the figures file, which

@@ -49,20 +49,55 @@ struct child_run {
     std::string progress_label;  // empty: the only run so far
 };
 
-// Starts a replay in a child process, which hands its run over in `data`;
-// with `messages`, what the child writes to standard error goes there.
+// The runs replayed one after the other hand themselves over into one
+// file, each after the last, so that any number of runs keeps one file
+// open; a run replayed beside others has a file of its own.
+struct run_store {
+    std::FILE* file = nullptr;
+    run_store() = default;
+    run_store(const run_store&) = delete;
+    run_store& operator=(const run_store&) = delete;
+    ~run_store() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+
+// Starts a replay in a child process, which hands its run over in `data`
+// (from `handed_at` on: at the end of `store`, or a file of its own); with
+// `messages`, what the child writes to standard error goes there.
 int start_child(const child_run& what, const options& options, int input, long long start,
                 unsigned long long total, const char* input_name, std::FILE* user_log,
-                pid_t& child, std::FILE*& handed, std::FILE* messages = nullptr) {
+                pid_t& child, std::FILE*& handed, long long& handed_at,
+                std::FILE* messages = nullptr, run_store* store = nullptr) {
     std::string error;
-    std::FILE* data = open_temporary_file(error);
+    std::FILE* data = nullptr;
+    handed_at = 0;
+    if (store != nullptr) {
+        if (store->file == nullptr) {
+            store->file = open_temporary_file(error);
+        }
+        data = store->file;
+        if (data == nullptr) {
+            return fail(error);
+        }
+        if (std::fflush(data) != 0 || fseeko(data, 0, SEEK_END) != 0 ||
+            (handed_at = ftello(data)) < 0) {
+            return fail(std::string("cannot hand a run over: ") + std::strerror(errno));
+        }
+    } else {
+        data = open_temporary_file(error);
+    }
     if (data == nullptr) {
         return fail(error);
     }
     flush_standard_streams();  // nothing of the parent's is written twice
     const pid_t pid = fork_run();
     if (pid < 0) {
-        std::fclose(data);
+        if (store == nullptr) {
+            std::fclose(data);
+        }
         return fail(std::string("cannot start a run: ") + std::strerror(errno));
     }
     if (pid == 0) {
@@ -125,14 +160,17 @@ struct handed_run {
     }
 };
 
-// Waits for the child and reads back the run it built: whole into
-// `result`, or with `kept` a stroke at a time, the file kept open.
-int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
+// Waits for the child and reads back the run it built from `at` on: whole
+// into `result`, or with `kept` a stroke at a time, the file kept open
+// (and, when `owned`, closed with `kept`).
+int finish_child(pid_t pid, std::FILE* data, long long at, bool owned, workbench::run& result,
                  handed_run* kept = nullptr) {
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0) {
         if (errno != EINTR) {
-            std::fclose(data);
+            if (owned) {
+                std::fclose(data);
+            }
             return fail(std::string("cannot wait for a run: ") + std::strerror(errno));
         }
     }
@@ -144,15 +182,15 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
         status = WEXITSTATUS(wait_status);
     }
     if (status == 0) {
-        std::rewind(data);
-        if (kept != nullptr ? !kept->reader.open(data, kept->header)
-                            : !workbench::read_run(data, result)) {
+        if (fseeko(data, static_cast<off_t>(at), SEEK_SET) != 0 ||
+            (kept != nullptr ? !kept->reader.open(data, kept->header)
+                             : !workbench::read_run(data, result))) {
             status = fail("a run handed over nothing readable");
         }
     }
     if (kept != nullptr && status == 0) {
-        kept->file = data;
-    } else {
+        kept->file = owned ? data : nullptr;
+    } else if (owned) {
         std::fclose(data);
     }
     return status;
@@ -161,12 +199,13 @@ int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
 // Replays in a child process and reads back the run it built.
 int replay_in_child(const child_run& what, const options& options, int input, long long start,
                     unsigned long long total, const char* input_name, std::FILE* user_log,
-                    workbench::run& result, handed_run* kept = nullptr) {
+                    run_store& store, workbench::run& result, handed_run* kept = nullptr) {
     pid_t pid = -1;
     std::FILE* data = nullptr;
-    const int status =
-        start_child(what, options, input, start, total, input_name, user_log, pid, data);
-    return status != 0 ? status : finish_child(pid, data, result, kept);
+    long long at = 0;
+    const int status = start_child(what, options, input, start, total, input_name, user_log,
+                                   pid, data, at, nullptr, &store);
+    return status != 0 ? status : finish_child(pid, data, at, false, result, kept);
 }
 
 // Whether a progress line shows on standard error.
@@ -203,8 +242,9 @@ struct early_run {
             return;
         }
         const child_run what{&plan, false, plan.label};
+        long long at = 0;
         if (start_child(what, options, input, start_at, total, input_name, nullptr, pid, data,
-                        messages) != 0) {
+                        at, messages) != 0) {
             pid = -1;
             data = nullptr;
             cancel();
@@ -218,7 +258,7 @@ struct early_run {
         std::FILE* handed = data;
         pid = -1;
         data = nullptr;
-        const int status = finish_child(child, handed, result, kept);
+        const int status = finish_child(child, handed, 0, true, result, kept);
         std::rewind(messages);
         char buffer[4096];
         size_t got = 0;
@@ -417,6 +457,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     const unsigned long long total =
         end > start ? static_cast<unsigned long long>(end - start) : 0;
     const bool several = plans.size() > 1;
+    // Declared before the runs read from it: it outlives them.
+    run_store store;
 
     // A single run's run without the prediction, which it most often needs,
     // replays beside it when no progress line shows.
@@ -442,7 +484,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             handed_runs[i] = std::make_unique<handed_run>();
         }
         const int status = replay_in_child(what, options, input, start, total, input_name,
-                                           user_log, runs[i], handed_runs[i].get());
+                                           user_log, store, runs[i], handed_runs[i].get());
         if (status != 0) {
             return status;
         }
@@ -489,7 +531,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
             status = replay_in_child(what, options, input, start, total, input_name, nullptr,
-                                     baselines[i], baseline_reader[i]);
+                                     store, baselines[i], baseline_reader[i]);
         }
         if (status != 0) {
             return status;
