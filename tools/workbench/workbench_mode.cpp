@@ -294,17 +294,6 @@ struct early_run {
     }
 };
 
-bool prediction_was_on(const workbench::run& r) {
-    for (const workbench::stroke& s : r.strokes) {
-        for (const workbench::sample& sample : s.samples) {
-            if (sample.prediction_on) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -398,6 +387,33 @@ bool replace_file(const std::string& path, const char* what, const std::string& 
     return true;
 }
 
+// Writes every frame of every run to `path` a stroke at a time, through a
+// temporary file renamed into place at the end.
+bool export_frames(const std::string& path,
+                   const std::vector<workbench::exported_strokes>& runs) {
+    output_file file;
+    std::string error;
+    if (!file.open(path, "the export", error)) {
+        fail(error);
+        return false;
+    }
+    switch (workbench::write_frames_csv(file.stream(), runs)) {
+        case workbench::export_status::ok:
+            break;
+        case workbench::export_status::read_failed:
+            fail(path + ": cannot write the export: a run did not read back");
+            return false;
+        case workbench::export_status::write_failed:
+            fail(path + ": cannot write the export: " + std::strerror(errno));
+            return false;
+    }
+    if (!file.commit(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
 // The resolution the recording's device description gives, read from its
 // start; the descriptor goes back to `start`.
 workbench::panel_resolution recorded_resolution(int input, long long start) {
@@ -470,31 +486,23 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         early.start(plan, options, input, start, total, input_name);
     }
 
-    // The export writes every frame of every run: it holds the runs whole.
-    // Otherwise each run stays in its hand-over file and is read a stroke
-    // at a time, for the figures and the report, so that memory goes with
+    // Each run stays in its hand-over file and is read a stroke at a time,
+    // for the figures, the export and the report, so that memory goes with
     // the longest stroke (and the page), not with the recording; `runs`
-    // then holds only their counts.
-    const bool whole = !options.export_path.empty();
+    // holds only their counts.
     std::vector<workbench::run> runs(plans.size());
     std::vector<std::unique_ptr<handed_run>> handed_runs(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, several ? plans[i].label : std::string()};
-        if (!whole) {
-            handed_runs[i] = std::make_unique<handed_run>();
-        }
+        handed_runs[i] = std::make_unique<handed_run>();
         const int status = replay_in_child(what, options, input, start, total, input_name,
                                            user_log, store, runs[i], handed_runs[i].get());
         if (status != 0) {
             return status;
         }
-        if (!whole) {
-            runs[i] = handed_runs[i]->header;
-        }
+        runs[i] = handed_runs[i]->header;
     }
-    const auto predicted = [&](size_t i) {
-        return whole ? prediction_was_on(runs[i]) : handed_runs[i]->reader.prediction_was_on();
-    };
+    const auto predicted = [&](size_t i) { return handed_runs[i]->reader.prediction_was_on(); };
 
     // Runs with the prediction on are held against the same run without it.
     // Runs that differ in the prediction level only share that run. Those
@@ -553,8 +561,8 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         }
     }
 
-    // The textbook filters on the first run's raw strokes, as further runs:
-    // made whole, or a stroke at a time from the first run's file.
+    // The textbook filters on the first run's raw strokes, as further runs,
+    // a stroke at a time from the first run's file.
     const size_t library_runs = runs.size();
     std::vector<std::string> settings_of;
     for (size_t i = 0; i < library_runs; ++i) {
@@ -570,22 +578,14 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
     for (const workbench::reference_filter& filter : filters) {
         settings_of.push_back(filter.settings);
-        if (whole) {
-            runs.push_back(workbench::reference_run(runs[0], filter));
-        } else {
-            reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
-                runs[0], handed_runs[0]->reader, filter));
-            runs.push_back(reference_readers.back()->header());
-        }
+        reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
+            runs[0], handed_runs[0]->reader, filter));
+        runs.push_back(reference_readers.back()->header());
     }
-    // Every run read a stroke at a time: from its file, or from memory.
-    std::vector<std::unique_ptr<workbench::run_strokes>> held;
+    // Every run read a stroke at a time from its file.
     std::vector<workbench::stroke_reader*> strokes_of;
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (whole) {
-            held.push_back(std::make_unique<workbench::run_strokes>(runs[i]));
-            strokes_of.push_back(held.back().get());
-        } else if (i < library_runs) {
+        if (i < library_runs) {
             strokes_of.push_back(&handed_runs[i]->reader);
         } else {
             strokes_of.push_back(reference_readers[i - library_runs].get());
@@ -606,7 +606,7 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     for (size_t i = 0; i < runs.size(); ++i) {
         // Values beyond a block of summaries' values wait in a temporary file.
         constexpr size_t pool_block = size_t{1} << 16;
-        const bool reference = !whole && i >= library_runs;
+        const bool reference = i >= library_runs;
         const workbench::run& header =
             reference ? reference_readers[i - library_runs]->header() : runs[i];
         if (!workbench::compute_figures(header, *strokes_of[i], settings, without_of[i],
@@ -655,9 +655,14 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
     for (size_t i = 0; i < runs.size(); ++i) {
         exported.push_back({&runs[i], settings_of[i], &figures[i]});
     }
-    if (!options.export_path.empty() &&
-        !replace_file(options.export_path, "the export", workbench::frames_csv(exported))) {
-        return 1;
+    if (!options.export_path.empty()) {
+        std::vector<workbench::exported_strokes> frames;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            frames.push_back({runs[i].label, strokes_of[i]});
+        }
+        if (!export_frames(options.export_path, frames)) {
+            return 1;
+        }
     }
     if (!options.stats_json_path.empty() &&
         !replace_file(options.stats_json_path, "the figures file",
@@ -688,12 +693,18 @@ int run_workbench(const options& options, const std::vector<run_plan>& plans, in
         }
         page.figures = table;
         page.settings = settings;
-        std::string text;
-        if (!workbench::report_page(page, text)) {
-            return fail(options.report_path + ": cannot write the report: a run did not read back");
+        // Written as it is made: the page is never held whole.
+        switch (workbench::write_report_page(page, report)) {
+            case workbench::report_status::ok:
+                break;
+            case workbench::report_status::read_failed:
+                return fail(options.report_path +
+                            ": cannot write the report: a run did not read back");
+            case workbench::report_status::write_failed:
+                return fail(options.report_path + ": cannot write the report: " +
+                            std::strerror(errno));
         }
-        if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
-            std::fflush(report) != 0) {
+        if (std::fflush(report) != 0) {
             return fail(options.report_path + ": cannot write the report: " +
                         std::strerror(errno));
         }
