@@ -162,6 +162,13 @@ bool kept_text::fill() {
             bad_what_ = "a tuning line ('#!'); YAML recordings cannot hold one (it would be "
                         "read as a comment)";
         }
+        if (bad_what_.empty() && !held_flow_.feed(c, lines_ + 1)) {
+            bad_what_ = "a flow collection of more than " + std::to_string(held_flow_max_bytes) +
+                        " bytes where a key may stand (an entry of a sequence); the YAML parser "
+                        "would hold it whole in memory";
+            bad_line_ = held_flow_.held_line();
+            break;
+        }
         if (!bad_what_.empty()) {
             bad_line_ = lines_ + 1;
             break;
