@@ -4,9 +4,13 @@
 // The device behind "/dev/touch" is chosen once per process (see
 // device_option.h). Every input starts from the library's state at load,
 // start-up not yet attempted, so that an input that fails fails alone.
-// Each input runs twice, and both runs must give the same values and the
-// same messages: a difference means state that outlived the reset or a
-// result that depends on something besides the stream.
+// One input in sixteen (told from its bytes, so that a saved input is run the
+// same way again; every input with QUILLON_FUZZ_COMPARE_ALL=1) runs twice,
+// and both runs must give the same values and the same messages: a
+// difference means state that outlived the reset or a result that depends
+// on something besides the stream. The other inputs run once, and their
+// messages are not formatted: the library's traced calls are made all the
+// same, at a fraction of the cost.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +75,19 @@ exported_state take_exported_state() {
 }
 
 exported_state at_load;
+bool compare_every_input = false;
+
+// Whether the input runs twice.
+bool compared(const uint8_t* data, size_t size) {
+    if (compare_every_input) {
+        return true;
+    }
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size && i < 64; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    return (hash >> 13) % 16 == 0;
+}
 
 void check_reset() {
     const exported_state now = take_exported_state();
@@ -83,11 +100,11 @@ void check_reset() {
 #undef SAME
 }
 
-fuzz::run_outcome run_once(const uint8_t* data, size_t size) {
+fuzz::run_outcome run_once(const uint8_t* data, size_t size, bool with_messages) {
     reset_library_to_load_state();
     check_reset();
     fuzz::run_outcome outcome;
-    fuzz::collect_messages_into(&outcome);
+    fuzz::collect_messages_into(with_messages ? &outcome : nullptr);
     fuzz::run_touch_stream(data, size, outcome);
     fuzz::collect_messages_into(nullptr);
     return outcome;
@@ -102,13 +119,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "fuzz_library: %s\n", error.c_str());
         std::exit(2);
     }
-    quillon_host::set_log_sink(&fuzz::message_to_outcome, nullptr);
+    const char* every = std::getenv("QUILLON_FUZZ_COMPARE_ALL");
+    compare_every_input = every != nullptr && std::strcmp(every, "1") == 0;
+    fuzz::receive_messages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fuzz::run_outcome first = run_once(data, size);
-    const fuzz::run_outcome second = run_once(data, size);
+    if (!compared(data, size)) {
+        run_once(data, size, false);
+        return 0;
+    }
+    const fuzz::run_outcome first = run_once(data, size, true);
+    const fuzz::run_outcome second = run_once(data, size, true);
     if (first.values != second.values) {
         size_t i = 0;
         while (i < first.values.size() && i < second.values.size() &&

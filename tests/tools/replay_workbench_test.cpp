@@ -414,6 +414,31 @@ TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
     }
 }
 
+// The export and the report go through the runs a stroke at a time: their
+// memory does not follow the recording. Eight times the strokes may not take
+// half as much memory again (the runs held whole took about 90 bytes an
+// event: several times as much).
+TEST(ReplayWorkbench, ExportAndReportMemoryDoesNotFollowTheRecording) {
+    if (!tt::memory_is_the_tools()) {
+        GTEST_SKIP() << "the tool's memory is not its own under an emulator or a sanitizer";
+    }
+    tt::scratch dir;
+    const std::string short_one = dir.file("short.txt", tt::numeric_lines(tt::swipes(20, 600)));
+    const std::string long_one = dir.file("long.txt", tt::numeric_lines(tt::swipes(160, 600)));
+    for (const char* option : {"--export", "--report"}) {
+        SCOPED_TRACE(option);
+        long peak[2] = {0, 0};
+        int k = 0;
+        for (const std::string& recording : {short_one, long_one}) {
+            const tt::tool_run run =
+                tt::run_replay({"--log", "/dev/null", option, dir.path("out"), recording});
+            ASSERT_EQ(run.status, 0) << run.err;
+            peak[k++] = run.peak_kib;
+        }
+        EXPECT_LT(peak[1], peak[0] * 3 / 2) << peak[0] << " KiB, then " << peak[1] << " KiB";
+    }
+}
+
 // A comparison of many records keeps a few files open, not one or two per
 // run: with the open-file limit at 64, a comparison of 80 records runs.
 TEST(ReplayWorkbench, ACompareOfManyRecordsStaysWithinTheOpenFileLimit) {

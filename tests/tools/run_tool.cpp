@@ -156,7 +156,8 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     if (reader > 0) {
         close(output_pipe[1]);
         int ignored = 0;
@@ -164,12 +165,17 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
     }
     tool_run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peak_kib = usage.ru_maxrss;
     run.out = read_file(out_path);
     run.err = read_file(err_path);
     return run;
 }
 
 }  // namespace
+
+bool memory_is_the_tools() {
+    return std::string(QUILLON_REPLAY_EMULATOR).empty() && !under_sanitizer;
+}
 
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input) {
     return run_tool(args, input, false);

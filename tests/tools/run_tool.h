@@ -15,7 +15,12 @@ struct tool_run {
     int status;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the largest resident memory of the tool and its runs
 };
+
+// Whether peak_kib is the tool's own: it runs natively, without a
+// sanitizer's shadow memory and quarantine.
+bool memory_is_the_tools();
 
 // Runs quillon-replay with `args`, `input` on its standard input.
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input = "");
