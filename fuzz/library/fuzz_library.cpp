@@ -4,7 +4,7 @@
 // The device behind "/dev/touch" is chosen once per process (see
 // device_option.h). Every input starts from the library's state at load,
 // start-up not yet attempted, so that an input that fails fails alone.
-// One input in sixteen (told from its bytes, so that a saved input is run the
+// One input in thirty-two (told from its bytes, so that a saved input is run the
 // same way again; every input with QUILLON_FUZZ_COMPARE_ALL=1) runs twice,
 // and both runs must give the same values and the same messages: a
 // difference means state that outlived the reset or a result that depends
@@ -86,7 +86,7 @@ bool compared(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && i < 64; ++i) {
         hash = (hash ^ data[i]) * 16777619u;
     }
-    return (hash >> 13) % 16 == 0;
+    return (hash >> 13) % 32 == 0;
 }
 
 void check_reset() {

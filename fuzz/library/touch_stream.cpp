@@ -218,9 +218,10 @@ public:
             emit(EV_ABS, ABS_MT_TRACKING_ID, 0);
             emit(EV_KEY, BTN_TOUCH, 1);
         }
-        // Past a few thousand frames a stream reaches nothing new: it stops
-        // there, so that the fuzzer tries many short streams rather than few
-        // long ones.
+        // Past a few hundred frames a stream reaches nothing new (the corpus
+        // covers the same lines and branches cut at 256 frames as whole): it
+        // stops there, so that the fuzzer tries many short streams rather
+        // than few long ones.
         while (in_.remaining_bytes() > 0 && frames_ < max_frames) {
             step();
         }
@@ -506,7 +507,7 @@ private:
     int32_t jitter_ = 0;
     int32_t wobble_ = 1;
     int32_t interval_ = 8000;
-    static constexpr int max_frames = 4096;
+    static constexpr int max_frames = 256;
     int frames_ = 0;
     int64_t stroke_bound_[2] = {0, 0};
     bool near_int32_ends_[2] = {false, false};
