@@ -158,18 +158,6 @@ void append_stroke_rows(std::string& out, const std::string& label, size_t strok
 
 }  // namespace
 
-std::string frames_csv(const std::vector<exported_run>& runs) {
-    std::string out = frames_header;
-    for (const exported_run& r : runs) {
-        const std::string label = csv_field(r.data->label);
-        const std::vector<stroke_frames> strokes = frames_of(*r.data);
-        for (size_t s = 0; s < strokes.size(); ++s) {
-            append_stroke_rows(out, label, s + 1, strokes[s]);
-        }
-    }
-    return out;
-}
-
 export_status write_frames_csv(std::FILE* out, const std::vector<exported_strokes>& runs) {
     std::string text = frames_header;
     for (const exported_strokes& r : runs) {

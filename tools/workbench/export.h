@@ -22,11 +22,8 @@ struct exported_run {
 // One header line, then one row per frame of each run in turn:
 // run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,
 // predicted_y,target_x,target_y,latency_ms,filtered,predicting
-std::string frames_csv(const std::vector<exported_run>& runs);
-
-// The same text written to `out` a stroke at a time, each run's strokes
-// read from its reader: memory goes with the longest stroke, not with the
-// runs.
+// written to `out` a stroke at a time, each run's strokes read from its
+// reader: memory goes with the longest stroke, not with the runs.
 struct exported_strokes {
     std::string label;
     stroke_reader* strokes;
