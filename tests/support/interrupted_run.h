@@ -6,7 +6,6 @@
 #ifndef QUILLON_TEST_INTERRUPTED_RUN_H
 #define QUILLON_TEST_INTERRUPTED_RUN_H
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "folder_names.h"
+
 namespace interrupted {
 
 // How many interrupted runs a test makes: QUILLON_INTERRUPT_RUNS, or
@@ -30,19 +31,7 @@ inline int runs(int fallback) {
     return n > 0 ? n : fallback;
 }
 
-inline std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
-}
+using folder_names::names_in;
 
 struct outcome {
     bool signalled;        // ended by `signal_number`, rather than finishing first

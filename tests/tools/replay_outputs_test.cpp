@@ -1,6 +1,5 @@
 // The files the tool writes: never one of its inputs, and replaced only by
 // a run that succeeds.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,23 +7,12 @@
 
 #include <cstdio>
 
+#include "../support/folder_names.h"
 #include "run_tool.h"
 
 namespace {
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
-}
+using folder_names::names_in;
 
 TEST(ReplayOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     tt::scratch dir;
