@@ -4,13 +4,16 @@
 // The device behind "/dev/touch" is chosen once per process (see
 // device_option.h). Every input starts from the library's state at load,
 // start-up not yet attempted, so that an input that fails fails alone.
-// One input in thirty-two (told from its bytes, so that a saved input is run the
-// same way again; every input with QUILLON_FUZZ_COMPARE_ALL=1) runs twice,
-// and both runs must give the same values and the same messages: a
-// difference means state that outlived the reset or a result that depends
-// on something besides the stream. The other inputs run once, and their
-// messages are not formatted: the library's traced calls are made all the
-// same, at a fraction of the cost.
+// One execution in 32, the first of the process among them (so that a saved
+// input run alone gets every check; every input with
+// QUILLON_FUZZ_COMPARE_ALL=1), runs the input twice, and both runs must give
+// the same values and the same messages: a difference means state that
+// outlived the reset or a result that depends on something besides the
+// stream. The choice goes by the count of executions, not by the input's
+// bytes: inputs of the twice-run kind would otherwise gather in the corpus
+// for the coverage of the message formatting they reach. The other
+// executions run the input once, and its messages are not formatted: the
+// library's traced calls are made all the same, at a fraction of the cost.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,16 +80,11 @@ exported_state take_exported_state() {
 exported_state at_load;
 bool compare_every_input = false;
 
-// Whether the input runs twice.
-bool compared(const uint8_t* data, size_t size) {
-    if (compare_every_input) {
-        return true;
-    }
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < size && i < 64; ++i) {
-        hash = (hash ^ data[i]) * 16777619u;
-    }
-    return (hash >> 13) % 32 == 0;
+uint64_t executions = 0;
+
+// Whether this execution runs its input twice.
+bool compared() {
+    return compare_every_input || executions++ % 32 == 0;
 }
 
 void check_reset() {
@@ -126,7 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!compared(data, size)) {
+    if (!compared()) {
         run_once(data, size, false);
         return 0;
     }
