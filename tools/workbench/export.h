@@ -4,6 +4,7 @@
 #ifndef QUILLON_WORKBENCH_EXPORT_H
 #define QUILLON_WORKBENCH_EXPORT_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,14 @@ struct exported_run {
 // One header line, then one row per frame of each run in turn:
 // run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,
 // predicted_y,target_x,target_y,latency_ms,filtered,predicting
-std::string frames_csv(const std::vector<exported_run>& runs);
+// written to `out` a stroke at a time, each run's strokes read from its
+// reader: memory goes with the longest stroke, not with the runs.
+struct exported_strokes {
+    std::string label;
+    stroke_reader* strokes;
+};
+enum class export_status { ok, read_failed, write_failed };
+export_status write_frames_csv(std::FILE* out, const std::vector<exported_strokes>& runs);
 
 // {"recording": ..., "runs": [{"label", "settings", "pixel_density",
 // "figures": {...}}]}
