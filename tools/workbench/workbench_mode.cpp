@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
