@@ -151,9 +151,14 @@ TEST(ReplayOutputs, AFileWithHardLinksOrInAFolderNotWritableIsWrittenInPlace) {
     ASSERT_EQ(chmod(report.c_str(), 0666), 0);
     ASSERT_EQ(chmod(shut.c_str(), 0555), 0);
     ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+    // 77: the other user cannot reach the tool (a build in a folder only
+    // its owner may enter), so the case cannot be run here.
     const auto as_other_user = [] {
         if (geteuid() == 0 && setuid(65534) != 0) {
             _exit(125);
+        }
+        if (access(QUILLON_REPLAY, X_OK) != 0) {
+            _exit(77);
         }
     };
     const std::string note = "quillon-replay: note: " + report +
@@ -161,6 +166,11 @@ TEST(ReplayOutputs, AFileWithHardLinksOrInAFolderNotWritableIsWrittenInPlace) {
                              "file is written in place when the run succeeds\n";
     const tt::tool_run failed =
         tt::run_replay_prepared({"--log", "/dev/null", "--report", report, bad}, "", as_other_user);
+    if (failed.status == 77) {
+        chmod(shut.c_str(), 0755);
+        GTEST_SKIP() << "the tool cannot be run as another user from its build folder, so a "
+                        "folder the tool cannot write to cannot be made here";
+    }
     EXPECT_EQ(failed.status, 1) << failed.err;
     EXPECT_EQ(failed.err.rfind(note, 0), 0u) << failed.err;
     EXPECT_EQ(tt::read_file(report), "old page\n");
