@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -353,6 +354,20 @@ bool export_frames(const std::string& path, const std::vector<workbench::exporte
                    const workbench::frame_columns* extra) {
     output_file file;
     std::string error;
+    if (is_standard_output(path)) {
+        errno = 0;
+        const workbench::export_status status = workbench::write_frames_csv(stdout, runs, extra);
+        if (status == workbench::export_status::read_failed) {
+            fail("standard output: cannot write the export: a run did not read back");
+            return false;
+        }
+        if (status == workbench::export_status::write_failed || std::fflush(stdout) != 0) {
+            fail(std::string("standard output: cannot write the export: ") +
+                 (errno != 0 ? std::strerror(errno) : "write error"));
+            return false;
+        }
+        return true;
+    }
     if (!file.open(path, "the export", error)) {
         fail(error);
         return false;
@@ -506,9 +521,14 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
     // The runs after the first replay beside it when no progress line
     // shows (they write neither the output nor the user's messages); what
     // they write to standard error comes out in their turn.
+    // Each run started ahead keeps a hand-over file of its own open until the
+    // end, so only the first few are: the others hand themselves over into
+    // the shared file, and a comparison of many records keeps a few files
+    // open.
+    constexpr size_t most_ahead = 8;
     std::vector<std::unique_ptr<early_run>> ahead(plans.size());
     if (in.several && !progress_shown(in.options.progress)) {
-        for (size_t i = 1; i < plans.size(); ++i) {
+        for (size_t i = 1; i < plans.size() && i <= most_ahead; ++i) {
             ahead[i] = std::make_unique<early_run>();
             ahead[i]->start(plans[i], in.options, in.input, in.start, in.total, in.input_name);
         }
@@ -630,30 +650,31 @@ int cannot_compute_figures() {
                 "values could not be kept in a temporary file");
 }
 
-// The library's runs' figures side by side, each on a thread with a reader
-// of its own of the run without the prediction (runs may share that run).
-// False, with nothing computed, when a reader or a thread cannot be had:
-// the figures are then computed one run after the other.
+// The library's runs from `first`, `count` of them, their figures side by
+// side, each on a thread with a reader of its own of the run without the
+// prediction (runs may share that run). False, with nothing computed, when a
+// reader or a thread cannot be had: those figures are then computed one run
+// after the other.
 bool library_figures_side_by_side(const workbench::figure_settings& settings, held_runs& h,
-                                  bool& all_read) {
-    const size_t runs = h.library_runs;
-    std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(runs);
-    for (size_t i = 0; i < runs; ++i) {
-        if (h.without_of[i] != nullptr) {
-            own_without[i] = h.without_of[i]->clone();
-            if (own_without[i] == nullptr) {
+                                  size_t first, size_t count, bool& all_read) {
+    std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(count);
+    for (size_t k = 0; k < count; ++k) {
+        if (h.without_of[first + k] != nullptr) {
+            own_without[k] = h.without_of[first + k]->clone();
+            if (own_without[k] == nullptr) {
                 return false;
             }
         }
     }
     std::vector<std::thread> threads;
-    std::unique_ptr<bool[]> done(new bool[runs]());
+    std::unique_ptr<bool[]> done(new bool[count]());
     bool apart = true;
-    for (size_t i = 0; i < runs && apart; ++i) {
+    for (size_t k = 0; k < count && apart; ++k) {
         try {
-            threads.emplace_back([&, i] {
-                done[i] = workbench::compute_figures(h.runs[i], *h.strokes_of[i], settings,
-                                                     own_without[i].get(), pool_block,
+            threads.emplace_back([&, k] {
+                const size_t i = first + k;
+                done[k] = workbench::compute_figures(h.runs[i], *h.strokes_of[i], settings,
+                                                     own_without[k].get(), pool_block,
                                                      h.figures[i]);
             });
         } catch (const std::system_error&) {
@@ -667,23 +688,29 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
         return false;
     }
     all_read = true;
-    for (size_t i = 0; i < runs; ++i) {
-        all_read = all_read && done[i];
+    for (size_t k = 0; k < count; ++k) {
+        all_read = all_read && done[k];
     }
     return true;
 }
 
 int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
     h.figures.resize(h.runs.size());
+    // A few runs at a time: each run's shares open readers and temporary
+    // files of their own, and a comparison of many records keeps a few
+    // files open.
+    constexpr size_t most_side_by_side = 4;
     size_t computed = 0;
-    if (h.library_runs > 1) {
+    while (h.library_runs > 1 && computed < h.library_runs) {
+        const size_t count = std::min(most_side_by_side, h.library_runs - computed);
         bool all_read = false;
-        if (library_figures_side_by_side(settings, h, all_read)) {
-            if (!all_read) {
-                return cannot_compute_figures();
-            }
-            computed = h.library_runs;
+        if (!library_figures_side_by_side(settings, h, computed, count, all_read)) {
+            break;
         }
+        if (!all_read) {
+            return cannot_compute_figures();
+        }
+        computed += count;
     }
     for (size_t i = computed; i < h.runs.size(); ++i) {
         const bool reference = i >= h.library_runs;
