@@ -432,13 +432,23 @@ TEST(ReplayWorkbench, ExportAndReportMemoryDoesNotFollowTheRecording) {
     tt::scratch dir;
     const std::string short_one = dir.file("short.txt", tt::numeric_lines(tt::swipes(20, 600)));
     const std::string long_one = dir.file("long.txt", tt::numeric_lines(tt::swipes(160, 600)));
-    for (const char* option : {"--export", "--report"}) {
-        SCOPED_TRACE(option);
+    // The truth's columns of the export are made a stroke at a time too.
+    const std::string truth =
+        dir.file("truth.csv", "sec,usec,x,y\n10,0,300,900\n10,8000,301,900\n");
+    const std::vector<std::vector<std::string>> outputs = {
+        {"--export", dir.path("out")},
+        {"--report", dir.path("out")},
+        {"--export", dir.path("out"), "--truth", truth},
+    };
+    for (const std::vector<std::string>& output : outputs) {
+        SCOPED_TRACE(output.back());
         long peak[2] = {0, 0};
         int k = 0;
         for (const std::string& recording : {short_one, long_one}) {
-            const tt::tool_run run =
-                tt::run_replay({"--log", "/dev/null", option, dir.path("out"), recording});
+            std::vector<std::string> args = {"--log", "/dev/null"};
+            args.insert(args.end(), output.begin(), output.end());
+            args.push_back(recording);
+            const tt::tool_run run = tt::run_replay(args);
             ASSERT_EQ(run.status, 0) << run.err;
             peak[k++] = run.peak_kib;
         }
