@@ -4,9 +4,16 @@
 // The device behind "/dev/touch" is chosen once per process (see
 // device_option.h). Every input starts from the library's state at load,
 // start-up not yet attempted, so that an input that fails fails alone.
-// Each input runs twice, and both runs must give the same values and the
-// same messages: a difference means state that outlived the reset or a
-// result that depends on something besides the stream.
+// One execution in 32, the first of the process among them (so that a saved
+// input run alone gets every check; every input with
+// QUILLON_FUZZ_COMPARE_ALL=1), runs the input twice, and both runs must give
+// the same values and the same messages: a difference means state that
+// outlived the reset or a result that depends on something besides the
+// stream. The choice goes by the count of executions, not by the input's
+// bytes: inputs of the twice-run kind would otherwise gather in the corpus
+// for the coverage of the message formatting they reach. The other
+// executions run the input once, and its messages are not formatted: the
+// library's traced calls are made all the same, at a fraction of the cost.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +78,14 @@ exported_state take_exported_state() {
 }
 
 exported_state at_load;
+bool compare_every_input = false;
+
+uint64_t executions = 0;
+
+// Whether this execution runs its input twice.
+bool compared() {
+    return compare_every_input || executions++ % 32 == 0;
+}
 
 void check_reset() {
     const exported_state now = take_exported_state();
@@ -83,11 +98,11 @@ void check_reset() {
 #undef SAME
 }
 
-fuzz::run_outcome run_once(const uint8_t* data, size_t size) {
+fuzz::run_outcome run_once(const uint8_t* data, size_t size, bool with_messages) {
     reset_library_to_load_state();
     check_reset();
     fuzz::run_outcome outcome;
-    fuzz::collect_messages_into(&outcome);
+    fuzz::collect_messages_into(with_messages ? &outcome : nullptr);
     fuzz::run_touch_stream(data, size, outcome);
     fuzz::collect_messages_into(nullptr);
     return outcome;
@@ -102,13 +117,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "fuzz_library: %s\n", error.c_str());
         std::exit(2);
     }
-    quillon_host::set_log_sink(&fuzz::message_to_outcome, nullptr);
+    const char* every = std::getenv("QUILLON_FUZZ_COMPARE_ALL");
+    compare_every_input = every != nullptr && std::strcmp(every, "1") == 0;
+    fuzz::receive_messages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fuzz::run_outcome first = run_once(data, size);
-    const fuzz::run_outcome second = run_once(data, size);
+    if (!compared()) {
+        run_once(data, size, false);
+        return 0;
+    }
+    const fuzz::run_outcome first = run_once(data, size, true);
+    const fuzz::run_outcome second = run_once(data, size, true);
     if (first.values != second.values) {
         size_t i = 0;
         while (i < first.values.size() && i < second.values.size() &&

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "pipeline/startup.h"
+#include "quillon_host/log_sink.h"
 #include "prediction/prediction_state.h"
 #include "quillon.h"
 #include "quillon_host/properties.h"
@@ -217,7 +218,11 @@ public:
             emit(EV_ABS, ABS_MT_TRACKING_ID, 0);
             emit(EV_KEY, BTN_TOUCH, 1);
         }
-        while (in_.remaining_bytes() > 0) {
+        // Past a few hundred frames a stream reaches nothing new (the corpus
+        // covers the same lines and branches cut at 256 frames as whole): it
+        // stops there, so that the fuzzer tries many short streams rather
+        // than few long ones.
+        while (in_.remaining_bytes() > 0 && frames_ < max_frames) {
             step();
         }
     }
@@ -313,6 +318,7 @@ private:
     // One frame: the axes it reports (bit 0 X, bit 1 Y; none reports X
     // alone), then SYN_REPORT.
     void frame(int axes, bool direct = false) {
+        ++frames_;
         advance_time(interval_);
         vx_ = wrap_add(vx_, ax_);
         vy_ = wrap_add(vy_, ay_);
@@ -501,13 +507,24 @@ private:
     int32_t jitter_ = 0;
     int32_t wobble_ = 1;
     int32_t interval_ = 8000;
+    static constexpr int max_frames = 256;
+    int frames_ = 0;
     int64_t stroke_bound_[2] = {0, 0};
     bool near_int32_ends_[2] = {false, false};
     // The fill counters of a caller that runs the prediction itself.
     int caller_counts_[2] = {-1, -1};
 };
 
-uint64_t fnv1a(uint64_t hash, const void* bytes, size_t size) {
+// The hash of the messages is not instrumented for coverage: it is no
+// branch of the library's, and its comparisons would cost more than the
+// library.
+#if defined(__clang__)
+#define QUILLON_NOT_COVERED __attribute__((no_sanitize("coverage")))
+#else
+#define QUILLON_NOT_COVERED
+#endif
+
+QUILLON_NOT_COVERED uint64_t fnv1a(uint64_t hash, const void* bytes, size_t size) {
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < size; ++i) {
         hash = (hash ^ p[i]) * 0x100000001b3ull;
@@ -521,7 +538,8 @@ void collect_messages_into(run_outcome* outcome) {
     collecting = outcome;
 }
 
-void message_to_outcome(void*, int priority, const char* tag, const char* text) {
+QUILLON_NOT_COVERED void message_to_outcome(void*, int priority, const char* tag,
+                                            const char* text) {
     if (collecting == nullptr) {
         return;
     }
@@ -531,6 +549,16 @@ void message_to_outcome(void*, int priority, const char* tag, const char* text) 
     hash = fnv1a(hash, text, std::strlen(text) + 1);
     collecting->message_hash = hash;
     ++collecting->message_count;
+}
+
+void receive_messages() {
+    quillon_host::log_receiver receiver;
+    receiver.choose = [](void*, int, const char*, const char*) {
+        return collecting != nullptr ? quillon_host::log_wants::text
+                                     : quillon_host::log_wants::nothing;
+    };
+    receiver.text = &message_to_outcome;
+    quillon_host::set_log_receiver(receiver);
 }
 
 void run_touch_stream(const uint8_t* data, size_t size, run_outcome& outcome, bool check_bound) {

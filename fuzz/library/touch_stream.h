@@ -23,6 +23,10 @@ struct run_outcome {
 // Receives the library's messages into the outcome of the run in progress.
 void collect_messages_into(run_outcome* outcome);
 void message_to_outcome(void* context, int priority, const char* tag, const char* text);
+// Installs message_to_outcome as the receiver of the library's messages,
+// which are formatted only while an outcome collects them: a run that
+// collects none makes every traced call without paying for its text.
+void receive_messages();
 
 // Runs the input on the library as it stands; aborts with a message when
 // an event field other than the value changes, the prediction step moves

@@ -58,6 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 200\n25 25 25 25\n\t10 10 20 60\r\n0 10 20 70\n5 20 60",
                     [] { quillon_host::touch_set_record(dense_record); },
                     "E/Quillon:  param: TOUCH_PIXEL_DENSITY:200, enable status:1"},
+        // A byte-order mark before the numbers, as editors write one.
+        device_case{"ParamsFileWithByteOrderMark",
+                    {"--params", "PARAMS"},
+                    "\xef\xbb\xbf" "1 200\n25 25 25 25\n10 10 20 60\n0 10 20 70\n5 20 60\n",
+                    [] { quillon_host::touch_set_record(dense_record); },
+                    "E/Quillon:  param: TOUCH_PIXEL_DENSITY:200, enable status:1"},
         device_case{"ParamsFileDisabled",
                     {"--params", "PARAMS"},
                     "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n",

@@ -84,6 +84,9 @@ TEST(ReplayErrors, BadParamsFileIsRefusedBeforeAnyEvent) {
         {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30\n2147483648",
          "2: '2147483648' is out of the 32-bit range"},
         {"", "1: 0 numbers; the device record has 17"},
+        // Only a whole mark is skipped.
+        {"\xef\xbb" "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40",
+         "1: '\\xef\\xbb1' is not a decimal integer"},
         // Nothing is cut: a long token is refused, not read as its start.
         {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30\n" + std::string(70, '0') + "40",
          "2: a token longer than 64 characters: '" + std::string(40, '0') + "...'"},

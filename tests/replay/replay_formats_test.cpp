@@ -4,6 +4,8 @@
 // changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -403,6 +405,68 @@ TEST(LibinputRecord, RefusesBytesThatAreNotYamlText) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + c.message + "\n");
+    }
+}
+
+// A '#!' line is a tuning call in the line forms; YAML would read it as a
+// comment and make no call, so it is refused with its line. An indented
+// comment that starts with '#!' is no tuning line.
+TEST(LibinputRecord, RefusesATuningLine) {
+    const std::string yaml = tt::read_file(QUILLON_TOOL_TEST_DATA "/touchscreen-swipe.yml");
+    size_t at = 0;
+    for (int line = 1; line < 40; ++line) {
+        at = yaml.find('\n', at) + 1;
+    }
+    const std::string tuned = yaml.substr(0, at) + "#! setZephyrLevel 1\n" + yaml.substr(at);
+    const tt::tool_run refused = tt::run_replay({}, tuned);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quillon-replay: <stdin>:40: a tuning line ('#!'); YAML recordings "
+                           "cannot hold one (it would be read as a comment)\n");
+    const std::string indented = yaml.substr(0, at) + "  #! a comment\n" + yaml.substr(at);
+    const tt::tool_run read = tt::run_replay({}, indented);
+    EXPECT_EQ(read.status, 0) << read.err;
+}
+
+// libfyaml's parser holds every token of a flow collection that may turn
+// out to be a key (an entry of a sequence) until it ends: about a hundred
+// bytes of memory per byte. Such a collection is refused past a fixed
+// window; the same events as a value (after 'evdev:') stream.
+TEST(LibinputRecord, RefusesALongFlowCollectionWhereAKeyMayStand) {
+    const std::string yaml = tt::read_file(QUILLON_TOOL_TEST_DATA "/touchscreen-swipe.yml");
+    const size_t events_at = yaml.find("  events:");
+    ASSERT_NE(events_at, std::string::npos);
+    const std::string head = yaml.substr(0, events_at);
+    const long events_line = static_cast<long>(std::count(head.begin(), head.end(), '\n')) + 1;
+    std::string list;
+    for (int f = 0; f < 4000; ++f) {
+        const std::string t = std::to_string(f / 125) + ", " + std::to_string(f % 125 * 8000);
+        list += (f == 0 ? "[" : ", [") + t + ", 3, 53, " + std::to_string(500 + f % 300) +
+                "], [" + t + ", 3, 54, 900], [" + t + ", 0, 0, 0]";
+    }
+    ASSERT_GT(list.size(), size_t{256} << 10);
+    const struct {
+        const char* name;
+        std::string events;
+        long refused_at;  // lines after `events:`; -1: read
+    } cases[] = {
+        {"a flow events list of one entry", "  events: [{evdev: [" + list + "]}]\n", 0},
+        {"a block entry that is a flow mapping", "  events:\n  - {evdev: [" + list + "]}\n", 1},
+        {"the list as a value", "  events:\n  - evdev: [" + list + "]\n", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tt::tool_run run = tt::run_replay_bounded({"--log", "/dev/null"}, head + c.events, 60);
+        if (c.refused_at >= 0) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + std::to_string(events_line + c.refused_at) +
+                                   ": a flow collection of more than 262144 bytes where a key may "
+                                   "stand (an entry of a sequence); the YAML parser would hold it "
+                                   "whole in memory\n");
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
     }
 }
 

@@ -1,27 +1,18 @@
 // The files the tool writes: never one of its inputs, and replaced only by
 // a run that succeeds.
-#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "replay/run_tool.h"
+#include "support/folder_names.h"
 
 namespace {
 
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
-}
+using folder_names::names_in;
 
 TEST(ReplayOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     tt::scratch dir;
@@ -58,6 +49,43 @@ TEST(ReplayOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(names_in(dir.path("")).size(), 4u);
 }
 
+TEST(ReplayOutputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
+    tt::scratch dir;
+    const std::string recording = tt::labelled_lines(tt::swipe(12, 9, -4));
+    const std::string rec = dir.file("r.txt", recording);
+    const std::string old_file = dir.file("old.txt", "old\n");
+    ASSERT_EQ(symlink("new.txt", dir.path("to-new").c_str()), 0);
+    ASSERT_EQ(symlink(dir.path("").c_str(), dir.path("here").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;  // after "quillon-replay: "
+    } cases[] = {
+        {{"--log", "/dev/stdout", rec}, "/dev/stdout: is also standard output"},
+        {{"--log", "/dev/stderr", rec}, "/dev/stderr: is also standard error"},
+        {{"--stats", "--report", "/dev/stdout", rec}, "/dev/stdout: is also standard output"},
+        {{"--log", old_file, "--report", old_file, rec},
+         old_file + ": is also the output of --log " + old_file},
+        {{"--export", dir.path("x"), "--stats-json", dir.path("x"), rec},
+         dir.path("x") + ": is also the output of --export " + dir.path("x")},
+        {{"--log", dir.path("to-new"), "--report", dir.path("here/new.txt"), rec},
+         dir.path("here/new.txt") + ": is also the output of --log " + dir.path("to-new")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const tt::tool_run run = tt::run_replay(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quillon-replay: " + c.message + "; not writing both\n");
+        EXPECT_EQ(tt::read_file(old_file), "old\n");
+        EXPECT_EQ(names_in(dir.path("")).size(), 4u);
+    }
+    // /dev/null takes any number of outputs.
+    const tt::tool_run nulls =
+        tt::run_replay({"--log", "/dev/null", "--report", "/dev/null", "--export", "/dev/null", rec});
+    EXPECT_EQ(nulls.status, 0) << nulls.err;
+    EXPECT_EQ(nulls.out, tt::replay_in_process(recording, false).out);
+}
+
 TEST(ReplayOutputs, OnlyASuccessfulRunReplacesAnOutput) {
     tt::scratch dir;
     const std::string good = dir.file("good.txt", tt::labelled_lines(tt::swipe(12, 9, -4)));
@@ -91,6 +119,71 @@ TEST(ReplayOutputs, OnlyASuccessfulRunReplacesAnOutput) {
 }  // namespace
 
 namespace {
+
+// A file with other hard links, or in a folder the tool cannot write to, is
+// written in place: its links stay, and a failed run still leaves it as it
+// was.
+TEST(ReplayOutputs, AFileWithHardLinksOrInAFolderNotWritableIsWrittenInPlace) {
+    tt::scratch dir;
+    const std::string good = dir.file("good.txt", tt::labelled_lines(tt::swipe(12, 9, -4)));
+    const std::string bad = dir.file("bad.txt", tt::labelled_lines(tt::swipe(12, 9, -4)) + "x\n");
+    const std::string log = dir.file("log.txt", "old log\n");
+    ASSERT_EQ(link(log.c_str(), dir.path("other-name").c_str()), 0);
+    EXPECT_EQ(tt::run_replay({"--trace", "--log", log, bad}).status, 1);
+    EXPECT_EQ(tt::read_file(dir.path("other-name")), "old log\n");
+    const tt::tool_run ok = tt::run_replay({"--trace", "--log", log, good});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+    EXPECT_NE(tt::read_file(dir.path("other-name")).find("D/Quillon: "), std::string::npos);
+    EXPECT_EQ(tt::read_file(dir.path("other-name")), tt::read_file(log));
+
+    // A folder the tool may not write to, with a file in it that it may:
+    // as root, the tool runs as another user (root writes any folder).
+    const std::string shut = dir.path("shut");
+    ASSERT_EQ(mkdir(shut.c_str(), 0755), 0);
+    const std::string report = shut + "/r.html";
+    {
+        std::FILE* f = std::fopen(report.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("old page\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(chmod(report.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(shut.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+    // 77: the other user cannot reach the tool (a build in a folder only
+    // its owner may enter), so the case cannot be run here.
+    const auto as_other_user = [] {
+        if (geteuid() == 0 && setuid(65534) != 0) {
+            _exit(125);
+        }
+        if (access(QUILLON_REPLAY, X_OK) != 0) {
+            _exit(77);
+        }
+    };
+    const std::string note = "quillon-replay: note: " + report +
+                             ": its folder cannot be written to (Permission denied); the report "
+                             "file is written in place when the run succeeds\n";
+    const tt::tool_run failed =
+        tt::run_replay_prepared({"--log", "/dev/null", "--report", report, bad}, "", as_other_user);
+    if (failed.status == 77) {
+        chmod(shut.c_str(), 0755);
+        GTEST_SKIP() << "the tool cannot be run as another user from its build folder, so a "
+                        "folder the tool cannot write to cannot be made here";
+    }
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_EQ(failed.err.rfind(note, 0), 0u) << failed.err;
+    EXPECT_EQ(tt::read_file(report), "old page\n");
+    const tt::tool_run written =
+        tt::run_replay_prepared({"--log", "/dev/null", "--report", report, good}, "", as_other_user);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.err, note);
+    EXPECT_EQ(tt::read_file(report).rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(names_in(shut), std::vector<std::string>{"r.html"});
+    chmod(shut.c_str(), 0755);
+    unlink(report.c_str());
+    rmdir(shut.c_str());
+}
 
 TEST(ReplayOutputs, AWriteErrorOrAClosedPipeEndsTheRunWithStatus1) {
     tt::scratch dir;

@@ -183,3 +183,34 @@ TEST(ReplayTraces, TracingChangesNoValue) {
         EXPECT_GT(changed, 20u);
     }
 }
+
+// With standard output and standard error in one pipe or file, every line
+// comes out whole: the event lines in order, the messages in order.
+TEST(ReplayTraces, OutputAndMessagesInOnePipeOrFileKeepEveryLineWhole) {
+    const std::string recording = tt::labelled_lines(tt::swipes(4, 600));
+    const tt::tool_run apart = tt::run_replay({"--trace"}, recording);
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    ASSERT_GT(apart.out.size() + apart.err.size(), size_t{2} << 20) << "too short to fill blocks";
+    for (const tt::sink out : {tt::sink::pipe, tt::sink::file}) {
+        SCOPED_TRACE(out == tt::sink::pipe ? "2>&1 | ..." : "> out 2>&1");
+        const tt::tool_run both =
+            tt::run_replay_into({"--trace"}, recording, out, tt::sink::with_output);
+        ASSERT_EQ(both.status, 0);
+        std::string events;
+        std::string messages;
+        size_t broken = 0;
+        for (const std::string& line : tt::split_lines(both.out)) {
+            if (line.rfind("[", 0) == 0 && line.find("/Quillon") == std::string::npos) {
+                events += line + "\n";
+            } else if (line.rfind("E/Quillon: ", 0) == 0 || line.rfind("D/Quillon: ", 0) == 0) {
+                messages += line + "\n";
+                broken += line.find(" EV_") != std::string::npos;
+            } else {
+                ++broken;
+            }
+        }
+        EXPECT_EQ(broken, 0u);
+        EXPECT_TRUE(events == apart.out) << "the event lines differ from a replay on their own";
+        EXPECT_TRUE(messages == apart.err) << "the messages differ from a replay on their own";
+    }
+}

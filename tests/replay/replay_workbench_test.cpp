@@ -1,7 +1,15 @@
 // The workbench through the tool: --stats, --report and the comparisons
 // leave the replayed output and the user's messages exactly as a plain
 // replay writes them, and give figures of fresh runs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -413,4 +421,120 @@ TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
     }
 }
 
+// The export and the report go through the runs a stroke at a time: their
+// memory does not follow the recording. Eight times the strokes may not take
+// half as much memory again (the runs held whole took about 90 bytes an
+// event: several times as much).
+TEST(ReplayWorkbench, ExportAndReportMemoryDoesNotFollowTheRecording) {
+    if (!tt::memory_is_the_tools()) {
+        GTEST_SKIP() << "the tool's memory is not its own under an emulator or a sanitizer";
+    }
+    tt::scratch dir;
+    const std::string short_one = dir.file("short.txt", tt::numeric_lines(tt::swipes(20, 600)));
+    const std::string long_one = dir.file("long.txt", tt::numeric_lines(tt::swipes(160, 600)));
+    // The truth's columns of the export are made a stroke at a time too.
+    const std::string truth =
+        dir.file("truth.csv", "sec,usec,x,y\n10,0,300,900\n10,8000,301,900\n");
+    const std::vector<std::vector<std::string>> outputs = {
+        {"--export", dir.path("out")},
+        {"--report", dir.path("out")},
+        {"--export", dir.path("out"), "--truth", truth},
+    };
+    for (const std::vector<std::string>& output : outputs) {
+        SCOPED_TRACE(output.back());
+        long peak[2] = {0, 0};
+        int k = 0;
+        for (const std::string& recording : {short_one, long_one}) {
+            std::vector<std::string> args = {"--log", "/dev/null"};
+            args.insert(args.end(), output.begin(), output.end());
+            args.push_back(recording);
+            const tt::tool_run run = tt::run_replay(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            peak[k++] = run.peak_kib;
+        }
+        EXPECT_LT(peak[1], peak[0] * 3 / 2) << peak[0] << " KiB, then " << peak[1] << " KiB";
+    }
+}
+
+// A comparison of many records keeps a few files open, not one or two per
+// run: with the open-file limit at 64, a comparison of 80 records runs.
+TEST(ReplayWorkbench, ACompareOfManyRecordsStaysWithinTheOpenFileLimit) {
+    tt::scratch dir;
+    const std::string recording = dir.file("r.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    std::vector<std::string> args = {"--stats", "--log", "/dev/null", "--zephyr-level", "2",
+                                     "--compare"};
+    for (int i = 0; i < 80; ++i) {
+        args.push_back(dir.file("p" + std::to_string(i) + ".params",
+                                "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 " +
+                                    std::to_string(40 + i) + "\n"));
+    }
+    args.push_back(recording);
+    const tt::tool_run run = tt::run_replay_prepared(args, "", [] {
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
+    EXPECT_NE(run.err.find("p79.params"), std::string::npos);
+}
+
+// A recording's name that is not UTF-8 is escaped in the figures file, which
+// stays JSON.
+TEST(ReplayWorkbench, AFileNameThatIsNotUtf8IsEscapedInTheFiguresFile) {
+    tt::scratch dir;
+    const std::string recording = dir.file("r\xff.txt", tt::labelled_lines(tt::swipe(30, 9, -4)));
+    const tt::tool_run run = tt::run_replay({"--stats-json", dir.path("s.json"), recording});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string json = tt::read_file(dir.path("s.json"));
+    EXPECT_EQ(json.find('\xff'), std::string::npos);
+    EXPECT_NE(json.find("r\\udcff.txt\""), std::string::npos) << json.substr(0, 200);
+}
+
+// A plain replay of a YAML recording from a pipe copies it for its two
+// readings: that copy stops at the copy limit as the workbench's does.
+TEST(ReplayPipes, AYamlRecordingFromAPipeIsCopiedUpToTheCopyLimit) {
+    const std::string yaml = tt::read_file(QUILLON_TOOL_TEST_DATA "/touchscreen-swipe.yml");
+    const tt::tool_run over = tt::run_replay_piped({"--copy-limit", "4K"}, yaml);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    EXPECT_NE(over.err.find(": longer than 4096 bytes, the most copied of a YAML recording that "
+                            "is not a regular file (--copy-limit)\n"),
+              std::string::npos)
+        << over.err;
+    const tt::tool_run at =
+        tt::run_replay_piped({"--copy-limit", std::to_string(yaml.size())}, yaml);
+    EXPECT_EQ(at.status, 0) << at.err;
+    EXPECT_EQ(at.out, tt::run_replay({}, yaml).out);
+}
+
+// With standard input closed, a file the tool opens would take its place:
+// the tool would read its own temporary log as the recording.
+TEST(ReplayPipes, AClosedStandardInputAsTheInputIsRefused) {
+    tt::scratch dir;
+    const std::string log = dir.path("y.log");
+    const std::string err = dir.path("err");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (e < 0 || dup2(e, 2) < 0) _exit(126);
+        close(0);
+        std::vector<std::string> words;
+        std::istringstream emulator(QUILLON_REPLAY_EMULATOR);
+        for (std::string word; emulator >> word;) words.push_back(word);
+        words.insert(words.end(), {QUILLON_REPLAY, "--log", log});
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tt::read_file(err), "quillon-replay: <stdin>: cannot read: standard input is closed\n");
+    EXPECT_FALSE(tt::file_exists(log));
+}
+
 }  // namespace
+

@@ -38,6 +38,8 @@ int open_sink(sink where, const std::string& path) {
     switch (where) {
         case sink::file: return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         case sink::full: return open("/dev/full", O_WRONLY);
+        case sink::pipe:
+        case sink::with_output: return -1;
         case sink::closed_pipe: {
             int ends[2];
             if (pipe(ends) != 0) {
@@ -52,7 +54,8 @@ int open_sink(sink where, const std::string& path) {
 
 tool_run run_tool(const std::vector<std::string>& args, const std::string& input, bool piped,
                   sink out_sink = sink::file, sink err_sink = sink::file,
-                  const std::vector<std::string>& environment = {}, unsigned seconds = 0) {
+                  const std::vector<std::string>& environment = {}, unsigned seconds = 0,
+                  const std::function<void()>& before_exec = {}) {
     scratch io;
     const std::string in_path = io.file("stdin", input);
     const std::string out_path = io.path("stdout");
@@ -74,6 +77,27 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
 
     std::fflush(stdout);
     std::fflush(stderr);
+    // Standard output into a pipe, copied into the file by a reader.
+    int output_pipe[2] = {-1, -1};
+    pid_t reader = -1;
+    if (out_sink == sink::pipe) {
+        if (pipe(output_pipe) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        reader = fork();
+        if (reader == 0) {
+            close(output_pipe[1]);
+            const int file = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            char buffer[1 << 16];
+            for (ssize_t got; (got = read(output_pipe[0], buffer, sizeof buffer)) > 0;) {
+                if (write(file, buffer, static_cast<size_t>(got)) != got) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        close(output_pipe[0]);
+    }
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
@@ -107,8 +131,8 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
         }
         // The tool starts with SIGPIPE's default action, as from a shell.
         signal(SIGPIPE, SIG_DFL);
-        const int out = open_sink(out_sink, out_path);
-        const int err = open_sink(err_sink, err_path);
+        const int out = out_sink == sink::pipe ? output_pipe[1] : open_sink(out_sink, out_path);
+        const int err = err_sink == sink::with_output ? out : open_sink(err_sink, err_path);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0) {
             _exit(126);
@@ -122,13 +146,23 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
             // The alarm outlasts exec; its default action ends the tool.
             alarm(seconds);
         }
+        if (before_exec) {
+            before_exec();
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (reader > 0) {
+        close(output_pipe[1]);
+        int ignored = 0;
+        waitpid(reader, &ignored, 0);
+    }
     tool_run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peak_kib = usage.ru_maxrss;
     run.out = read_file(out_path);
     run.err = read_file(err_path);
     return run;
@@ -136,8 +170,17 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& input
 
 }  // namespace
 
+bool memory_is_the_tools() {
+    return std::string(QUILLON_REPLAY_EMULATOR).empty() && !under_sanitizer;
+}
+
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input) {
     return run_tool(args, input, false);
+}
+
+tool_run run_replay_prepared(const std::vector<std::string>& args, const std::string& input,
+                             const std::function<void()>& before_exec) {
+    return run_tool(args, input, false, sink::file, sink::file, {}, 0, before_exec);
 }
 
 tool_run run_replay_bounded(const std::vector<std::string>& args, const std::string& input,
@@ -181,6 +224,19 @@ std::vector<ev> swipe(int frames, int32_t dx, int32_t dy) {
     }
     stream.up();
     return stream.events();
+}
+
+std::vector<ev> swipes(int strokes, int frames) {
+    std::vector<ev> events;
+    int32_t ms = 0;
+    for (int stroke = 0; stroke < strokes; ++stroke) {
+        for (ev e : swipe(frames, stroke % 2 == 0 ? 1 : -1, 2)) {
+            e.ms += ms;
+            events.push_back(e);
+        }
+        ms = events.back().ms + 400;
+    }
+    return events;
 }
 
 library_run run_library(const std::vector<ev>& events, bool trace,

@@ -18,7 +18,12 @@ struct tool_run {
     int status;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the largest resident memory of the tool and its runs
 };
+
+// Whether peak_kib is the tool's own: it runs natively, without a
+// sanitizer's shadow memory and quarantine.
+bool memory_is_the_tools();
 
 // Runs quillon-replay with `args`, `input` on its standard input.
 tool_run run_replay(const std::vector<std::string>& args, const std::string& input = "");
@@ -27,6 +32,11 @@ tool_run run_replay_piped(const std::vector<std::string>& args, const std::strin
 // The same with environment variables set for the tool ("NAME=VALUE").
 tool_run run_replay_piped(const std::vector<std::string>& args, const std::string& input,
                           const std::vector<std::string>& environment);
+
+// The same with `before_exec` called in the tool's process before it starts
+// (to change its user, its limits).
+tool_run run_replay_prepared(const std::vector<std::string>& args, const std::string& input,
+                             const std::function<void()>& before_exec);
 
 // The same for a run that must end by itself: the tool is killed after
 // `seconds` (status 128 + SIGALRM), and where it runs natively without a
@@ -37,8 +47,10 @@ tool_run run_replay_bounded(const std::vector<std::string>& args, const std::str
 
 // Where the tool's standard output or standard error goes in
 // run_replay_into: a file the run reads back, /dev/full (every write fails
-// with ENOSPC), or a pipe whose reading end is closed (EPIPE, SIGPIPE).
-enum class sink { file, full, closed_pipe };
+// with ENOSPC), a pipe whose reading end is closed (EPIPE, SIGPIPE), a
+// pipe read into the file (standard output only), or for standard error
+// where standard output goes (`2>&1`; the run's `out` holds both).
+enum class sink { file, full, closed_pipe, pipe, with_output };
 tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
                          sink out, sink err);
 
@@ -59,6 +71,9 @@ using qt::numeric_lines;
 // with BTN_TOUCH before the tracking id, `frames` frames moving by (dx, dy)
 // a frame with a little alternating jitter, touch-up.
 std::vector<ev> swipe(int frames, int32_t dx, int32_t dy);
+// `strokes` such swipes of `frames` frames, right and left by turns, 400 ms
+// apart: a long recording.
+std::vector<ev> swipes(int strokes, int frames);
 
 // The library in this process, set up as the tool sets it up: the default
 // device record, setQuillonLogEnable(1) when tracing, then `setup` (another

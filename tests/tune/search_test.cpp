@@ -201,6 +201,17 @@ TEST(Search, MovesStayAccepted) {
             }
         }
     }
+    // A density at the top of the range moves down by its step, and not up.
+    device_record top = tune::default_record();
+    top.density() = INT32_MAX;
+    bool down = false;
+    for (const device_record& m : tune::moves(top, 20, true)) {
+        if (m.density() != INT32_MAX) {
+            EXPECT_EQ(m.density(), INT32_MAX - int32_t{429496729});
+            down = true;
+        }
+    }
+    EXPECT_TRUE(down);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +222,10 @@ TEST(Tool, RefusesWhatItCannotUse) {
         // not a crash.
         {{"--budget", "1e-6", good}, 1,
          "quillon-tune: the time ran out before the starting record was measured\n"},
+        {{"--output", dir.path("x"), "--report", dir.path("x"), good}, 1,
+         "quillon-tune: " + dir.path("x") + ": is also the output of --output"},
+        {{"--report", "/dev/stdout", good}, 1,
+         "quillon-tune: /dev/stdout: is also standard output; not writing both\n"},
     };
     for (const refusal& c : cases) {
         const tool_run run = run_tune(c.args);
@@ -501,3 +506,46 @@ TEST(Tool, CommandLineRules) {
 }
 
 }  // namespace
+
+// With TMPDIR full, a run cannot hand its run over, and the message that
+// says so must still reach the tool. TMPDIR is a tiny file system mounted in
+// a mount namespace of the tool's own (root only; skipped elsewhere).
+TEST(Tool, SaysWhyARunFailedWhenTmpdirIsFull) {
+    tune_test::scratch dir;
+    const std::string drag = dir.file(
+        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 2000, 6, 3), 8));
+    const std::string full = dir.path("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    const std::string err = dir.path("err");
+    std::vector<std::string> words;
+    std::istringstream emulator(QUILLON_TUNE_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+    words.insert(words.end(), {QUILLON_TUNE, "--budget", "5", "--max-runs", "3", drag});
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            _exit(77);
+        }
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int o = open("/dev/null", O_WRONLY);
+        if (e < 0 || o < 0 || dup2(e, 2) < 0 || dup2(o, 1) < 0) _exit(126);
+        setenv("TMPDIR", full.c_str(), 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "cannot mount a file system here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tune_test::read_file(err), "quillon-tune: cannot hand the run over in " + full +
+                                             ": No space left on device\n");
+}

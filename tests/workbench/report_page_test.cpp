@@ -208,4 +208,23 @@ TEST(PageText, NumbersAreShortAndFinite) {
     EXPECT_EQ(workbench::json_string("a\nb"), "\"a\\u000ab\"");
 }
 
+// File names may hold any byte: what is not UTF-8 is escaped, byte by byte,
+// so that the text stays JSON; UTF-8 passes as it is.
+TEST(PageText, BytesThatAreNotUtf8AreEscaped) {
+    const struct {
+        std::string text;
+        std::string literal;
+    } cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"r\xff.txt", "\"r\\udcff.txt\""},
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},              // overlong '/'
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},    // a surrogate
+        {"\xe2\x82", "\"\\udce2\\udc82\""},               // cut off
+        {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(workbench::json_string(c.text), c.literal);
+    }
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // temporary file beside its place and renamed into place only when the run
 // succeeds, so that a failed run leaves the old file (or none) rather than
 // a truncated one. An output that is not a regular file (/dev/null, a
-// terminal, a pipe) is written directly.
+// terminal, a pipe) is written directly. An existing file with other hard
+// links, or in a folder the tool cannot write to, is written in place when
+// the run succeeds.
 //
 // Before any output is opened, the outputs are held against the inputs by
 // device and inode (links followed): an output that is an input is refused.
@@ -33,6 +35,19 @@ bool identity_of_descriptor(int descriptor, const std::string& name, file_identi
 bool check_not_an_input(const std::string& path, const std::vector<file_identity>& inputs,
                         std::string& error);
 
+// An output the command line names: its path and what names it in messages.
+struct named_output {
+    std::string path;
+    std::string option;  // "--log", ...
+};
+
+// False with "OUTPUT: is also ...; not writing both" when two of `outputs`
+// are one file, or one of them is standard output or standard error: an
+// existing file by device and inode (links followed), a new one by its path
+// with its folder's links resolved. /dev/null may be named any number of
+// times. Checked before any output is opened.
+bool check_outputs_apart(const std::vector<named_output>& outputs, std::string& error);
+
 class output_file {
 public:
     output_file() = default;
@@ -51,11 +66,21 @@ public:
     void discard();
 
 private:
+    bool open_in_place(std::string& error);
+    bool copy_in_place(std::string& error);
+
     std::FILE* stream_ = nullptr;
     std::string path_;
     std::string what_;
     std::string target_;     // where the file goes
-    std::string temporary_;  // empty: written directly
+    std::string temporary_;  // empty: written directly or in place
+    // Written in place: the file is held open from the start and its new
+    // text waits in an unnamed temporary file until the commit copies it
+    // over the old text. For a file with other hard links (a rename would
+    // leave them the old file) and for a writable file in a folder the
+    // tool cannot write to.
+    int in_place_ = -1;
+    int remembered_ = -1;    // its slot among the files an interrupt removes
 };
 
 }  // namespace replay

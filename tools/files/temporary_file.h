@@ -14,6 +14,9 @@ namespace replay {
 // message when it cannot be made.
 std::FILE* open_temporary_file(std::string& error);
 
+// The folder they are made in: TMPDIR, or /tmp.
+std::string temporary_folder();
+
 }  // namespace replay
 
 #endif

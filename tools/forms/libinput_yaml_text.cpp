@@ -155,12 +155,27 @@ bool kept_text::fill() {
             bad_what_ = "a tab between ':' and the indicator after it in a document with a "
                         "complex key ('?'); the YAML parser cannot recover from its error there";
         }
+        // A comment line that starts with '#!' is a tuning line in the line
+        // forms; here it would be read as a comment and do nothing.
+        const unsigned char c = s[valid];
+        if (bad_what_.empty() && c == '!' && hash_at_line_start_) {
+            bad_what_ = "a tuning line ('#!'); YAML recordings cannot hold one (it would be "
+                        "read as a comment)";
+        }
+        if (bad_what_.empty() && !held_flow_.feed(c, lines_ + 1)) {
+            bad_what_ = "a flow collection of more than " + std::to_string(held_flow_max_bytes) +
+                        " bytes where a key may stand (an entry of a sequence); the YAML parser "
+                        "would hold it whole in memory";
+            bad_line_ = held_flow_.held_line();
+            break;
+        }
         if (!bad_what_.empty()) {
             bad_line_ = lines_ + 1;
             break;
         }
+        hash_at_line_start_ = c == '#' && at_line_start_;
+        at_line_start_ = c == '\n' || c == '\r';
         // Line breaks: LF, CR LF, and CR alone.
-        const unsigned char c = s[valid];
         if (c == '\n') {
             lines_ += !after_cr_;
         } else if (c == '\r') {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "forms/document_form.h"
+#include "forms/libinput_yaml_flow.h"
 
 namespace replay {
 
@@ -38,8 +39,11 @@ public:
     const std::string& text() const { return text_; }
     bool too_large() const { return too_large_; }
     // The parser has read up to a byte that is not valid UTF-8, a
-    // character YAML does not allow, or an indicator it cannot recover
-    // from after a tab (below), and was given the text before it only.
+    // character YAML does not allow, an indicator it cannot recover from
+    // after a tab (below), the '!' of a line starting with '#!' (a
+    // tuning line of the line forms), or the byte past the window of a
+    // flow collection the parser would hold whole (libinput_yaml_flow.h),
+    // and was given the text before it only.
     // `bad_line()` is its line, from 1, and `bad_what()` what is wrong.
     bool bad_text() const { return reached_bad_; }
     long bad_line() const { return bad_line_; }
@@ -76,6 +80,9 @@ private:
     std::string pending_;
     bool at_end_ = false;
     bool after_cr_ = false;
+    held_flow_watch held_flow_;
+    bool at_line_start_ = true;
+    bool hash_at_line_start_ = false;  // the last byte was a '#' starting its line
     long lines_ = 0;
     long bad_line_ = 0;
     bool reached_bad_ = false;

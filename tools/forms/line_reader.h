@@ -17,6 +17,7 @@ public:
 
     // Reads from an open file descriptor, which stays the caller's.
     explicit line_reader(int descriptor) : descriptor_(descriptor) {}
+    int descriptor() const { return descriptor_; }
     line_reader(const line_reader&) = delete;
     line_reader& operator=(const line_reader&) = delete;
 

@@ -44,8 +44,21 @@ bool read_params_file(const std::string& file, int32_t fields[record_fields],
     long token_line = 1;
     int count = 0;
     unsigned long size = 0;
+    // A UTF-8 byte-order mark at the start is skipped, as in a recording.
+    static constexpr unsigned char mark[] = {0xef, 0xbb, 0xbf};
+    size_t marked = 0;
     for (;;) {
         const int c = std::fgetc(in.file);
+        if (size == marked && marked < sizeof mark && c == mark[marked]) {
+            ++marked;
+            ++size;
+            continue;
+        }
+        if (marked > 0 && marked < sizeof mark && size == marked) {
+            // Only the mark's beginning: those bytes start a token.
+            token.assign(reinterpret_cast<const char*>(mark), marked);
+            marked = sizeof mark;
+        }
         if (c != EOF && ++size > params_file_max_bytes) {
             error = path + ":" + std::to_string(line) + ": longer than " +
                     std::to_string(params_file_max_bytes) + " bytes; a params file holds " +

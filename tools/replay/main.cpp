@@ -18,7 +18,9 @@
 #include "cli/answers.h"
 #include "replay_core/check_log.h"
 #include "forms/devices.h"
+#include "files/interrupts.h"
 #include "files/output_file.h"
+#include "files/whole_lines.h"
 #include "forms/params_file.h"
 #include "replay/panel_commands.h"
 #include "replay_core/progress.h"
@@ -146,22 +148,6 @@ unsigned long long size_from_here(int input) {
                                             : 0;
 }
 
-// Output and messages go out in large blocks to files and pipes (one
-// write per line costs more than the replay of the line); on a terminal
-// they go out line by line, so that they interleave as they were written.
-void buffer_standard_streams() {
-    static char output[1 << 16];
-    static char messages[1 << 16];
-    if (isatty(STDOUT_FILENO) != 1) {
-        std::setvbuf(stdout, output, _IOFBF, sizeof output);
-    }
-    if (isatty(STDERR_FILENO) != 1) {
-        std::setvbuf(stderr, messages, _IOFBF, sizeof messages);
-    } else {
-        std::setvbuf(stderr, nullptr, _IOLBF, 0);
-    }
-}
-
 // Sets options.picked_device_path from the recording's devices; 0, or the
 // exit status after a message when the devices leave the choice open.
 int pick_input_device(int input, replay::options& options) {
@@ -191,9 +177,11 @@ int pick_input_device(int input, replay::options& options) {
 
 int main(int argc, char** argv) {
     // A closed pipe is a write error like any other: the run ends with a
-    // message and status 1 rather than by the signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    buffer_standard_streams();
+    // message and status 1 rather than by the signal. An interrupt ends
+    // the runs and removes the temporary files.
+    replay::install_interrupt_handlers(false);
+    const bool stdin_open = replay::reserve_standard_descriptors();
+    replay::buffer_standard_streams();
     replay::options options;
     cli::refusal refused;
     if (!replay::parse_args(argc, argv, options, refused)) {
@@ -261,6 +249,9 @@ int main(int argc, char** argv) {
     const bool from_stdin = options.input_path.empty() || options.input_path == "-";
     const std::string input_name = from_stdin ? "<stdin>" : options.input_path;
     int input = STDIN_FILENO;
+    if (from_stdin && !stdin_open) {
+        return fail("<stdin>: cannot read: standard input is closed");
+    }
     if (!from_stdin) {
         input = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (input < 0) {
@@ -295,9 +286,16 @@ int main(int argc, char** argv) {
             return fail(error);
         }
     }
-    if (!options.log_path.empty() && !options.report_path.empty() &&
-        replay::identity_of_path(options.log_path, identity) &&
-        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+    std::vector<replay::named_output> outputs;
+    for (const auto& output : {std::make_pair(&options.log_path, "--log"),
+                               std::make_pair(&options.report_path, "--report"),
+                               std::make_pair(&options.export_path, "--export"),
+                               std::make_pair(&options.stats_json_path, "--stats-json")}) {
+        if (!output.first->empty()) {
+            outputs.push_back({*output.first, output.second});
+        }
+    }
+    if (!replay::check_outputs_apart(outputs, error)) {
         return fail(error);
     }
 

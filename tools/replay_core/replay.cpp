@@ -1,5 +1,6 @@
 #include "replay_core/replay.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -417,9 +418,23 @@ int replay_streamed_document(line_reader& reader, const char* input_name, std::F
         ~closer() { std::fclose(file); }
     } closing{copy};
     unsigned long long copied = 0;
+    // From a pipe or a device, the copy stops at the copy limit too.
+    struct stat input_info;
+    const bool regular = fstat(reader.descriptor(), &input_info) == 0 && S_ISREG(input_info.st_mode);
+    const unsigned long long copy_limit =
+        !regular && context.copy_limit > 0 && context.copy_limit < streamed_copy_max_bytes
+            ? context.copy_limit
+            : 0;
     for (;;) {
         const std::string_view pending = reader.pending();
         copied += pending.size();
+        if (copy_limit > 0 && copied > copy_limit) {
+            return report_line_error(
+                input_name, reader.line_number() + 1,
+                "longer than " + std::to_string(copy_limit) +
+                    " bytes, the most copied of a YAML recording that is not a regular file "
+                    "(--copy-limit)");
+        }
         if (copied > streamed_copy_max_bytes) {
             return report_line_error(input_name, reader.line_number() + 1,
                                      "longer than " + std::to_string(streamed_copy_max_bytes) +

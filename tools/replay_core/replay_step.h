@@ -40,6 +40,8 @@ struct run_context {
     // themselves (libinput records).
     std::string wanted_device;
     unsigned long long other_device_events = 0;
+    // The most copied of a streamed document that is not a regular file.
+    unsigned long long copy_limit = 0;
 
     // The state of the messages; set by the calls below.
     bool user_traces = false;  // the user's tracing is on

@@ -1,7 +1,7 @@
 // What one run of a recording takes from the command line beside its plan:
 // the device behind /dev/touch, the platform's properties, the tracing, the
-// user's log, and the device of a recording of several whose events reach
-// the library.
+// user's log, the device of a recording of several whose events reach the
+// library, and the most copied of an input that is not a regular file.
 #ifndef QUILLON_REPLAY_CORE_RUN_OPTIONS_H
 #define QUILLON_REPLAY_CORE_RUN_OPTIONS_H
 
@@ -21,6 +21,8 @@ enum class device_choice {
     ioctl_error,     // --ioctl-error: the parameter ioctl fails
 };
 
+constexpr unsigned long long default_copy_limit = 1ull << 30;  // 1 GiB
+
 struct run_options {
     device_choice device = device_choice::default_record;
     std::string params_path;
@@ -38,6 +40,10 @@ struct run_options {
     std::string input_device;
     // The device picked (by main, from the recording): empty for all.
     std::string picked_device_path;
+    // --copy-limit: the most bytes copied of an input that is not a
+    // regular file, for the workbench's several runs and for a YAML
+    // recording read from a pipe.
+    unsigned long long copy_limit = default_copy_limit;
 };
 
 }  // namespace replay

@@ -55,6 +55,7 @@ int execute_run(const run_plan& plan, const run_options& options, int input,
     context.prediction_off = plan.prediction_off;
     context.device_path = options.picked_device_path;
     context.wanted_device = options.input_device;
+    context.copy_limit = options.copy_limit;
     begin_run(context);
     if (options.trace) {
         set_log_enable(context, 1);

@@ -277,6 +277,7 @@ bool run_reader::open(std::FILE* file, run& header) {
         return false;
     }
     read_ = 0;
+    at_ = first_;
     stroke s;
     for (uint64_t i = 0; i < strokes_; ++i) {
         if (!next(s)) {
@@ -291,6 +292,7 @@ bool run_reader::open(std::FILE* file, run& header) {
 
 bool run_reader::restart() {
     read_ = 0;
+    at_ = first_;
     return fseeko(file_, static_cast<off_t>(first_), SEEK_SET) == 0;
 }
 
@@ -336,11 +338,19 @@ std::unique_ptr<stroke_reader> run_reader::clone() const {
 }
 
 bool run_reader::next(stroke& s) {
-    if (read_ >= strokes_ || !read_stroke(file_, s, bytes_, settling_)) {
+    if (read_ >= strokes_) {
         return false;
     }
+    // Another run's reader may have read the file since.
+    if (ftello(file_) != at_ && fseeko(file_, static_cast<off_t>(at_), SEEK_SET) != 0) {
+        return false;
+    }
+    if (!read_stroke(file_, s, bytes_, settling_)) {
+        return false;
+    }
+    at_ = ftello(file_);
     ++read_;
-    return true;
+    return at_ >= 0;
 }
 
 }  // namespace workbench

@@ -71,6 +71,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     int64_t first_ = 0;  // offset of the first stroke
+    int64_t at_ = 0;     // of the next stroke: the file may hold other runs read between
     uint64_t strokes_ = 0;
     uint64_t read_ = 0;
     stroke_settling settling_;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "cli/answers.h"
+#include "files/interrupts.h"
+#include "files/output_file.h"
+#include "files/whole_lines.h"
 #include "replay_core/progress.h"
 #include "tune/command_line.h"
 #include "tune/evaluation.h"
@@ -188,9 +191,14 @@ bool open_outputs(const tune_options& options, replay::output_file& params_out,
             return false;
         }
     }
-    if (!options.output_path.empty() && !options.report_path.empty() &&
-        replay::identity_of_path(options.output_path, identity) &&
-        !replay::check_not_an_input(options.report_path, {identity}, error)) {
+    std::vector<replay::named_output> outputs;
+    if (!options.output_path.empty()) {
+        outputs.push_back({options.output_path, "--output"});
+    }
+    if (!options.report_path.empty()) {
+        outputs.push_back({options.report_path, "--report"});
+    }
+    if (!replay::check_outputs_apart(outputs, error)) {
         return false;
     }
     if (!options.output_path.empty() &&
@@ -466,6 +474,10 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupt, or a closed pipe on standard output, ends every run and
+    // removes the temporary files of the outputs.
+    replay::install_interrupt_handlers(true);
+    replay::reserve_standard_descriptors();
     tune_options options;
     cli::refusal refused;
     if (!parse_command_line(argc, argv, options, refused)) {

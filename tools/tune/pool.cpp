@@ -1,6 +1,5 @@
 #include "tune/pool.h"
 
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,15 +68,15 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
     bool failed = false;
 
     auto start_one = [&](size_t index) -> bool {
-        child c{index, nullptr, replay::open_temporary_file(error)};
+        child c{index, nullptr, replay::open_messages_file(error)};
         if (c.messages == nullptr) {
             return false;
         }
         const auto run_body = [&](std::FILE* data) {
             int status = body(index, data);
             if (status == 0 && std::fflush(data) != 0) {
-                std::fprintf(stderr, "quillon-tune: cannot hand the result over: %s\n",
-                             std::strerror(errno));
+                std::fprintf(stderr, "quillon-tune: cannot hand the result over in %s: %s\n",
+                             replay::temporary_folder().c_str(), std::strerror(errno));
                 status = 1;
             }
             return status;
@@ -104,13 +103,9 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
         if (running.empty()) {
             break;
         }
-        int wait_status = 0;
-        const pid_t pid = waitpid(-1, &wait_status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = std::string("cannot wait for a run: ") + std::strerror(errno);
+        pid_t pid = -1;
+        replay::child_run_end end;
+        if (!replay::wait_any_child_run(pid, end, error)) {
             return false;
         }
         const auto found = running.find(pid);
@@ -120,7 +115,6 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
         const child c = found->second;
         running.erase(found);
         if (!failed) {
-            const replay::child_run_end end = replay::child_run_end_of(wait_status);
             if (end.signal != 0) {
                 error = "a run of " + name_of(c.index) + " ended with signal " +
                         std::to_string(end.signal);
@@ -183,8 +177,8 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
             return status;
         }
         if (!workbench::write_run(data, run)) {
-            std::fprintf(stderr, "quillon-tune: cannot hand the run over: %s\n",
-                         std::strerror(errno));
+            std::fprintf(stderr, "quillon-tune: cannot hand the run over in %s: %s\n",
+                         replay::temporary_folder().c_str(), std::strerror(errno));
             return 1;
         }
         return 0;
@@ -246,8 +240,8 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
             return 1;
         }
         if (std::fwrite(&f, sizeof f, 1, data) != 1) {
-            std::fprintf(stderr, "quillon-tune: cannot hand the figures over: %s\n",
-                         std::strerror(errno));
+            std::fprintf(stderr, "quillon-tune: cannot hand the figures over in %s: %s\n",
+                         replay::temporary_folder().c_str(), std::strerror(errno));
             return 1;
         }
         return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <climits>
 #include <map>
 #include <random>
 
@@ -61,11 +62,11 @@ device_record shaken(const device_record& r, std::mt19937_64& random, bool with_
             out.threshold(k) = moved_on_grid(out.threshold(k), by);
         }
         if (with_density) {
-            const int32_t d = out.density();
-            const int32_t span = std::max<int32_t>(1, d / 10);
+            const int64_t d = out.density();
+            const int64_t span = std::max<int64_t>(1, d / 10);
             const uint64_t choices = 2 * static_cast<uint64_t>(span) + 1;
-            out.density() =
-                std::max<int32_t>(1, d - span + static_cast<int32_t>(random() % choices));
+            out.density() = static_cast<int32_t>(std::clamp<int64_t>(
+                d - span + static_cast<int64_t>(random() % choices), 1, INT32_MAX));
         }
         if (fully_accepted(out) && !(out == r)) {
             return out;
@@ -164,11 +165,14 @@ std::vector<device_record> moves(const device_record& r, int step, bool with_den
         }
     }
     if (with_density) {
-        const int32_t delta = std::max<int32_t>(1, r.density() * step / 100);
+        // In 64 bits: a density near the top of the range moves without
+        // overflowing, and no move leaves the range.
+        const int64_t delta = std::max<int64_t>(1, int64_t{r.density()} * step / 100);
         for (int sign : {-1, 1}) {
-            device_record m = r;
-            m.density() = r.density() + sign * delta;
-            if (m.density() >= 1) {
+            const int64_t moved = int64_t{r.density()} + sign * delta;
+            if (moved >= 1 && moved <= INT32_MAX) {
+                device_record m = r;
+                m.density() = static_cast<int32_t>(moved);
                 out.push_back(m);
             }
         }

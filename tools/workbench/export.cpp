@@ -35,36 +35,69 @@ std::string figures_json(const run_figures& f) {
 
 }  // namespace
 
-std::string frames_csv(const std::vector<exported_run>& runs, const frame_columns* extra) {
-    std::string out =
-        "run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,predicted_y,"
-        "target_x,target_y,latency_ms,filtered,predicting" +
-        (extra != nullptr ? extra->header : std::string()) + "\n";
-    for (size_t k = 0; k < runs.size(); ++k) {
-        const exported_run& r = runs[k];
-        const std::string label = csv_field(r.data->label);
-        const std::vector<stroke_frames> strokes = frames_of(*r.data);
-        for (size_t s = 0; s < strokes.size(); ++s) {
-            const stroke_frames& frames = strokes[s];
-            for (size_t i = 0; i < frames.size(); ++i) {
-                const frame_point& f = frames[i];
-                const bool predicting = f.prediction_on && f.engaged;
-                const double target_ms = f.t_ms + f.latency_ms;
-                const bool has_target = predicting && target_ms <= frames.back().t_ms;
-                const vec target = has_target ? raw_at(frames, target_ms) : vec{};
-                out += label + "," + std::to_string(s + 1) + "," + std::to_string(i) + "," +
-                       number(f.t_ms, 3) + "," + number(f.raw.x, 0) + "," + number(f.raw.y, 0) +
-                       "," + number(f.output.x, 0) + "," + number(f.output.y, 0) + "," +
-                       number(f.predicted.x, 0) + "," + number(f.predicted.y, 0) + "," +
-                       (has_target ? number(target.x, 3) : "") + "," +
-                       (has_target ? number(target.y, 3) : "") + "," +
-                       (predicting ? number(f.latency_ms, 3) : "") + "," +
-                       (f.engaged ? "1" : "0") + "," + (predicting ? "1" : "0") +
-                       (extra != nullptr ? extra->cells[k][s][i] : std::string()) + "\n";
+namespace {
+
+constexpr const char* frames_header =
+    "run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,predicted_y,"
+    "target_x,target_y,latency_ms,filtered,predicting";
+
+// The rows of one stroke (numbered from 1 in its run); `extra`, when not
+// empty, holds each row's further columns.
+void append_stroke_rows(std::string& out, const std::string& label, size_t stroke_number,
+                        const stroke_frames& frames, const std::vector<std::string>& extra) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const frame_point& f = frames[i];
+        const bool predicting = f.prediction_on && f.engaged;
+        const double target_ms = f.t_ms + f.latency_ms;
+        const bool has_target = predicting && target_ms <= frames.back().t_ms;
+        const vec target = has_target ? raw_at(frames, target_ms) : vec{};
+        out += label + "," + std::to_string(stroke_number) + "," + std::to_string(i) + "," +
+               number(f.t_ms, 3) + "," + number(f.raw.x, 0) + "," + number(f.raw.y, 0) + "," +
+               number(f.output.x, 0) + "," + number(f.output.y, 0) + "," +
+               number(f.predicted.x, 0) + "," + number(f.predicted.y, 0) + "," +
+               (has_target ? number(target.x, 3) : "") + "," +
+               (has_target ? number(target.y, 3) : "") + "," +
+               (predicting ? number(f.latency_ms, 3) : "") + "," + (f.engaged ? "1" : "0") +
+               "," + (predicting ? "1" : "0") + (extra.empty() ? std::string() : extra[i]) +
+               "\n";
+    }
+}
+
+}  // namespace
+
+export_status write_frames_csv(std::FILE* out, const std::vector<exported_strokes>& runs,
+                               const frame_columns* extra) {
+    std::string text = std::string(frames_header) +
+                       (extra != nullptr ? extra->header : std::string()) + "\n";
+    std::vector<std::string> cells;
+    for (const exported_strokes& r : runs) {
+        const std::string label = csv_field(r.label);
+        if (!r.strokes->restart()) {
+            return export_status::read_failed;
+        }
+        stroke s;
+        for (uint64_t n = 1; n <= r.strokes->strokes(); ++n) {
+            if (!r.strokes->next(s)) {
+                return export_status::read_failed;
+            }
+            const stroke_frames frames = frames_of(s);
+            cells.clear();
+            if (extra != nullptr) {
+                extra->cells(s, frames, cells);
+            }
+            append_stroke_rows(text, label, n, frames, cells);
+            // Out in pieces: memory goes with the longest stroke.
+            if (text.size() >= (size_t{1} << 16)) {
+                if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+                    return export_status::write_failed;
+                }
+                text.clear();
             }
         }
     }
-    return out;
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size()
+               ? export_status::ok
+               : export_status::write_failed;
 }
 
 std::string stats_json(const std::string& recording, const std::vector<exported_run>& runs,

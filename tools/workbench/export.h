@@ -4,10 +4,13 @@
 #ifndef QUILLON_WORKBENCH_EXPORT_H
 #define QUILLON_WORKBENCH_EXPORT_H
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "workbench/figures.h"
+#include "workbench/frames.h"
 #include "run_data/model.h"
 
 namespace workbench {
@@ -21,14 +24,24 @@ struct exported_run {
 // One header line, then one row per frame of each run in turn:
 // run,stroke,frame,time_ms,raw_x,raw_y,output_x,output_y,predicted_x,
 // predicted_y,target_x,target_y,latency_ms,filtered,predicting
-// With `extra`, its columns follow the others: `header` names them (from
-// its comma) and cells[run][stroke][frame] holds each row's text for them.
+// written to `out` a stroke at a time, each run's strokes read from its
+// reader: memory goes with the longest stroke, not with the runs.
+struct exported_strokes {
+    std::string label;
+    stroke_reader* strokes;
+};
+// More columns after the others: `header` names them (from its comma), and
+// `cells` gives the text of each frame of a stroke for them (each from its
+// comma), one stroke at a time as it is read.
 struct frame_columns {
     std::string header;
-    std::vector<std::vector<std::vector<std::string>>> cells;
+    std::function<void(const stroke& s, const stroke_frames& frames,
+                       std::vector<std::string>& cells)>
+        cells;
 };
-std::string frames_csv(const std::vector<exported_run>& runs,
-                       const frame_columns* extra = nullptr);
+enum class export_status { ok, read_failed, write_failed };
+export_status write_frames_csv(std::FILE* out, const std::vector<exported_strokes>& runs,
+                               const frame_columns* extra = nullptr);
 
 // {"recording": ..., "runs": [{"label", "settings", "pixel_density",
 // "figures": {...}}]}

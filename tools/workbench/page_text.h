@@ -12,7 +12,8 @@ namespace workbench {
 std::string html_escape(std::string_view text);
 
 // A JSON string literal, quotes included. <, > and & are written as \u
-// escapes so that the text can never close the script element it sits in.
+// escapes so that the text can never close the script element it sits in;
+// a byte that is not UTF-8 is written as \udcXX (U+DC00 + the byte).
 std::string json_string(std::string_view text);
 
 // A JSON number with at most `decimals` decimals and no trailing zeros.

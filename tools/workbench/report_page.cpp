@@ -1,7 +1,8 @@
 #include "workbench/report_page.h"
 
 #include <algorithm>
-
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "workbench/stretches.h"
 #include "workbench/page_text.h"
 #include "workbench/report_assets.h"
+#include "workbench/spill_file.h"
 
 namespace workbench {
 namespace {
@@ -179,7 +181,8 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
 // engagement to `e`. False when a stroke does not read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
-              const figure_settings& settings, size_t cap, engagement_figures& e) {
+              const figure_settings& settings, size_t cap, engagement_figures& e,
+              std::FILE* spill) {
     out += "{\"label\":" + json_string(r.label);
     out += ",\"settings\":" + json_string(settings_text);
     out += ",\"strokes\":[";
@@ -284,6 +287,13 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
         json_values(out, "sr", spread_raw, 2, {});
         stroke_figures(out, f, settings, r.pixel_density);
         out += '}';
+        // With a file to spill to, the text so far goes there in pieces.
+        if (spill != nullptr && out.size() >= (size_t{1} << 16)) {
+            if (std::fwrite(out.data(), 1, out.size(), spill) != out.size()) {
+                return false;
+            }
+            out.clear();
+        }
     }
     out += "]}";
     return true;
@@ -348,7 +358,12 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
     return text;
 }
 
-bool report_page(const report_input& input, std::string& page) {
+namespace {
+
+// The page into `page`, or with `out` written to `out` in pieces: the
+// strokes' data then waits in an unnamed temporary file until the page
+// comes to it, so that memory goes with the longest stroke.
+bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     // The strokes of each run: those the input gives, or those of the runs
     // it holds whole.
     std::vector<std::unique_ptr<run_strokes>> held;
@@ -385,13 +400,27 @@ bool report_page(const report_input& input, std::string& page) {
     const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
     std::vector<engagement_figures> engaged(input.runs.size());
     std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
+    struct held_file {
+        std::FILE* file = nullptr;
+        ~held_file() {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
+    } spill;
+    if (out != nullptr) {
+        spill.file = spill_file();
+        if (spill.file == nullptr) {
+            return false;
+        }
+    }
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
             data += ',';
         }
         if (!run_json(data, *input.runs[r], *strokes_of[r],
                       r < input.run_settings.size() ? input.run_settings[r] : "", without_of[r],
-                      input.settings, cap, engaged[r])) {
+                      input.settings, cap, engaged[r], spill.file)) {
             return false;
         }
     }
@@ -435,13 +464,49 @@ bool report_page(const report_input& input, std::string& page) {
     page += "<h2>Figures</h2>\n" + figures_html(input.figures) + input.figures_after;
     page += "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
             "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
-    page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
+    if (out != nullptr) {
+        // What comes before the data, the data from its file, then the rest.
+        page += "<script id=\"report-data\" type=\"application/json\">";
+        if (std::fwrite(page.data(), 1, page.size(), out) != page.size() ||
+            std::fflush(spill.file) != 0 || std::fseek(spill.file, 0, SEEK_SET) != 0) {
+            return false;
+        }
+        page.clear();
+        char buffer[1 << 16];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, spill.file)) > 0) {
+            if (std::fwrite(buffer, 1, got, out) != got) {
+                return false;
+            }
+        }
+        if (std::ferror(spill.file)) {
+            return false;
+        }
+        page += data + "</script>\n";
+    } else {
+        page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
+    }
     page += "<script type=\"text/plain\" id=\"chart-library-license\">\n" +
             std::string(assets::uplot_license) + "</script>\n";
     page += "<script>\n" + std::string(assets::uplot_js) + "\n</script>\n";
     page += "<script>\n" + std::string(assets::report_js) + "\n</script>\n";
     page += "</body>\n</html>\n";
-    return true;
+    return out == nullptr || std::fwrite(page.data(), 1, page.size(), out) == page.size();
+}
+
+}  // namespace
+
+bool report_page(const report_input& input, std::string& page) {
+    return make_page(input, page, nullptr);
+}
+
+report_status write_report_page(const report_input& input, std::FILE* out) {
+    std::string staging;
+    errno = 0;
+    if (make_page(input, staging, out)) {
+        return report_status::ok;
+    }
+    return std::ferror(out) ? report_status::write_failed : report_status::read_failed;
 }
 
 std::string report_page(const report_input& input) {

@@ -5,6 +5,7 @@
 #define QUILLON_WORKBENCH_REPORT_PAGE_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct report_input {
 std::string report_page(const report_input& input);
 // The same into `page`; false when a run's stroke does not read.
 bool report_page(const report_input& input, std::string& page);
+// The same written to `out` as it is made: memory goes with the longest
+// stroke, not with the page. write_failed: a write to `out` failed (errno
+// says why); read_failed: a run's stroke did not read, or its text could
+// not wait in a temporary file.
+enum class report_status { ok, read_failed, write_failed };
+report_status write_report_page(const report_input& input, std::FILE* out);
 
 // One line on a stroke: its length in time and frames and its own figures,
 // of the frames the library filtered.

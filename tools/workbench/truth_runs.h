@@ -18,16 +18,15 @@ struct truth_outputs {
     std::vector<std::string> json;              // per run
     std::string table;                          // the --stats section
     std::string html;                           // the report's section
-    workbench::frame_columns columns;           // with `whole` runs: the export's
+    workbench::frame_columns columns;           // the export's, made a stroke at a time
 };
 
-// `density`: the panel's px/cm for the millimetres. `runs` are held whole
-// when `whole` (for the export's columns). False when a run does not read.
+// `density`: the panel's px/cm for the millimetres. The export's columns
+// keep a reference to `truth`. False when a run does not read.
 bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::string& truth_name,
                     const std::vector<std::string>& labels,
                     const std::vector<workbench::stroke_reader*>& readers,
-                    const std::vector<workbench::run>& runs, double density, bool whole,
-                    double common_latency_ms, truth_outputs& out);
+                    double density, double common_latency_ms, truth_outputs& out);
 
 }  // namespace workbench
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "workbench/spill_file.h"
+
 namespace workbench {
 
 summary summarize(std::vector<double> values) {
@@ -29,28 +31,6 @@ summary summarize(std::vector<double> values) {
     s.max = values.back();
     return s;
 }
-
-namespace {
-
-// A file in TMPDIR (or /tmp) beside the tool's other temporary files,
-// unlinked at once so that it goes away however the process ends.
-std::FILE* spill_file() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-    pattern += "/quillon-replay.XXXXXX";
-    const int descriptor = mkstemp(&pattern[0]);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    unlink(pattern.c_str());
-    std::FILE* file = fdopen(descriptor, "w+");
-    if (file == nullptr) {
-        close(descriptor);
-    }
-    return file;
-}
-
-}  // namespace
 
 value_pool::value_pool(size_t block) : block_(std::max<size_t>(block, 1)) {}
 

@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -65,12 +64,13 @@ struct child_run {
     std::string progress_label;  // empty: the only run so far
 };
 
-// Starts a replay in a child process, which hands its run over in `data`;
-// with `messages`, what the child writes to standard error goes there.
+// Starts a replay in a child process, which hands its run over in
+// `handed` (at the end of `shared`, or in a file of its own); with
+// `messages`, what the child writes to standard error goes there.
 int start_child(const child_run& what, const workbench_options& options, int input,
                 long long start, unsigned long long total, const char* input_name,
-                std::FILE* user_log, pid_t& child, std::FILE*& handed,
-                std::FILE* messages = nullptr) {
+                std::FILE* user_log, replay::child_run_process& handed,
+                std::FILE* messages = nullptr, replay::shared_hand_over* shared = nullptr) {
     const auto body = [&](std::FILE* data) {
         int status = 1;
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
@@ -106,13 +106,10 @@ int start_child(const child_run& what, const workbench_options& options, int inp
         }
         return status;
     };
-    replay::child_run_process started;
     std::string error;
-    if (!replay::start_child_run(body, messages, started, error)) {
+    if (!replay::start_child_run(body, messages, handed, error, shared)) {
         return fail(error);
     }
-    child = started.pid;
-    handed = started.data;
     return 0;
 }
 
@@ -132,42 +129,47 @@ struct handed_run {
     }
 };
 
-// Waits for the child and reads back the run it built: whole into
-// `result`, or with `kept` a stroke at a time, the file kept open.
-int finish_child(pid_t pid, std::FILE* data, workbench::run& result,
+// Waits for the child and reads back the run it built from where its
+// hand-over begins: whole into `result`, or with `kept` a stroke at a time,
+// the file kept open (and, when the run owns it, closed with `kept`).
+int finish_child(const replay::child_run_process& child, workbench::run& result,
                  handed_run* kept = nullptr) {
+    std::FILE* data = child.data;
     replay::child_run_end end;
     std::string error;
-    if (!replay::wait_child_run(pid, end, error)) {
-        std::fclose(data);
+    if (!replay::wait_child_run(child.pid, end, error)) {
+        if (child.owned) {
+            std::fclose(data);
+        }
         return fail(error);
     }
     int status =
         end.signal != 0 ? fail("a run ended with signal " + std::to_string(end.signal)) : end.status;
     if (status == 0) {
-        std::rewind(data);
-        if (kept != nullptr ? !kept->reader.open(data, kept->header)
-                            : !workbench::read_run(data, result)) {
+        if (fseeko(data, static_cast<off_t>(child.at), SEEK_SET) != 0 ||
+            (kept != nullptr ? !kept->reader.open(data, kept->header)
+                             : !workbench::read_run(data, result))) {
             status = fail("a run handed over nothing readable");
         }
     }
     if (kept != nullptr && status == 0) {
-        kept->file = data;
-    } else {
+        kept->file = child.owned ? data : nullptr;
+    } else if (child.owned) {
         std::fclose(data);
     }
     return status;
 }
 
-// Replays in a child process and reads back the run it built.
+// Replays in a child process and reads back the run it built; the run is
+// handed over at the end of `shared`.
 int replay_in_child(const child_run& what, const workbench_options& options, int input,
-                    long long start, unsigned long long total, const char* input_name, std::FILE* user_log,
+                    long long start, unsigned long long total, const char* input_name,
+                    std::FILE* user_log, replay::shared_hand_over& shared,
                     workbench::run& result, handed_run* kept = nullptr) {
-    pid_t pid = -1;
-    std::FILE* data = nullptr;
-    const int status =
-        start_child(what, options, input, start, total, input_name, user_log, pid, data);
-    return status != 0 ? status : finish_child(pid, data, result, kept);
+    replay::child_run_process child;
+    const int status = start_child(what, options, input, start, total, input_name, user_log,
+                                   child, nullptr, &shared);
+    return status != 0 ? status : finish_child(child, result, kept);
 }
 
 // Whether a progress line shows on standard error.
@@ -183,8 +185,7 @@ struct early_run {
     run_plan plan;
     int input = -1;
     std::FILE* messages = nullptr;
-    std::FILE* data = nullptr;
-    pid_t pid = -1;
+    replay::child_run_process child;  // pid -1: not running
 
     early_run() = default;
     early_run(const early_run&) = delete;
@@ -204,10 +205,9 @@ struct early_run {
             return;
         }
         const child_run what{&plan, false, plan.label};
-        if (start_child(what, options, input, start_at, total, input_name, nullptr, pid, data,
+        if (start_child(what, options, input, start_at, total, input_name, nullptr, child,
                         messages) != 0) {
-            pid = -1;
-            data = nullptr;
+            child = replay::child_run_process();
             cancel();
         }
     }
@@ -215,11 +215,9 @@ struct early_run {
     // The run, once needed; its messages go out now, where they would have
     // come had it run only now.
     int finish(workbench::run& result, handed_run* kept) {
-        const pid_t child = pid;
-        std::FILE* handed = data;
-        pid = -1;
-        data = nullptr;
-        const int status = finish_child(child, handed, result, kept);
+        const replay::child_run_process handed = child;
+        child = replay::child_run_process();
+        const int status = finish_child(handed, result, kept);
         std::rewind(messages);
         char buffer[4096];
         size_t got = 0;
@@ -232,17 +230,13 @@ struct early_run {
 
     // Not needed after all: stopped, and nothing of it kept.
     void cancel() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            int ignored = 0;
-            while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-            }
-            pid = -1;
+        if (child.pid > 0) {
+            replay::stop_child_run(child.pid);
         }
-        if (data != nullptr) {
-            std::fclose(data);
-            data = nullptr;
+        if (child.data != nullptr) {
+            std::fclose(child.data);  // always its own file
         }
+        child = replay::child_run_process();
         if (messages != nullptr) {
             std::fclose(messages);
             messages = nullptr;
@@ -253,17 +247,6 @@ struct early_run {
         }
     }
 };
-
-bool prediction_was_on(const workbench::run& r) {
-    for (const workbench::stroke& s : r.strokes) {
-        for (const workbench::sample& sample : s.samples) {
-            if (sample.prediction_on) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
@@ -365,6 +348,47 @@ bool replace_file(const std::string& path, const char* what, const std::string& 
     return true;
 }
 
+// Writes every frame of every run to `path` a stroke at a time, through a
+// temporary file renamed into place at the end.
+bool export_frames(const std::string& path, const std::vector<workbench::exported_strokes>& runs,
+                   const workbench::frame_columns* extra) {
+    output_file file;
+    std::string error;
+    if (is_standard_output(path)) {
+        errno = 0;
+        const workbench::export_status status = workbench::write_frames_csv(stdout, runs, extra);
+        if (status == workbench::export_status::read_failed) {
+            fail("standard output: cannot write the export: a run did not read back");
+            return false;
+        }
+        if (status == workbench::export_status::write_failed || std::fflush(stdout) != 0) {
+            fail(std::string("standard output: cannot write the export: ") +
+                 (errno != 0 ? std::strerror(errno) : "write error"));
+            return false;
+        }
+        return true;
+    }
+    if (!file.open(path, "the export", error)) {
+        fail(error);
+        return false;
+    }
+    switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
+        case workbench::export_status::ok:
+            break;
+        case workbench::export_status::read_failed:
+            fail(path + ": cannot write the export: a run did not read back");
+            return false;
+        case workbench::export_status::write_failed:
+            fail(path + ": cannot write the export: " + std::strerror(errno));
+            return false;
+    }
+    if (!file.commit(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
 // The resolution the recording's device description gives, read from its
 // start; the descriptor goes back to `start`.
 workbench::panel_resolution recorded_resolution(int input, long long start) {
@@ -435,12 +459,13 @@ struct workbench_input {
 // The runs, as the steps below make them: the library's runs (one per
 // plan), then the textbook filters' runs.
 struct held_runs {
-    // The export writes every frame of every run: it holds the runs whole.
-    // Otherwise each run stays in its hand-over file and is read a stroke
-    // at a time, for the figures and the report, so that memory goes with
+    // The runs replayed one after the other hand themselves over into this
+    // file. Declared before the readers of it: it outlives them.
+    replay::shared_hand_over shared;
+    // Each run stays in its hand-over file and is read a stroke at a time,
+    // for the figures, the export and the report, so that memory goes with
     // the longest stroke (and the page), not with the recording; `runs`
-    // then holds only their counts.
-    bool whole = false;
+    // holds only their counts.
     std::vector<workbench::run> runs;
     std::vector<std::unique_ptr<handed_run>> handed_runs;
     early_run early;       // a run without the prediction, started ahead
@@ -458,8 +483,7 @@ struct held_runs {
     std::vector<workbench::reference_filter> filters;
     std::vector<std::unique_ptr<workbench::reference_strokes>> reference_readers;
 
-    // Every run read a stroke at a time: from its file, or from memory.
-    std::vector<std::unique_ptr<workbench::run_strokes>> held;
+    // Every run read a stroke at a time from its file.
     std::vector<workbench::stroke_reader*> strokes_of;
     std::vector<workbench::stroke_reader*> without_of;
 
@@ -492,35 +516,36 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
         }
     }
 
-    h.whole = !in.options.export_path.empty();
     h.runs.resize(plans.size());
     h.handed_runs.resize(plans.size());
     // The runs after the first replay beside it when no progress line
     // shows (they write neither the output nor the user's messages); what
     // they write to standard error comes out in their turn.
+    // Each run started ahead keeps a hand-over file of its own open until the
+    // end, so only the first few are: the others hand themselves over into
+    // the shared file, and a comparison of many records keeps a few files
+    // open.
+    constexpr size_t most_ahead = 8;
     std::vector<std::unique_ptr<early_run>> ahead(plans.size());
     if (in.several && !progress_shown(in.options.progress)) {
-        for (size_t i = 1; i < plans.size(); ++i) {
+        for (size_t i = 1; i < plans.size() && i <= most_ahead; ++i) {
             ahead[i] = std::make_unique<early_run>();
             ahead[i]->start(plans[i], in.options, in.input, in.start, in.total, in.input_name);
         }
     }
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, in.several ? plans[i].label : std::string()};
-        if (!h.whole) {
-            h.handed_runs[i] = std::make_unique<handed_run>();
-        }
+        h.handed_runs[i] = std::make_unique<handed_run>();
         const int status =
-            ahead[i] != nullptr && ahead[i]->pid > 0
+            ahead[i] != nullptr && ahead[i]->child.pid > 0
                 ? ahead[i]->finish(h.runs[i], h.handed_runs[i].get())
                 : replay_in_child(what, in.options, in.input, in.start, in.total,
-                                  in.input_name, in.user_log, h.runs[i], h.handed_runs[i].get());
+                                  in.input_name, in.user_log, h.shared, h.runs[i],
+                                  h.handed_runs[i].get());
         if (status != 0) {
             return status;
         }
-        if (!h.whole) {
-            h.runs[i] = h.handed_runs[i]->header;
-        }
+        h.runs[i] = h.handed_runs[i]->header;
     }
     return 0;
 }
@@ -530,10 +555,7 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
 // are read a stroke at a time.
 int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
     const std::vector<run_plan>& plans = in.plans;
-    const auto predicted = [&](size_t i) {
-        return h.whole ? prediction_was_on(h.runs[i])
-                       : h.handed_runs[i]->reader.prediction_was_on();
-    };
+    const auto predicted = [&](size_t i) { return h.handed_runs[i]->reader.prediction_was_on(); };
     h.baselines.resize(plans.size());
     h.has_baseline.assign(plans.size(), false);
     h.handed.resize(plans.size());
@@ -558,7 +580,7 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
         h.handed[i] = std::make_unique<handed_run>();
         h.baseline_reader[i] = h.handed[i].get();
         int status = 0;
-        if (i == h.early_for && h.early.pid > 0) {
+        if (i == h.early_for && h.early.child.pid > 0) {
             status = h.early.finish(h.baselines[i], h.baseline_reader[i]);
         } else {
             run_plan plan = plans[i];
@@ -566,7 +588,8 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
             status = replay_in_child(what, in.options, in.input, in.start, in.total,
-                                     in.input_name, nullptr, h.baselines[i], h.baseline_reader[i]);
+                                     in.input_name, nullptr, h.shared, h.baselines[i],
+                                     h.baseline_reader[i]);
         }
         if (status != 0) {
             return status;
@@ -577,8 +600,8 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
     return 0;
 }
 
-// The textbook filters on the first run's raw strokes, as further runs:
-// made whole, or a stroke at a time from the first run's file.
+// The textbook filters on the first run's raw strokes, as further runs,
+// a stroke at a time from the first run's file.
 int add_reference_runs(const workbench_input& in, held_runs& h) {
     h.library_runs = h.runs.size();
     for (size_t i = 0; i < h.library_runs; ++i) {
@@ -594,23 +617,16 @@ int add_reference_runs(const workbench_input& in, held_runs& h) {
     }
     for (const workbench::reference_filter& filter : h.filters) {
         h.settings_of.push_back(filter.settings);
-        if (h.whole) {
-            h.runs.push_back(workbench::reference_run(h.runs[0], filter));
-        } else {
-            h.reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
-                h.runs[0], h.handed_runs[0]->reader, filter));
-            h.runs.push_back(h.reference_readers.back()->header());
-        }
+        h.reference_readers.push_back(std::make_unique<workbench::reference_strokes>(
+            h.runs[0], h.handed_runs[0]->reader, filter));
+        h.runs.push_back(h.reference_readers.back()->header());
     }
     return 0;
 }
 
 void open_stroke_readers(held_runs& h) {
     for (size_t i = 0; i < h.runs.size(); ++i) {
-        if (h.whole) {
-            h.held.push_back(std::make_unique<workbench::run_strokes>(h.runs[i]));
-            h.strokes_of.push_back(h.held.back().get());
-        } else if (i < h.library_runs) {
+        if (i < h.library_runs) {
             h.strokes_of.push_back(&h.handed_runs[i]->reader);
         } else {
             h.strokes_of.push_back(h.reference_readers[i - h.library_runs].get());
@@ -634,30 +650,31 @@ int cannot_compute_figures() {
                 "values could not be kept in a temporary file");
 }
 
-// The library's runs' figures side by side, each on a thread with a reader
-// of its own of the run without the prediction (runs may share that run).
-// False, with nothing computed, when a reader or a thread cannot be had:
-// the figures are then computed one run after the other.
+// The library's runs from `first`, `count` of them, their figures side by
+// side, each on a thread with a reader of its own of the run without the
+// prediction (runs may share that run). False, with nothing computed, when a
+// reader or a thread cannot be had: those figures are then computed one run
+// after the other.
 bool library_figures_side_by_side(const workbench::figure_settings& settings, held_runs& h,
-                                  bool& all_read) {
-    const size_t runs = h.library_runs;
-    std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(runs);
-    for (size_t i = 0; i < runs; ++i) {
-        if (h.without_of[i] != nullptr) {
-            own_without[i] = h.without_of[i]->clone();
-            if (own_without[i] == nullptr) {
+                                  size_t first, size_t count, bool& all_read) {
+    std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(count);
+    for (size_t k = 0; k < count; ++k) {
+        if (h.without_of[first + k] != nullptr) {
+            own_without[k] = h.without_of[first + k]->clone();
+            if (own_without[k] == nullptr) {
                 return false;
             }
         }
     }
     std::vector<std::thread> threads;
-    std::unique_ptr<bool[]> done(new bool[runs]());
+    std::unique_ptr<bool[]> done(new bool[count]());
     bool apart = true;
-    for (size_t i = 0; i < runs && apart; ++i) {
+    for (size_t k = 0; k < count && apart; ++k) {
         try {
-            threads.emplace_back([&, i] {
-                done[i] = workbench::compute_figures(h.runs[i], *h.strokes_of[i], settings,
-                                                     own_without[i].get(), pool_block,
+            threads.emplace_back([&, k] {
+                const size_t i = first + k;
+                done[k] = workbench::compute_figures(h.runs[i], *h.strokes_of[i], settings,
+                                                     own_without[k].get(), pool_block,
                                                      h.figures[i]);
             });
         } catch (const std::system_error&) {
@@ -671,26 +688,32 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
         return false;
     }
     all_read = true;
-    for (size_t i = 0; i < runs; ++i) {
-        all_read = all_read && done[i];
+    for (size_t k = 0; k < count; ++k) {
+        all_read = all_read && done[k];
     }
     return true;
 }
 
 int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
     h.figures.resize(h.runs.size());
+    // A few runs at a time: each run's shares open readers and temporary
+    // files of their own, and a comparison of many records keeps a few
+    // files open.
+    constexpr size_t most_side_by_side = 4;
     size_t computed = 0;
-    if (h.library_runs > 1) {
+    while (h.library_runs > 1 && computed < h.library_runs) {
+        const size_t count = std::min(most_side_by_side, h.library_runs - computed);
         bool all_read = false;
-        if (library_figures_side_by_side(settings, h, all_read)) {
-            if (!all_read) {
-                return cannot_compute_figures();
-            }
-            computed = h.library_runs;
+        if (!library_figures_side_by_side(settings, h, computed, count, all_read)) {
+            break;
         }
+        if (!all_read) {
+            return cannot_compute_figures();
+        }
+        computed += count;
     }
     for (size_t i = computed; i < h.runs.size(); ++i) {
-        const bool reference = !h.whole && i >= h.library_runs;
+        const bool reference = i >= h.library_runs;
         const workbench::run& header =
             reference ? h.reference_readers[i - h.library_runs]->header() : h.runs[i];
         if (!workbench::compute_figures(header, *h.strokes_of[i], settings, h.without_of[i],
@@ -759,8 +782,8 @@ int compute_further_figures(const workbench_input& in, const held_runs& h,
         const double density = workbench::pixels_per_cm(resolution) > 0
                                    ? workbench::pixels_per_cm(resolution)
                                    : h.runs[0].pixel_density;
-        if (!truth_for_runs(truth, options.truth_path, labels, h.strokes_of, h.runs, density,
-                            h.whole, options.common_latency_ms, out.truth)) {
+        if (!truth_for_runs(truth, options.truth_path, labels, h.strokes_of, density,
+                            options.common_latency_ms, out.truth)) {
             return fail("cannot compute the figures against the truth: a run did not read back");
         }
         out.text += out.truth.table;
@@ -794,12 +817,15 @@ int write_figures(const workbench_input& in, const held_runs& h,
     for (size_t i = 0; i < h.runs.size(); ++i) {
         exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
-    if (!in.options.export_path.empty() &&
-        !replace_file(in.options.export_path, "the export",
-                      workbench::frames_csv(exported, in.options.truth_path.empty()
-                                                          ? nullptr
-                                                          : &further.truth.columns))) {
-        return 1;
+    if (!in.options.export_path.empty()) {
+        std::vector<workbench::exported_strokes> frames;
+        for (size_t i = 0; i < h.runs.size(); ++i) {
+            frames.push_back({h.runs[i].label, h.strokes_of[i]});
+        }
+        if (!export_frames(in.options.export_path, frames,
+                           in.options.truth_path.empty() ? nullptr : &further.truth.columns)) {
+            return 1;
+        }
     }
     if (!in.options.stats_json_path.empty() &&
         !replace_file(in.options.stats_json_path, "the figures file",
@@ -839,12 +865,18 @@ int write_report(const workbench_input& in, held_runs& h,
     page.figures = table;
     page.figures_after = further.html;
     page.settings = settings;
-    std::string text;
-    if (!workbench::report_page(page, text)) {
-        return fail(options.report_path + ": cannot write the report: a run did not read back");
+    // Written as it is made: the page is never held whole.
+    switch (workbench::write_report_page(page, report)) {
+        case workbench::report_status::ok:
+            break;
+        case workbench::report_status::read_failed:
+            return fail(options.report_path +
+                        ": cannot write the report: a run did not read back");
+        case workbench::report_status::write_failed:
+            return fail(options.report_path + ": cannot write the report: " +
+                        std::strerror(errno));
     }
-    if (std::fwrite(text.data(), 1, text.size(), report) != text.size() ||
-        std::fflush(report) != 0) {
+    if (std::fflush(report) != 0) {
         return fail(options.report_path + ": cannot write the report: " + std::strerror(errno));
     }
     return 0;

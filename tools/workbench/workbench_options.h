@@ -24,7 +24,7 @@ enum class progress_choice { automatic, always, never };
 // The progress line's mode for the choice.
 replay::progress_mode progress_mode_of(progress_choice choice);
 
-constexpr unsigned long long default_copy_limit = 1ull << 30;  // 1 GiB
+using replay::default_copy_limit;
 
 struct workbench_options : replay::run_options {
     bool stats = false;       // --stats: the figures on standard error after the replay
@@ -36,9 +36,6 @@ struct workbench_options : replay::run_options {
     std::vector<std::string> compare_params;  // two or more
     std::vector<int32_t> compare_levels;      // two or more
     progress_choice progress = progress_choice::automatic;
-    // --copy-limit: the most bytes copied of an input that is not a
-    // regular file, for the workbench's several runs.
-    unsigned long long copy_limit = default_copy_limit;
     std::string truth_path;        // --truth FILE: figures against the true path
     double common_latency_ms = 0;  // --latency MS: every run scored at one common latency
     std::string panel_path;        // --panel MODEL: the still threshold follows its noise
