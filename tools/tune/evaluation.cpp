@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "files/temporary_file.h"
 #include "workbench/figure_accumulators.h"
 #include "workbench/frames.h"
 #include "run_data/run_builder.h"
@@ -75,8 +76,8 @@ int replay_recording_to(const std::string& path, const device_record& record, in
     }
     builder.finish();
     if (!begun || !builder.handed_over()) {
-        std::fprintf(stderr, "quillon-tune: cannot hand the run over: %s\n",
-                     std::strerror(errno));
+        std::fprintf(stderr, "quillon-tune: cannot hand the run over in %s: %s\n",
+                     replay::temporary_folder().c_str(), std::strerror(errno));
         return 1;
     }
     return 0;

@@ -21,7 +21,6 @@
 #include "tune/command_line.h"
 #include "tune/evaluation.h"
 #include "tune/inputs.h"
-#include "files/output_file.h"
 #include "forms/params_file.h"
 #include "tune/pool.h"
 #include "tune/record.h"
