@@ -35,11 +35,12 @@ struct tool_run {
 };
 
 // Standard output goes to `out_path` when given (/dev/full: every write
-// fails), else to a file read back.
+// fails), else to a file read back; standard input comes from `in_path`
+// when given.
 // With `one_processor`, the tool and all its runs share processor 0 (with
 // whatever else is pinned there).
 tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr,
-                  bool one_processor = false) {
+                  bool one_processor = false, const char* in_path = nullptr) {
     tune_test::scratch io;
     std::vector<std::string> words;
     std::istringstream emulator(QUILLON_TUNE_EMULATOR);
@@ -57,6 +58,10 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | (out_path ? 0 : O_TRUNC), 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (in_path != nullptr) {
+            const int i = open(in_path, O_RDONLY);
+            if (i < 0 || dup2(i, 0) < 0) _exit(126);
+        }
         if (one_processor && !pin_to_processor_0()) _exit(125);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -382,6 +387,93 @@ TEST(Tool, TakesAHugeBudgetAsNoLimit) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("search: 3 records measured in "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the limit of records was reached"), std::string::npos) << run.out;
+}
+
+// The search's time, the one part of two runs' outputs that may differ.
+std::string without_time(std::string text) {
+    const std::string mark = " measured in ";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const size_t from = at + mark.size();
+        size_t to = from;
+        while (to < text.size() && (std::isdigit(static_cast<unsigned char>(text[to])) ||
+                                    text[to] == '.')) {
+            ++to;
+        }
+        text.replace(from, to - from, "T");
+    }
+    return text;
+}
+
+// "-" as an output is standard output, the summary then going to standard
+// error; as --params, standard input. The same search as with files gives
+// the same bytes; a search that fails or a refused command line writes
+// nothing to standard output.
+TEST(Tool, TakesDashAsAStandardStream) {
+    tune_test::scratch dir;
+    const std::string good = dir.file(
+        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const std::string start = dir.file("start.params",
+                                       "1 146 0 20 40 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const std::string off =
+        dir.file("off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const std::string params = dir.path("best.params");
+    const std::string page = dir.path("page.html");
+    const std::vector<std::string> search = {"--max-runs", "6", "--jobs", "2", good};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), search.begin(), search.end());
+        return args;
+    };
+    const tool_run files = run_tune(with({"--params", start, "--output", params, "--report", page}));
+    ASSERT_EQ(files.status, 0) << files.err;
+    const std::string summary = without_time(files.out);
+    const std::string best = tune_test::read_file(params);
+    const std::string report = without_time(tune_test::read_file(page));
+    ASSERT_EQ(best.size(), best.find('\n') + 1) << best;
+
+    struct stream_case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* in;  // standard input's file, or none
+        int status;
+        std::string out;        // all of standard output, the time left out
+        std::string err_start;  // the start of standard error, the time left out
+    };
+    const stream_case cases[] = {
+        {"params to stdout", with({"--params", start, "--output", "-"}), nullptr, 0, best,
+         summary},
+        {"page to stdout", with({"--params", start, "--report", "-"}), nullptr, 0, report,
+         summary},
+        {"params from stdin", with({"--params", "-", "--output", "-"}), start.c_str(), 0, best,
+         summary},
+        {"stdin params refused", with({"--params", "-"}), off.c_str(), 1, "",
+         "quillon-tune: the starting record has enable 0"},
+        {"stdin params unreadable", with({"--params", "-"}), good.c_str(), 1, "",
+         "quillon-tune: <stdin>:1: "},
+        {"two outputs on stdout", with({"--output", "-", "--report", "-"}), nullptr, 2, "",
+         "quillon-tune: --output and --report both name standard output ('-'): one output may "
+         "take it\nusage: quillon-tune "},
+        {"held-out recording on stdin", with({"--holdout", "-", "--"}), nullptr, 2, "",
+         "quillon-tune: recordings are read more than once"},
+        {"failed search", {"--budget", "1e-6", "--output", "-", good}, nullptr, 1, "",
+         "quillon-tune: the time ran out before the starting record was measured\n"},
+    };
+    for (const stream_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tool_run run = run_tune(c.args, nullptr, false, c.in);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(without_time(run.out), c.out);
+        EXPECT_EQ(without_time(run.err).compare(0, c.err_start.size(), c.err_start), 0)
+            << run.err;
+    }
+    // No file named "-" is made or read.
+    EXPECT_NE(access("-", F_OK), 0);
+
+    const tool_run full = run_tune(with({"--output", "-"}), "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("quillon-tune: standard output: cannot write the params file: No "
+                            "space left on device\n"),
+              std::string::npos)
+        << full.err;
 }
 
 // A getevent log of a touch panel and a keyboard whose KEY_SPACE is pressed

@@ -40,7 +40,8 @@ using cli::takes;
 
 const cli::option table[] = {
     {output, "output", takes::value, "FILE",
-     "write the best record as a params file (17 integers)"},
+     "write the best record as a params file (17 integers); '-':\n"
+     "standard output, the summary then going to standard error"},
     {budget, "budget", takes::value, "SECONDS",
      "a cap on the search's time (default 0: none); a search it cuts\n"
      "short depends on the machine's speed, which the summary says"},
@@ -56,10 +57,11 @@ const cli::option table[] = {
      "the held-out recordings than the one chosen (default 10)"},
     {report, "report", takes::value, "FILE.html",
      "write a page with the trade-off of every record tried and\n"
-     "the strokes of start and best"},
+     "the strokes of start and best; '-': standard output (one of\n"
+     "--output and --report may take it)"},
     {params, "params", takes::value, "FILE",
-     "start from this record (default: 1 146 10 20 30 40 10 10 20\n"
-     "60 0 10 20 70 10 30 40)"},
+     "start from this record ('-': standard input; default: 1 146\n"
+     "10 20 30 40 10 10 20 60 0 10 20 70 10 30 40)"},
     {jitter_target, "jitter-target", takes::value, "R",
      "the jitter bound of the default objective"},
     {weights, "weights", takes::value, "...",
@@ -291,6 +293,10 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
     }
     if (parsed.goal.weighted && parsed.goal.error_weight > 0 && parsed.level == 0) {
         why.message = "--weights error= needs the prediction on in the search (--level 1 to 3)";
+        return false;
+    }
+    if (parsed.output_path == "-" && parsed.report_path == "-") {
+        why.message = "--output and --report both name standard output ('-'): one output may take it";
         return false;
     }
     if (parsed.recordings.empty()) {

@@ -28,6 +28,7 @@
 #include "tune/search.h"
 #include "shared/version.h"
 #include "workbench/stats_table.h"
+#include "workbench/standard_streams.h"
 #include "tune/summary_text.h"
 
 namespace {
@@ -504,7 +505,13 @@ int main(int argc, char** argv) {
         fail(error);
         return status;
     }
-    if (!open_outputs(options, params_out, report_out, error)) {
+    // A "-" output is standard output, opened by no file and no input;
+    // "--params -" is standard input, read above.
+    tune_options files = options;
+    for (std::string* path : {&files.output_path, &files.report_path, &files.params_path}) {
+        if (workbench::is_standard_output(*path)) path->clear();
+    }
+    if (!open_outputs(files, params_out, report_out, error)) {
         return fail(error);
     }
 
@@ -531,17 +538,31 @@ int main(int argc, char** argv) {
     const std::string front = front_table(r.outcome);
     const workbench::stats_table table = workbench::make_stats_table(
         {{"start", &r.seen.levels[r.at_level].start}, {"best", &r.seen.levels[r.at_level].best}});
+    // When an output takes standard output, the summary goes to standard
+    // error, and that output is written last, once the files are in place.
+    const bool params_to_stdout = workbench::is_standard_output(options.output_path);
+    const bool report_to_stdout = workbench::is_standard_output(options.report_path);
+    std::FILE* summary = params_to_stdout || report_to_stdout ? stderr : stdout;
     const std::string text = result_text(options, start, r, front, table);
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs(text.c_str(), summary);
+    std::fflush(summary);
 
     const device_record& best = r.outcome.trials[r.outcome.best].record;
-    if (!options.output_path.empty() &&
+    if (!files.output_path.empty() &&
         !finish_output(params_out, params_text(best) + "\n", error)) {
         return fail(error);
     }
-    if (!options.report_path.empty() &&
+    if (!files.report_path.empty() &&
         !finish_output(report_out, result_page(options, r, front, table), error)) {
+        return fail(error);
+    }
+    if (params_to_stdout && !workbench::write_standard_output(params_text(best) + "\n",
+                                                              "the params file", error)) {
+        return fail(error);
+    }
+    if (report_to_stdout &&
+        !workbench::write_standard_output(result_page(options, r, front, table),
+                                          "the report page", error)) {
         return fail(error);
     }
     return 0;
