@@ -13,6 +13,7 @@
 
 #include "forms/getevent.h"
 #include "quillon.h"
+#include "support/sanitizer.h"
 #include "support/library.h"
 
 namespace tt {
@@ -21,18 +22,7 @@ namespace {
 
 // A sanitizer's shadow memory takes far more address space than any limit
 // on the tool's own use would allow.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-constexpr bool under_sanitizer = true;
-#else
-constexpr bool under_sanitizer = false;
-#endif
-#else
-constexpr bool under_sanitizer = false;
-#endif
+using qt::under_sanitizer;
 
 int open_sink(sink where, const std::string& path) {
     switch (where) {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "support/sanitizer.h"
 #include "support/touch_stream.h"
 #include "tune/pool.h"
 #include "tune/record.h"
@@ -17,18 +18,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-constexpr bool under_sanitizer = true;
-#else
-constexpr bool under_sanitizer = false;
-#endif
-#else
-constexpr bool under_sanitizer = false;
-#endif
+using qt::under_sanitizer;
 
 // `strokes` drags of 100 frames (300 position events each), each with a
 // rest of 20 frames at its end.
