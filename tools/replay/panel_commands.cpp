@@ -13,7 +13,6 @@
 #include "files/output_file.h"
 #include "files/whole_file.h"
 #include "forms/devices.h"
-#include "forms/line_reader.h"
 #include "forms/numbers.h"
 #include "panel/panel_fit.h"
 #include "panel/synthetic_strokes.h"
@@ -28,23 +27,6 @@ namespace {
 int fail(int status, const std::string& message) {
     std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
     return status;
-}
-
-// The resolution the recording's device description gives, before its events.
-workbench::panel_resolution resolution_of(int input) {
-    workbench::panel_resolution found;
-    line_reader reader(input);
-    std::string_view line;
-    bool newline = false;
-    while (reader.next(line, newline) == line_reader::status::line) {
-        if (line.substr(0, 2) == "E:" || line.substr(0, 7) == "events:" ||
-            (found.x_per_mm > 0 && found.y_per_mm > 0)) {
-            break;
-        }
-        workbench::read_absinfo_line(line, found);
-    }
-    lseek(input, 0, SEEK_SET);
-    return found;
 }
 
 // A positive number of at most 100000.
@@ -85,7 +67,7 @@ int fit_panel_command(const options& options) {
     struct stat info;
     replay::options run_options = options;
     if (fstat(input, &info) == 0 && S_ISREG(info.st_mode)) {
-        const double recorded = workbench::pixels_per_cm(resolution_of(input));
+        const double recorded = workbench::pixels_per_cm(workbench::recorded_resolution(input, 0));
         if (recorded > 0) {
             density = recorded;
             source = "recording";

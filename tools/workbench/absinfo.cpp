@@ -1,8 +1,12 @@
 #include "workbench/absinfo.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "forms/line_reader.h"
 
 namespace workbench {
 namespace {
@@ -78,6 +82,25 @@ std::string density_warning(const panel_resolution& r, double record_density) {
                   "device record's density of %.0f px/cm differs from it by %.0f %%",
                   r.x_per_mm > 0 ? r.x_per_mm : r.y_per_mm, absinfo, record_density, off * 100);
     return text;
+}
+
+panel_resolution recorded_resolution(int input, long long start) {
+    panel_resolution found;
+    if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
+        return found;
+    }
+    replay::line_reader reader(input);
+    std::string_view line;
+    bool newline = false;
+    while (reader.next(line, newline) == replay::line_reader::status::line) {
+        if (line.substr(0, 2) == "E:" || line.substr(0, 7) == "events:" ||
+            (found.x_per_mm > 0 && found.y_per_mm > 0)) {
+            break;  // the description lies before the events
+        }
+        workbench::read_absinfo_line(line, found);
+    }
+    lseek(input, static_cast<off_t>(start), SEEK_SET);
+    return found;
 }
 
 }  // namespace workbench

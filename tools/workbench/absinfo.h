@@ -27,6 +27,11 @@ double pixels_per_cm(const panel_resolution& r);
 // they differ by more than 10 %, empty otherwise.
 std::string density_warning(const panel_resolution& r, double record_density);
 
+// The resolution a recording's device description gives, read from `start`
+// of the open file up to its first event; the descriptor goes back to
+// `start`. Nothing when the file cannot seek.
+panel_resolution recorded_resolution(int input, long long start);
+
 }  // namespace workbench
 
 #endif

@@ -17,7 +17,6 @@
 #include "workbench/common_latency.h"
 #include "workbench/export.h"
 #include "workbench/figures.h"
-#include "forms/line_reader.h"
 #include "files/output_file.h"
 #include "workbench/report_page.h"
 #include "workbench/standard_streams.h"
@@ -34,7 +33,6 @@ namespace workbench {
 
 using replay::device_choice;
 using replay::execute_run;
-using replay::line_reader;
 using replay::open_temporary_file;
 using replay::output_file;
 using replay::progress_meter;
@@ -389,27 +387,6 @@ bool export_frames(const std::string& path, const std::vector<workbench::exporte
     return true;
 }
 
-// The resolution the recording's device description gives, read from its
-// start; the descriptor goes back to `start`.
-workbench::panel_resolution recorded_resolution(int input, long long start) {
-    workbench::panel_resolution found;
-    if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
-        return found;
-    }
-    line_reader reader(input);
-    std::string_view line;
-    bool newline = false;
-    while (reader.next(line, newline) == line_reader::status::line) {
-        if (line.substr(0, 2) == "E:" || line.substr(0, 7) == "events:" ||
-            (found.x_per_mm > 0 && found.y_per_mm > 0)) {
-            break;  // the description lies before the events
-        }
-        workbench::read_absinfo_line(line, found);
-    }
-    lseek(input, static_cast<off_t>(start), SEEK_SET);
-    return found;
-}
-
 }  // namespace
 
 void distinct_labels(std::vector<run_plan>& plans) {
@@ -439,7 +416,6 @@ void distinct_labels(std::vector<run_plan>& plans) {
         }
     }
 }
-
 
 namespace {
 
@@ -910,7 +886,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
 
     // The panel's resolution, where the recording describes its device.
-    const workbench::panel_resolution resolution = recorded_resolution(input, start);
+    const workbench::panel_resolution resolution = workbench::recorded_resolution(input, start);
     for (workbench::run& r : h.runs) {
         r.recorded_density = workbench::pixels_per_cm(resolution);
     }
