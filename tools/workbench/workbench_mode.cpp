@@ -633,8 +633,16 @@ int cannot_compute_figures() {
 // after the other.
 bool library_figures_side_by_side(const workbench::figure_settings& settings, held_runs& h,
                                   size_t first, size_t count, bool& all_read) {
+    // Every thread reads through readers of its own: runs handed over one
+    // after another share one file, whose position the threads would
+    // otherwise move under each other.
+    std::vector<std::unique_ptr<workbench::stroke_reader>> own_strokes(count);
     std::vector<std::unique_ptr<workbench::stroke_reader>> own_without(count);
     for (size_t k = 0; k < count; ++k) {
+        own_strokes[k] = h.strokes_of[first + k]->clone();
+        if (own_strokes[k] == nullptr) {
+            return false;
+        }
         if (h.without_of[first + k] != nullptr) {
             own_without[k] = h.without_of[first + k]->clone();
             if (own_without[k] == nullptr) {
@@ -649,7 +657,7 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
         try {
             threads.emplace_back([&, k] {
                 const size_t i = first + k;
-                done[k] = workbench::compute_figures(h.runs[i], *h.strokes_of[i], settings,
+                done[k] = workbench::compute_figures(h.runs[i], *own_strokes[k], settings,
                                                      own_without[k].get(), pool_block,
                                                      h.figures[i]);
             });
