@@ -15,11 +15,7 @@ namespace {
 
 TEST(ToolInterrupts, AnInterruptEndsEveryRunAndLeavesNoTemporaryFile) {
     tune_test::scratch dir;
-    const std::string swing = dir.file(
-        "swing.txt",
-        tune_test::stroke_recording(tune_test::resting_swing(500, 800, 6, 400, 6), 25));
-    const std::string drag = dir.file(
-        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 400, 6, 3), 8));
+    const auto [swing, drag] = tune_test::write_swing_and_drag(dir, 400, 400);
     const std::string tmpdir = dir.path("tmp");
     const std::string work = dir.path("work");
     ASSERT_EQ(mkdir(tmpdir.c_str(), 0700), 0);

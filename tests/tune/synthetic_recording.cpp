@@ -34,4 +34,10 @@ std::vector<frame> drag(int32_t x0, int32_t y0, int frames, int32_t dx, int32_t 
     return out;
 }
 
+swing_and_drag write_swing_and_drag(qt::scratch& dir, int swing_frames, int drag_frames) {
+    return {dir.file("swing.txt",
+                     stroke_recording(resting_swing(500, 800, 6, swing_frames, 6), 25)),
+            dir.file("drag.txt", stroke_recording(drag(300, 300, drag_frames, 6, 3), 8))};
+}
+
 }  // namespace tune_test

@@ -31,6 +31,16 @@ std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames,
 // A straight drag from (x0, y0) by (dx, dy) per frame.
 std::vector<frame> drag(int32_t x0, int32_t y0, int frames, int32_t dx, int32_t dy);
 
+// The two recordings the search tests share, written into `dir`: a finger
+// at rest on (500, 800) for 6 frames that then swings by 6 px for
+// `swing_frames` frames of 25 ms (swing.txt), and a drag from (300, 300) by
+// (6, 3) px for `drag_frames` frames of 8 ms (drag.txt).
+struct swing_and_drag {
+    std::string swing;
+    std::string drag;
+};
+swing_and_drag write_swing_and_drag(qt::scratch& dir, int swing_frames, int drag_frames);
+
 // The scratch folder of support/scratch.h under the names these tests use.
 using qt::read_file;
 using qt::scratch;

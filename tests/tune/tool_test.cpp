@@ -95,11 +95,7 @@ tune::device_record read_record(const std::string& path) {
 // correction.
 TEST(Tool, FindsTheSmoothestRowOnARestingFinger) {
     tune_test::scratch dir;
-    const std::string swing = dir.file(
-        "swing.txt",
-        tune_test::stroke_recording(tune_test::resting_swing(500, 800, 6, 60, 6), 25));
-    const std::string drag = dir.file(
-        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const auto [swing, drag] = tune_test::write_swing_and_drag(dir, 60, 40);
     const std::string best_path = dir.path("best.params");
     const tool_run run = run_tune({"--weights", "jitter=1", "--budget", "0", "--max-runs", "200",
                                    "--jobs", "4", "--seed", "3", "--levels", "0,2",
@@ -256,11 +252,7 @@ TEST(Tool, RefusesWhatItCannotUse) {
 // is only a cap, and the summary says when it cut the search short.
 TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
     tune_test::scratch dir;
-    const std::string swing = dir.file(
-        "swing.txt",
-        tune_test::stroke_recording(tune_test::resting_swing(500, 800, 6, 60, 6), 25));
-    const std::string drag = dir.file(
-        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const auto [swing, drag] = tune_test::write_swing_and_drag(dir, 60, 40);
     const std::string fast_params = dir.path("fast.params");
     const std::string slow_params = dir.path("slow.params");
     const tool_run fast = run_tune({"--max-runs", "400", "--jobs", "4", "--seed", "7",
