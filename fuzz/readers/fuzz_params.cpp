@@ -19,10 +19,10 @@ int memory_file = -1;
 std::string memory_path;
 
 // Independent reading of the text: whitespace-separated tokens, each read
-// whole by strtoll.
+// whole by strtoll, after a UTF-8 byte-order mark if the file starts with one.
 bool matches_text(const uint8_t* data, size_t size, const int32_t fields[replay::record_fields]) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t pos = 0;
+    size_t pos = text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
     int count = 0;
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
     while (true) {
