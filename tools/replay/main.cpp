@@ -55,6 +55,14 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
         return false;
     }
     plan.params_path = options.params_path;
+    // A capture keeps the platform's level unless the command line sets the
+    // properties it comes from.
+    plan.platform_from_capture = true;
+    for (const auto& property : options.properties) {
+        if (property.first == "ro.hardware" || property.first == "sys.input.TouchZephyrLevel") {
+            plan.platform_from_capture = false;
+        }
+    }
     switch (options.compare) {
         case replay::compare_choice::none:
             plan.label = options.device == replay::device_choice::params_file
