@@ -10,7 +10,7 @@ namespace {
 
 // Sum of squared distances of the points from their mean.
 template <typename Pick>
-double spread_sum(const stroke_frames& frames, const stretch& s, Pick pick) {
+double spread_sum(const stroke_frames& frames, const settled_stretch& s, Pick pick) {
     vec mean;
     for (size_t i = s.first; i <= s.last; ++i) {
         mean = mean + pick(frames[i]);
@@ -27,10 +27,15 @@ double spread_sum(const stroke_frames& frames, const stretch& s, Pick pick) {
 }  // namespace
 
 void jitter_accumulator::add(const stroke_frames& frames) {
-    for (const stretch& s : still_stretches(frames, settings_, pixel_density_)) {
+    for (const stretch& still : still_stretches(frames, settings_, pixel_density_)) {
         ++j_.stretches;
+        j_.duration_ms += frames[still.last].t_ms - frames[still.first].t_ms;
+        // The settling after a stop is a figure of its own, not jitter.
+        const settled_stretch s = settled_part(frames, still, settings_, pixel_density_);
+        if (!s.settled) {
+            continue;
+        }
         j_.frames += s.last - s.first + 1;
-        j_.duration_ms += frames[s.last].t_ms - frames[s.first].t_ms;
         output_sum_ += spread_sum(frames, s, [](const frame_point& f) { return f.output; });
         raw_sum_ += spread_sum(frames, s, [](const frame_point& f) { return f.raw; });
     }
