@@ -379,13 +379,18 @@ TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {
     EXPECT_EQ(replayed.out, capture.text);
 
     // The figures from the stroke's positions are those of the recording;
-    // the capture holds fewer events (no SYN_REPORT, no tracking id 0).
+    // the capture holds fewer events (no SYN_REPORT, no tracking id 0). The
+    // runs' labels differ.
     const auto figures = [](const std::string& err) {
         lines kept;
         bool from_positions = false;
         for (const std::string& l : tt::split_lines(err)) {
             from_positions = from_positions || l.find("X/Y events") != std::string::npos;
-            if (from_positions && l.find("events changed") == std::string::npos) {
+            const std::string label = l.substr(l.find_first_not_of(' ') == std::string::npos
+                                                   ? 0
+                                                   : l.find_first_not_of(' '));
+            if (from_positions && l.find("events changed") == std::string::npos &&
+                label != "replay" && label != "level 2") {
                 kept.push_back(l);
             }
         }

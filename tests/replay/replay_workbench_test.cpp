@@ -136,7 +136,8 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
     const tt::tool_run levels =
-        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "0", "2", path});
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
+                        "0", "2", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
               std::vector<std::string>({"level", "0", "level", "2"}));
@@ -145,11 +146,12 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     EXPECT_EQ(levels.out, tt::run_replay({"--log", "/dev/null", path}).out);
 
     const tt::tool_run same =
-        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "2", "2", path});
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
+                        "2", "2", path});
     ASSERT_EQ(same.status, 0) << same.err;
     bool rows = false;
     const std::vector<std::string> table = tt::split_lines(same.err);
-    for (size_t i = 1; i < table.size(); ++i) {
+    for (size_t i = 1; i < table.size() && table[i] != "figures taken with"; ++i) {
         const std::string& line = table[i];
         // Labels are shorter than 40 characters; the cells follow.
         if (line.size() > 40 && line[0] == ' ') {
@@ -194,7 +196,8 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
     }
     const std::string path = dir.file("id3.txt", tt::labelled_lines(events));
     const tt::tool_run run = tt::run_replay(
-        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--report", dir.path("r.html"), path});
+        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--density", "146", "--report",
+         dir.path("r.html"), path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = tt::split_lines(run.err);
     ASSERT_FALSE(lines.empty());
@@ -211,7 +214,8 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
 
     // The same swipe with tracking id 0 is followed: no warning.
     const tt::tool_run followed = tt::run_replay(
-        {"--stats", "--log", "/dev/null", dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
+        {"--stats", "--log", "/dev/null", "--density", "146",
+         dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
     EXPECT_EQ(followed.err.find("warning"), std::string::npos) << followed.err;
     EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
 }
@@ -224,7 +228,8 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     const std::string swipe = tt::labelled_lines(tt::swipe(40, 9, -4));
     const std::string path = dir.file("swipe.txt", swipe);
     const tt::tool_run levels = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--compare-levels", "0", "1", "2", "3", path});
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "1", "2",
+         "3", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
               std::vector<std::string>({"level", "0", "level", "1", "level", "2", "level", "3"}));
@@ -234,7 +239,8 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     const std::string b = dir.file("b.params", "0" + record);
     const std::string c = dir.file("c.params", "1" + record);
     const tt::tool_run records = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--report", dir.path("r.html"), "--compare", a, b, c, path});
+        {"--stats", "--log", "/dev/null", "--density", "146", "--report", dir.path("r.html"),
+         "--compare", a, b, c, path});
     ASSERT_EQ(records.status, 0) << records.err;
     EXPECT_EQ(words(tt::split_lines(records.err)[1]),
               std::vector<std::string>({"a.params", "b.params", "c.params"}))
@@ -246,7 +252,9 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
               std::string::npos);
     // Standard input after the files: "-" ends them.
     const tt::tool_run piped =
-        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--compare", a, b, c, "-"}, swipe);
+        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--density", "146", "--compare", a, b,
+                              c, "-"},
+                             swipe);
     EXPECT_EQ(piped.err, records.err);
     EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
     EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
@@ -260,7 +268,7 @@ TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
     const tt::tool_run run = tt::run_replay(
         {"--log", "/dev/null", "--zephyr-level", "2", "--reference", "one-euro:1,0.01,1",
          "--export", dir.path("frames.csv"), "--stats-json", dir.path("figures.json"),
-         "--stats", path});
+         "--stats", "--density", "146", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(words(tt::split_lines(run.err)[0]),
               std::vector<std::string>({"level", "2", "one-euro", "1,0.01,1"}));

@@ -12,7 +12,7 @@
 namespace workbench {
 
 // Enough for the noise of any panel; a long recording is not held whole.
-const size_t fit_frames = 250000;
+const size_t fit_frames = 20000;
 
 bool fit_still_range(stroke_reader& strokes, double density, double least_cm,
                      figure_basis& basis) {
@@ -82,10 +82,11 @@ std::string still_line(const figure_basis& b) {
 }
 
 std::string latency_line(const figure_basis& b) {
+    const std::string how = b.latency_source == "option" ? "" : "; set it with --latency MS";
     if (b.latency_ms <= 0) {
-        return "none: " + b.latency_why;
+        return "none: " + b.latency_why + how;
     }
-    return fixed(b.latency_ms, 1) + " ms, " + b.latency_why;
+    return fixed(b.latency_ms, 1) + " ms, " + b.latency_why + how;
 }
 
 }  // namespace

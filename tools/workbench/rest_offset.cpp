@@ -54,7 +54,7 @@ void rest_offset_rows(stats_rows& rows) {
     rows.section("rest offset, finger still");
     rows.add("stretches measured",
              [](const run_figures& f) { return count_cell(f.rest_offset.stretches); });
-    rows.add("output from raw mean (px): mean / p95 / max", [](const run_figures& f) {
+    rows.add("offset (px): mean / p95 / max", [](const run_figures& f) {
         return f.rest_offset.stretches > 0
                    ? summary_cell(f.rest_offset.offset_px)
                    : std::string("not measured: none settled");

@@ -779,16 +779,15 @@ void choose_latency(const workbench_options& options, const held_runs& h,
         }
         if (chosen >= 0) {
             basis.latency_source = library ? "highest level" : "reference filter";
-            basis.latency_why =
-                (library ? "the latency of the highest level compared (" : "the latency of ") +
-                labelled[static_cast<size_t>(chosen)].label +
-                (library ? "); set it with --latency MS" : ", the only run that predicts; set "
-                                                           "it with --latency MS");
+            const std::string& label = labelled[static_cast<size_t>(chosen)].label;
+            basis.latency_why = !library             ? "that of " + label
+                                : h.library_runs == 1 ? std::string("the run's own")
+                                                      : "that of " + label + ", the highest level compared";
             return;
         }
     }
     basis.latency_source = "none";
-    basis.latency_why = "no run predicts; set one with --latency MS";
+    basis.latency_why = "no run predicts";
 }
 
 // The figures after the table: every run at the common latency (--latency)
@@ -1007,9 +1006,8 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
 
     if (basis.density_source == "device record") {
-        warn(in, std::string(in.input_name) + " gives no resolution: the figures take the "
-                 "device record's " + workbench::fixed(basis.density_px_per_cm, 0) +
-                 " px/cm (set it with --density)");
+        warn(in, "the recording gives no resolution: the figures take the device record's " +
+                     workbench::fixed(basis.density_px_per_cm, 0) + " px/cm (set it with --density)");
     }
     for (const std::string& line : density_warnings) {
         warn(in, line);
