@@ -88,7 +88,7 @@ TEST(StatsTable, OneRunReadsAsAStableTable) {
     EXPECT_EQ(text, expected);
 }
 
-TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
+TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresSayWhy) {
     const workbench::run_figures a = sample_figures();
     workbench::run_figures b;  // nothing measured, the prediction off
     const workbench::stats_table table = workbench::make_stats_table({{"A", &a}, {"B params", &b}});
@@ -118,7 +118,8 @@ TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
         }
         return workbench::stats_row{};
     };
-    EXPECT_EQ(row_of("output / raw").cells[1], "-");
+    EXPECT_EQ(row_of("output / raw").cells[1], "not measured: no still stretch");
+    EXPECT_EQ(row_of("best-aligning shift (ms)").cells[1], "not measured: no steady stretch");
     EXPECT_EQ(row_of("latency (ms)").cells[1], "off");
     EXPECT_EQ(row_of("steps against the real one").cells[1], "-");
     EXPECT_EQ(row_of("events changed").cells[1], "0 (-)");

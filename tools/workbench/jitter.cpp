@@ -87,22 +87,29 @@ std::unique_ptr<figure_gatherer> jitter_gatherer_of(const figure_context& contex
     return std::make_unique<jitter_gatherer>(context);
 }
 
+// Why a run has no spread.
+std::string not_still(const jitter_figures& j) {
+    return j.stretches == 0 ? "not measured: no still stretch" : "not measured: never settled";
+}
+
 void jitter_rows(stats_rows& rows) {
     rows.section("jitter, finger still");
     rows.add("still stretches", [](const run_figures& f) {
         return count_cell(f.jitter.stretches) + ", " + seconds_cell(f.jitter.duration_ms);
     });
     rows.add("output RMS spread (px)", [](const run_figures& f) {
-        return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : undefined_cell;
+        return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : not_still(f.jitter);
     });
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.jitter.frames > 0; },
         [](const run_figures& f) { return f.jitter.output_rms_px; });
     rows.add("raw RMS spread (px)", [](const run_figures& f) {
-        return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : undefined_cell;
+        return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : not_still(f.jitter);
     });
     rows.add("output / raw", [](const run_figures& f) {
-        return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2) : undefined_cell;
+        return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2)
+               : f.jitter.frames    ? std::string("not measured: the raw input does not move")
+                                    : not_still(f.jitter);
     });
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.jitter.ratio_defined; },
