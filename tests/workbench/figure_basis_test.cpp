@@ -138,8 +138,14 @@ workbench::run stop_with_offset() {
     return wt::run_of({wt::stroke_of(frames)});
 }
 
+workbench::figure_settings settling_apart() {
+    workbench::figure_settings s;
+    s.settling_apart = true;
+    return s;
+}
+
 TEST(Settling, IsTimedApartFromTheJitterAndTheRestOffsetShows) {
-    const workbench::run_figures f = workbench::compute_figures(stop_with_offset());
+    const workbench::run_figures f = workbench::compute_figures(stop_with_offset(), settling_apart());
     // The output comes within 7.3 px (0.05 cm) of where it rests once
     // 33 e^(-t/50) <= 7.3 px: after 75.4 ms, at the frame of 80 ms.
     ASSERT_EQ(f.settling.stops, 1u);
@@ -156,6 +162,13 @@ TEST(Settling, IsTimedApartFromTheJitterAndTheRestOffsetShows) {
     ASSERT_EQ(f.rest_offset.stretches, 1u);
     EXPECT_GT(f.rest_offset.offset_px.mean, 2.0);
     EXPECT_LT(f.rest_offset.offset_px.mean, 2.5);
+
+    // Without it (as quillon-tune scores) the jitter takes the whole stretch,
+    // the approach's 30 px included.
+    const workbench::run_figures whole = workbench::compute_figures(stop_with_offset());
+    EXPECT_EQ(whole.jitter.frames, 126u);
+    EXPECT_GT(whole.jitter.output_rms_px, 2 * f.jitter.output_rms_px);
+    EXPECT_FALSE(whole.settling.measured);
 }
 
 TEST(Settling, AnOutputThatNeverComesToRestIsNotMeasured) {
@@ -165,7 +178,7 @@ TEST(Settling, AnOutputThatNeverComesToRestIsNotMeasured) {
         frames.push_back({8.0 * i, {600, 400}, {600 + 3 * i, 400}, {600, 400}});
     }
     const workbench::run_figures f =
-        workbench::compute_figures(wt::run_of({wt::stroke_of(frames)}));
+        workbench::compute_figures(wt::run_of({wt::stroke_of(frames)}), settling_apart());
     EXPECT_EQ(f.jitter.stretches, 1u);
     EXPECT_EQ(f.jitter.frames, 0u);
     EXPECT_FALSE(f.jitter.ratio_defined);

@@ -42,6 +42,7 @@ jitter_figures jitter(const std::vector<stroke_frames>& strokes, const figure_se
 // part's first frame (the finger came to rest after moving), the time from
 // its first frame to its first settled one (settled_part).
 struct settling_figures {
+    bool measured = false;   // figure_settings::settling_apart was on
     size_t stops = 0;
     size_t settled = 0;      // of them, those whose output settled
     summary settle_ms;       // over the stops that settled
@@ -52,6 +53,7 @@ struct settling_figures {
 // distance between the means of the output and of the raw input over its
 // settled frames. A standing offset the jitter cannot show.
 struct rest_offset_figures {
+    bool measured = false;  // figure_settings::settling_apart was on
     size_t stretches = 0;
     summary offset_px;
 };

@@ -31,7 +31,10 @@ void jitter_accumulator::add(const stroke_frames& frames) {
         ++j_.stretches;
         j_.duration_ms += frames[still.last].t_ms - frames[still.first].t_ms;
         // The settling after a stop is a figure of its own, not jitter.
-        const settled_stretch s = settled_part(frames, still, settings_, pixel_density_);
+        settled_stretch s{still.first, still.last, true};
+        if (settings_.settling_apart) {
+            s = settled_part(frames, still, settings_, pixel_density_);
+        }
         if (!s.settled) {
             continue;
         }

@@ -13,6 +13,9 @@ public:
     explicit rest_offset_gatherer(const figure_context& c)
         : settings_(c.settings), density_(c.header.pixel_density), offsets_(c.pool_block) {}
     void add(const figure_stroke& s) override {
+        if (!settings_.settling_apart) {
+            return;
+        }
         for (const stroke_frames& part : s.parts) {
             for (const stretch& still : still_stretches(part, settings_, density_)) {
                 const settled_stretch settled = settled_part(part, still, settings_, density_);
@@ -31,6 +34,7 @@ public:
     }
     bool result(run_figures& out, bool) override {
         rest_offset_figures r;
+        r.measured = settings_.settling_apart;
         r.stretches = stretches_;
         if (!offsets_.result(r.offset_px)) {
             return false;
@@ -51,6 +55,9 @@ std::unique_ptr<figure_gatherer> rest_offset_gatherer_of(const figure_context& c
 }
 
 void rest_offset_rows(stats_rows& rows) {
+    if (!rows.any([](const run_figures& f) { return f.rest_offset.measured; })) {
+        return;
+    }
     rows.section("rest offset, finger still");
     rows.add("stretches measured",
              [](const run_figures& f) { return count_cell(f.rest_offset.stretches); });
@@ -65,6 +72,9 @@ void rest_offset_rows(stats_rows& rows) {
 }
 
 void rest_offset_json(json_object& o, const run_figures& f) {
+    if (!f.rest_offset.measured) {
+        return;
+    }
     json_object offset;
     offset.count("stretches", f.rest_offset.stretches);
     offset.field("offset_px", summary_json(f.rest_offset.offset_px));

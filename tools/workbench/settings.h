@@ -16,6 +16,10 @@ struct figure_settings {
     double still_range_cm = 0.05;
     double still_min_ms = 100;
     int still_min_frames = 5;
+    // The settling after a stop is a figure of its own and left out of the
+    // jitter, beside the rest offset (settled_part); off, the jitter covers
+    // whole stretches and those figures are not made.
+    bool settling_apart = false;
 
     // Steady: a straight line at constant velocity fits the raw frames of the
     // stretch within steady_max_residual_cm (RMS distance), at a speed of at

@@ -13,6 +13,9 @@ public:
     explicit settling_gatherer(const figure_context& c)
         : settings_(c.settings), density_(c.header.pixel_density), times_(c.pool_block) {}
     void add(const figure_stroke& s) override {
+        if (!settings_.settling_apart) {
+            return;
+        }
         for (const stroke_frames& part : s.parts) {
             for (const stretch& still : still_stretches(part, settings_, density_)) {
                 const settled_stretch settled = settled_part(part, still, settings_, density_);
@@ -35,6 +38,7 @@ public:
         if (!times_.result(f_.settle_ms)) {
             return false;
         }
+        f_.measured = settings_.settling_apart;
         out.settling = f_;
         return true;
     }
@@ -51,6 +55,9 @@ std::unique_ptr<figure_gatherer> settling_gatherer_of(const figure_context& cont
 }
 
 void settling_rows(stats_rows& rows) {
+    if (!rows.any([](const run_figures& f) { return f.settling.measured; })) {
+        return;
+    }
     rows.section("settling after a stop");
     rows.add("stops, output settled", [](const run_figures& f) {
         return count_cell(f.settling.stops) + ", " + count_cell(f.settling.settled);
@@ -74,6 +81,9 @@ void settling_rows(stats_rows& rows) {
 }
 
 void settling_json(json_object& o, const run_figures& f) {
+    if (!f.settling.measured) {
+        return;
+    }
     json_object settling;
     settling.count("stops", f.settling.stops);
     settling.count("settled", f.settling.settled);

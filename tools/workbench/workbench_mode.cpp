@@ -978,6 +978,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
     open_stroke_readers(h);
     workbench::figure_settings settings;
+    settings.settling_apart = true;
     choose_density(options, resolution, h.runs[0].pixel_density, basis, settings);
     if (basis.still_source.empty() &&
         !workbench::fit_still_range(*h.strokes_of[0], basis.density_px_per_cm,
