@@ -544,5 +544,79 @@ TEST(ReplayPipes, AClosedStandardInputAsTheInputIsRefused) {
     EXPECT_FALSE(tt::file_exists(log));
 }
 
+// Levels compared are scored against one common latency, by default that
+// of the highest level: its table marks the best, the errors against each
+// run's own latency (which favour the shortest) mark none.
+TEST(Workbench, LevelsAreScoredAtTheLatencyOfTheHighestLevel) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const auto section = [](const std::string& err, const std::string& heading) {
+        const size_t at = err.find("\n" + heading);
+        return at == std::string::npos ? std::string() : err.substr(at + 1);
+    };
+    const tt::tool_run levels = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "1", "3", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    const std::string common = section(levels.err, "against the finger one common latency later");
+    EXPECT_EQ(common.rfind("against the finger one common latency later (10.0 ms, that of level 3, "
+                           "the highest level compared)\n",
+                           0),
+              0u)
+        << levels.err;
+    EXPECT_NE(common.find("\u2713"), std::string::npos);
+    const std::string table = levels.err.substr(0, levels.err.find("\nfigures taken with"));
+    const std::string own = section(table, "error of the output");
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.find("\u2713"), std::string::npos) << own;
+    EXPECT_NE(row(levels.err, "common latency").find("10.0 ms"), std::string::npos);
+
+    // --latency sets it; a run that never predicts has none.
+    const tt::tool_run given = tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146",
+                                               "--compare-levels", "0", "1", "3", "--latency", "20",
+                                               path});
+    EXPECT_NE(given.err.find("common latency later (20.0 ms, from --latency)"), std::string::npos)
+        << given.err;
+    const tt::tool_run off =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", path});
+    EXPECT_EQ(off.err.find("common latency later"), std::string::npos);
+    EXPECT_NE(row(off.err, "common latency").find("none: no run predicts"), std::string::npos);
+}
+
+// The density behind the figures' thresholds: the recording's resolution,
+// else --density, else the device record's with one warning.
+TEST(Workbench, DensityOfTheFiguresAndItsWarning) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const auto basis = [&](const std::vector<std::string>& more, const std::string& recording) {
+        std::vector<std::string> args = {"--log", "/dev/null", "--stats-json", dir.path("f.json")};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(recording);
+        const tt::tool_run run = tt::run_replay(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string json = tt::read_file(dir.path("f.json"));
+        const size_t at = json.find("\"basis\":");
+        return std::make_pair(run.err, at == std::string::npos ? std::string()
+                                                               : json.substr(at, json.find('}', at) - at));
+    };
+    const auto [warned, assumed] = basis({}, path);
+    const std::string warning = "quillon-replay: warning: the recording gives no resolution: the "
+                                "figures take the device record's 146 px/cm (set it with --density)\n";
+    EXPECT_EQ(warned, warning);
+    EXPECT_NE(assumed.find("\"density_px_per_cm\":146,\"density_source\":\"device record\""),
+              std::string::npos)
+        << assumed;
+    const auto [quiet, option] = basis({"--density", "100"}, path);
+    EXPECT_EQ(quiet, "");
+    EXPECT_NE(option.find("\"density_px_per_cm\":100,\"density_source\":\"option\""),
+              std::string::npos)
+        << option;
+    const auto [recorded_err, recorded] =
+        basis({"--density", "100"}, std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml");
+    EXPECT_EQ(recorded_err.find("no resolution"), std::string::npos) << recorded_err;
+    EXPECT_NE(recorded.find("\"density_px_per_cm\":140,\"density_source\":\"recording\""),
+              std::string::npos)
+        << recorded;
+}
+
 }  // namespace
 
