@@ -48,7 +48,7 @@ bool fit_still_range(stroke_reader& strokes, double density, double least_cm,
     const std::string least = fixed(least_cm, 2) + " cm";
     if (!std::isfinite(m.still_x.sigma) && !std::isfinite(m.still_y.sigma)) {
         basis.still_source = "not fitted";
-        basis.still_why = "the fixed " + least + ": the recording rests too little to fit its noise (" +
+        basis.still_why = "fixed: the recording rests too little to fit its noise (" +
                           std::to_string(m.still_frames) + " frames at rest, " +
                           std::to_string(panel::min_still_frames) + " needed)";
     } else if (basis.still_range_cm > least_cm) {
@@ -57,8 +57,8 @@ bool fit_still_range(stroke_reader& strokes, double density, double least_cm,
                           fixed(sigma, 2) + " px)";
     } else {
         basis.still_source = "least";
-        basis.still_why = "the least range, " + least + ": 6 σ of the still noise fitted to "
-                          "the recording (σ " + fixed(sigma, 2) + " px) is less";
+        basis.still_why = "the least range: 6 σ of the still noise fitted to the recording (σ " +
+                          fixed(sigma, 2) + " px) is less";
     }
     return true;
 }
