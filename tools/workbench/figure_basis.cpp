@@ -45,7 +45,6 @@ bool fit_still_range(stroke_reader& strokes, double density, double least_cm,
         }
     }
     basis.still_range_cm = panel::still_range_cm(m, least_cm);
-    const std::string least = fixed(least_cm, 2) + " cm";
     if (!std::isfinite(m.still_x.sigma) && !std::isfinite(m.still_y.sigma)) {
         basis.still_source = "not fitted";
         basis.still_why = "fixed: the recording rests too little to fit its noise (" +
