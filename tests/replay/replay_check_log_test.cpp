@@ -379,13 +379,18 @@ TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {
     EXPECT_EQ(replayed.out, capture.text);
 
     // The figures from the stroke's positions are those of the recording;
-    // the capture holds fewer events (no SYN_REPORT, no tracking id 0).
+    // the capture holds fewer events (no SYN_REPORT, no tracking id 0). The
+    // runs' labels differ.
     const auto figures = [](const std::string& err) {
         lines kept;
         bool from_positions = false;
         for (const std::string& l : tt::split_lines(err)) {
             from_positions = from_positions || l.find("X/Y events") != std::string::npos;
-            if (from_positions && l.find("events changed") == std::string::npos) {
+            const std::string label = l.substr(l.find_first_not_of(' ') == std::string::npos
+                                                   ? 0
+                                                   : l.find_first_not_of(' '));
+            if (from_positions && l.find("events changed") == std::string::npos &&
+                label != "replay" && label != "level 2") {
                 kept.push_back(l);
             }
         }
@@ -398,6 +403,47 @@ TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {
     const lines a = figures(from_capture.err);
     EXPECT_GT(a.size(), 10u);
     EXPECT_EQ(a, figures(from_recording.err));
+}
+
+// A capture taken where the platform set the level: replayed as a
+// recording it keeps that level, so its figures are of the prediction; a
+// level on the command line still decides.
+TEST(CheckLog, CaptureKeepsThePlatformsLevel) {
+    const lines log = traced_log({"--prop", "ro.hardware=qh2284", "--prop",
+                                  "sys.input.TouchZephyrLevel=2"},
+                                 "fast-swipe.txt");
+    tt::scratch dir;
+    const capture_text capture = make_capture(log, logcat_form::threadtime);
+    const std::string path = dir.file("capture.txt", capture.text);
+    // Every output trace the replay writes is the device's.
+    const tt::tool_run replayed = tt::run_replay({path});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, capture.text);
+
+    const auto cells = [](const tt::tool_run& run, const std::string& label) {
+        for (const std::string& l : tt::split_lines(run.err)) {
+            if (l.rfind("  " + label, 0) == 0) {
+                std::string rest = l.substr(label.size() + 2);
+                return rest.substr(rest.find_first_not_of(' '));
+            }
+        }
+        return std::string("(no row)");
+    };
+    const tt::tool_run platform = tt::run_replay({"--stats", "--density", "146", path});
+    ASSERT_EQ(platform.status, 0) << platform.err;
+    EXPECT_EQ(cells(platform, "strokes predicted"), "1 of 1");
+    EXPECT_EQ(cells(platform, "latency (ms)"), "20.0");
+    for (const std::vector<std::string>& off :
+         {std::vector<std::string>{"--zephyr-level", "0"},
+          std::vector<std::string>{"--prop", "sys.input.TouchZephyrLevel=0"}}) {
+        std::vector<std::string> args = {"--stats", "--density", "146"};
+        args.insert(args.end(), off.begin(), off.end());
+        args.push_back(path);
+        const tt::tool_run run = tt::run_replay(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(cells(run, "strokes predicted"), "0 of 1") << off[0];
+        EXPECT_EQ(cells(run, "latency (ms)"), "off") << off[0];
+    }
 }
 
 }  // namespace

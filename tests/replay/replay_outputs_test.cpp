@@ -175,7 +175,8 @@ TEST(ReplayOutputs, AFileWithHardLinksOrInAFolderNotWritableIsWrittenInPlace) {
     EXPECT_EQ(failed.err.rfind(note, 0), 0u) << failed.err;
     EXPECT_EQ(tt::read_file(report), "old page\n");
     const tt::tool_run written =
-        tt::run_replay_prepared({"--log", "/dev/null", "--report", report, good}, "", as_other_user);
+        tt::run_replay_prepared({"--log", "/dev/null", "--density", "146", "--report", report, good},
+                                "", as_other_user);
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(written.err, note);
     EXPECT_EQ(tt::read_file(report).rfind("<!DOCTYPE html>", 0), 0u);

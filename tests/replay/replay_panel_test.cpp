@@ -86,7 +86,7 @@ TEST(PanelCommands, FitThroughTheReplayRecoversTheSimulatedPanel) {
         << assumed.err;
 }
 
-TEST(PanelCommands, StillThresholdFollowsTheFittedNoise) {
+TEST(PanelCommands, StillThresholdFollowsTheNoiseOfTheRecordingOrAModel) {
     // 4 px of noise: a resting finger spans more than the fixed 0.05 cm.
     tt::scratch dir;
     const simulation sim = simulate(
@@ -109,8 +109,10 @@ TEST(PanelCommands, StillThresholdFollowsTheFittedNoise) {
         EXPECT_TRUE(panel::parse_json(tt::read_file(dir.path("f.json")), doc, line, error));
         return doc.find("runs")->items[0].at("figures.jitter.duration_ms")->number / 1000;
     };
-    // The holds rest 4.2 s in all.
-    EXPECT_LT(duration({}), 0.5);
+    // The holds rest 4.2 s in all: the range fitted to the recording itself
+    // and that of its model find them, the fixed 0.05 cm does not.
+    EXPECT_LT(duration({"--still-threshold", "0.05"}), 0.5);
+    EXPECT_GT(duration({}), 0.5 * 4.2);
     EXPECT_GT(duration({"--panel", fitted}), 0.5 * 4.2);
 }
 
@@ -178,8 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "DIR/truth.csv", "DIR/rec.txt"},
                 1, "truth.csv; not overwriting it"},
         refusal{"seed_without_simulate", {"--seed", "3", "DIR/rec.txt"}, 2, "go with --simulate"},
-        refusal{"density_without_fit", {"--density", "100", "--stats", "DIR/rec.txt"}, 2,
-                "--density with --fit-panel"},
+        refusal{"density_without_figures", {"--density", "100", "DIR/rec.txt"}, 2,
+                "--density needs --stats"},
+        refusal{"density_not_a_number", {"--stats", "--density", "wide", "DIR/rec.txt"}, 2,
+                "--density needs a number of px/cm above 0"},
+        refusal{"density_with_simulate", {"--simulate", "DIR/m.json", "--density", "100"}, 2,
+                "--density with --fit-panel or the workbench"},
+        refusal{"still_threshold_not_positive", {"--stats", "--still-threshold", "0", "DIR/rec.txt"},
+                2, "--still-threshold needs centimetres above 0"},
         refusal{"latency_without_figures", {"--latency", "20", "DIR/rec.txt"}, 2, "--latency needs"},
         refusal{"latency_not_a_number", {"--stats", "--latency", "soon", "DIR/rec.txt"}, 2,
                 "--latency needs milliseconds"}),

@@ -136,7 +136,8 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
     const tt::tool_run levels =
-        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "0", "2", path});
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
+                        "0", "2", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
               std::vector<std::string>({"level", "0", "level", "2"}));
@@ -145,11 +146,12 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     EXPECT_EQ(levels.out, tt::run_replay({"--log", "/dev/null", path}).out);
 
     const tt::tool_run same =
-        tt::run_replay({"--stats", "--log", "/dev/null", "--compare-levels", "2", "2", path});
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
+                        "2", "2", path});
     ASSERT_EQ(same.status, 0) << same.err;
     bool rows = false;
     const std::vector<std::string> table = tt::split_lines(same.err);
-    for (size_t i = 1; i < table.size(); ++i) {
+    for (size_t i = 1; i < table.size() && table[i] != "figures taken with"; ++i) {
         const std::string& line = table[i];
         // Labels are shorter than 40 characters; the cells follow.
         if (line.size() > 40 && line[0] == ' ') {
@@ -194,7 +196,8 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
     }
     const std::string path = dir.file("id3.txt", tt::labelled_lines(events));
     const tt::tool_run run = tt::run_replay(
-        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--report", dir.path("r.html"), path});
+        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--density", "146", "--report",
+         dir.path("r.html"), path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = tt::split_lines(run.err);
     ASSERT_FALSE(lines.empty());
@@ -211,7 +214,8 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
 
     // The same swipe with tracking id 0 is followed: no warning.
     const tt::tool_run followed = tt::run_replay(
-        {"--stats", "--log", "/dev/null", dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
+        {"--stats", "--log", "/dev/null", "--density", "146",
+         dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
     EXPECT_EQ(followed.err.find("warning"), std::string::npos) << followed.err;
     EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
 }
@@ -224,7 +228,8 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     const std::string swipe = tt::labelled_lines(tt::swipe(40, 9, -4));
     const std::string path = dir.file("swipe.txt", swipe);
     const tt::tool_run levels = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--compare-levels", "0", "1", "2", "3", path});
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "1", "2",
+         "3", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
               std::vector<std::string>({"level", "0", "level", "1", "level", "2", "level", "3"}));
@@ -234,7 +239,8 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     const std::string b = dir.file("b.params", "0" + record);
     const std::string c = dir.file("c.params", "1" + record);
     const tt::tool_run records = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--report", dir.path("r.html"), "--compare", a, b, c, path});
+        {"--stats", "--log", "/dev/null", "--density", "146", "--report", dir.path("r.html"),
+         "--compare", a, b, c, path});
     ASSERT_EQ(records.status, 0) << records.err;
     EXPECT_EQ(words(tt::split_lines(records.err)[1]),
               std::vector<std::string>({"a.params", "b.params", "c.params"}))
@@ -246,7 +252,9 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
               std::string::npos);
     // Standard input after the files: "-" ends them.
     const tt::tool_run piped =
-        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--compare", a, b, c, "-"}, swipe);
+        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--density", "146", "--compare", a, b,
+                              c, "-"},
+                             swipe);
     EXPECT_EQ(piped.err, records.err);
     EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
     EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
@@ -260,7 +268,7 @@ TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
     const tt::tool_run run = tt::run_replay(
         {"--log", "/dev/null", "--zephyr-level", "2", "--reference", "one-euro:1,0.01,1",
          "--export", dir.path("frames.csv"), "--stats-json", dir.path("figures.json"),
-         "--stats", path});
+         "--stats", "--density", "146", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(words(tt::split_lines(run.err)[0]),
               std::vector<std::string>({"level", "2", "one-euro", "1,0.01,1"}));
@@ -534,6 +542,80 @@ TEST(ReplayPipes, AClosedStandardInputAsTheInputIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(tt::read_file(err), "quillon-replay: <stdin>: cannot read: standard input is closed\n");
     EXPECT_FALSE(tt::file_exists(log));
+}
+
+// Levels compared are scored against one common latency, by default that
+// of the highest level: its table marks the best, the errors against each
+// run's own latency (which favour the shortest) mark none.
+TEST(Workbench, LevelsAreScoredAtTheLatencyOfTheHighestLevel) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const auto section = [](const std::string& err, const std::string& heading) {
+        const size_t at = err.find("\n" + heading);
+        return at == std::string::npos ? std::string() : err.substr(at + 1);
+    };
+    const tt::tool_run levels = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "1", "3", path});
+    ASSERT_EQ(levels.status, 0) << levels.err;
+    const std::string common = section(levels.err, "against the finger one common latency later");
+    EXPECT_EQ(common.rfind("against the finger one common latency later (10.0 ms, that of level 3, "
+                           "the highest level compared)\n",
+                           0),
+              0u)
+        << levels.err;
+    EXPECT_NE(common.find("\u2713"), std::string::npos);
+    const std::string table = levels.err.substr(0, levels.err.find("\nfigures taken with"));
+    const std::string own = section(table, "error of the output");
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.find("\u2713"), std::string::npos) << own;
+    EXPECT_NE(row(levels.err, "common latency").find("10.0 ms"), std::string::npos);
+
+    // --latency sets it; a run that never predicts has none.
+    const tt::tool_run given = tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146",
+                                               "--compare-levels", "0", "1", "3", "--latency", "20",
+                                               path});
+    EXPECT_NE(given.err.find("common latency later (20.0 ms, from --latency)"), std::string::npos)
+        << given.err;
+    const tt::tool_run off =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", path});
+    EXPECT_EQ(off.err.find("common latency later"), std::string::npos);
+    EXPECT_NE(row(off.err, "common latency").find("none: no run predicts"), std::string::npos);
+}
+
+// The density behind the figures' thresholds: the recording's resolution,
+// else --density, else the device record's with one warning.
+TEST(Workbench, DensityOfTheFiguresAndItsWarning) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const auto basis = [&](const std::vector<std::string>& more, const std::string& recording) {
+        std::vector<std::string> args = {"--log", "/dev/null", "--stats-json", dir.path("f.json")};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(recording);
+        const tt::tool_run run = tt::run_replay(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string json = tt::read_file(dir.path("f.json"));
+        const size_t at = json.find("\"basis\":");
+        return std::make_pair(run.err, at == std::string::npos ? std::string()
+                                                               : json.substr(at, json.find('}', at) - at));
+    };
+    const auto [warned, assumed] = basis({}, path);
+    const std::string warning = "quillon-replay: warning: the recording gives no resolution: the "
+                                "figures take the device record's 146 px/cm (set it with --density)\n";
+    EXPECT_EQ(warned, warning);
+    EXPECT_NE(assumed.find("\"density_px_per_cm\":146,\"density_source\":\"device record\""),
+              std::string::npos)
+        << assumed;
+    const auto [quiet, option] = basis({"--density", "100"}, path);
+    EXPECT_EQ(quiet, "");
+    EXPECT_NE(option.find("\"density_px_per_cm\":100,\"density_source\":\"option\""),
+              std::string::npos)
+        << option;
+    const auto [recorded_err, recorded] =
+        basis({"--density", "100"}, std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml");
+    EXPECT_EQ(recorded_err.find("no resolution"), std::string::npos) << recorded_err;
+    EXPECT_NE(recorded.find("\"density_px_per_cm\":140,\"density_source\":\"recording\""),
+              std::string::npos)
+        << recorded;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ workbench::run_figures sample_figures() {
     f.engagement.strokes = 3;
     f.engagement.filtered = f.engagement.filtered_whole = f.engagement.predicted = 3;
     f.jitter = {2, 30, 1234.5, 0.41, 0.823, 0.4982, true};
+    f.settling = {true, 2, 1, {1, 120, 120, 120}, 150};
+    f.rest_offset = {true, 2, {2, 1.5, 2, 2}};
     f.lag = {4, 60, 620, 12.46, 8.3};
     f.prediction_on = true;
     f.error_output.samples = 400;
@@ -34,52 +36,61 @@ TEST(StatsTable, OneRunReadsAsAStableTable) {
     const std::string text =
         workbench::format_stats_text(workbench::make_stats_table({{"tap.txt", &f}}));
     const std::string expected =
-        "                                                     tap.txt\n"
+        "                                                      tap.txt\n"
         "events\n"
-        "  events                                                1303\n"
-        "  X/Y events                                             512\n"
-        "  events changed                                240 (18.4 %)\n"
-        "  strokes                                                  3\n"
+        "  events                                                 1303\n"
+        "  X/Y events                                              512\n"
+        "  events changed                                 240 (18.4 %)\n"
+        "  strokes                                                   3\n"
         "\n"
         "engagement\n"
-        "  strokes filtered                                    3 of 3\n"
-        "  strokes predicted                                   3 of 3\n"
+        "  strokes filtered                                     3 of 3\n"
+        "  strokes predicted                                    3 of 3\n"
         "\n"
         "jitter, finger still\n"
-        "  still stretches                                  2, 1.23 s\n"
-        "  output RMS spread (px)                                0.41\n"
-        "  raw RMS spread (px)                                   0.82\n"
-        "  output / raw                                          0.50\n"
+        "  still stretches                                   2, 1.23 s\n"
+        "  output RMS spread (px)                                 0.41\n"
+        "  raw RMS spread (px)                                    0.82\n"
+        "  output / raw                                           0.50\n"
+        "\n"
+        "settling after a stop\n"
+        "  stops, output settled                                  2, 1\n"
+        "  settle time (ms): mean / p95 / max    120.0 / 120.0 / 120.0\n"
+        "  left out of the jitter                               0.15 s\n"
+        "\n"
+        "rest offset, finger still\n"
+        "  stretches measured                                        2\n"
+        "  offset (px): mean / p95 / max            1.50 / 2.00 / 2.00\n"
         "\n"
         "lag, steady movement\n"
-        "  steady stretches                                 4, 0.62 s\n"
-        "  best-aligning shift (ms)                              12.5\n"
-        "  trailing distance (px)                                8.30\n"
+        "  steady stretches                                  4, 0.62 s\n"
+        "  best-aligning shift (ms)                               12.5\n"
+        "  trailing distance (px)                                 8.30\n"
         "\n"
         "lift-off\n"
-        "  strokes measured                                         2\n"
-        "  overshoot (px): mean / p95 / max        1.50 / 2.00 / 2.00\n"
+        "  strokes measured                                          2\n"
+        "  overshoot (px): mean / p95 / max         1.50 / 2.00 / 2.00\n"
         "\n"
         "prediction\n"
-        "  latency (ms)                                          10.0\n"
-        "  samples                                                400\n"
-        "  jitter (px): mean / p95 / max           0.50 / 1.25 / 2.00\n"
+        "  latency (ms)                                           10.0\n"
+        "  samples                                                 400\n"
+        "  jitter (px): mean / p95 / max            0.50 / 1.25 / 2.00\n"
         "\n"
         "error of the output\n"
-        "  distance (px): mean / p95 / max        3.10 / 7.90 / 15.00\n"
-        "  along, signed (px): mean / p95 / max   0.00 / 6.00 / 14.25\n"
-        "  across (px): mean / p95 / max           1.00 / 2.50 / 4.00\n"
-        "  steps against the real one                2.5 % (4 of 160)\n"
+        "  distance (px): mean / p95 / max         3.10 / 7.90 / 15.00\n"
+        "  along, signed (px): mean / p95 / max    0.00 / 6.00 / 14.25\n"
+        "  across (px): mean / p95 / max            1.00 / 2.50 / 4.00\n"
+        "  steps against the real one                 2.5 % (4 of 160)\n"
         "\n"
         "error without prediction nor filter (raw)\n"
-        "  distance (px): mean / p95 / max       9.00 / 20.00 / 31.00\n"
-        "  along, signed (px): mean / p95 / max   0.00 / 6.00 / 14.25\n"
-        "  across (px): mean / p95 / max           1.00 / 2.50 / 4.00\n"
-        "  steps against the real one                2.5 % (4 of 160)\n";
+        "  distance (px): mean / p95 / max        9.00 / 20.00 / 31.00\n"
+        "  along, signed (px): mean / p95 / max    0.00 / 6.00 / 14.25\n"
+        "  across (px): mean / p95 / max            1.00 / 2.50 / 4.00\n"
+        "  steps against the real one                 2.5 % (4 of 160)\n";
     EXPECT_EQ(text, expected);
 }
 
-TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
+TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresSayWhy) {
     const workbench::run_figures a = sample_figures();
     workbench::run_figures b;  // nothing measured, the prediction off
     const workbench::stats_table table = workbench::make_stats_table({{"A", &a}, {"B params", &b}});
@@ -109,7 +120,8 @@ TEST(StatsTable, ColumnsLineUpAndUndefinedFiguresShowADash) {
         }
         return workbench::stats_row{};
     };
-    EXPECT_EQ(row_of("output / raw").cells[1], "-");
+    EXPECT_EQ(row_of("output / raw").cells[1], "not measured: no still stretch");
+    EXPECT_EQ(row_of("best-aligning shift (ms)").cells[1], "not measured: no steady stretch");
     EXPECT_EQ(row_of("latency (ms)").cells[1], "off");
     EXPECT_EQ(row_of("steps against the real one").cells[1], "-");
     EXPECT_EQ(row_of("events changed").cells[1], "0 (-)");

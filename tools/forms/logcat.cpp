@@ -1121,7 +1121,21 @@ bool read_events(const std::string& text, std::vector<document_event>& events,
         return false;
     }
     events.clear();
-    events.reserve(c.steps.size() * 2);
+    events.reserve(c.steps.size() * 2 + 1);
+    // The start-up's platform and the level it set: the platform's name is
+    // the text at value_pos, value_length.
+    const size_t platform_at =
+        c.startup.platform.empty() ? std::string::npos
+                                   : text.find(MSG_PLATFORM_HEAD + c.startup.platform);
+    if (platform_at != std::string::npos) {
+        document_event platform{};
+        platform.is_call = true;
+        platform.call_kind = tuning_kind::platform_level;
+        platform.call_number = c.startup.platform_level;
+        platform.value_pos = platform_at + sizeof MSG_PLATFORM_HEAD - 1;
+        platform.value_length = c.startup.platform.size();
+        events.push_back(platform);
+    }
     bool in_frame = false;
     bool axis_seen[2] = {false, false};
     int64_t frame_start_us = 0;

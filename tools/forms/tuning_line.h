@@ -16,7 +16,10 @@
 
 namespace replay {
 
-enum class tuning_kind { log_enable, zephyr_level, para };
+// platform_level is no call: a capture's start-up, the platform it ran on
+// and the level the platform's property gave, which a replay of the
+// capture sets up before its first event.
+enum class tuning_kind { log_enable, zephyr_level, para, platform_level };
 
 struct tuning_call {
     tuning_kind kind = tuning_kind::log_enable;

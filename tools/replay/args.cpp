@@ -32,7 +32,8 @@ const char usage_intro[] =
 enum id {
     params, no_device, ioctl_error, prop, zephyr_level, trace, log, log_format, device, stats,
     report, export_frames, stats_json, reference, compare, compare_levels, progress, no_progress,
-    copy_limit, check_log, truth, latency, panel, fit_panel, density, simulate, seed, truth_out,
+    copy_limit, check_log, truth, latency, panel, still_threshold, fit_panel, density, simulate, seed,
+    truth_out,
     human_strokes, help, version,
 };
 
@@ -104,19 +105,25 @@ const cli::option table[] = {
      0, "a value"},
     {latency, "latency", takes::value, "MS",
      "with the workbench, score every run against the finger MS later,\n"
-     "beside no prediction and the raw input, the best marked",
+     "beside no prediction and the raw input, the best marked (default:\n"
+     "the latency of the highest level compared)",
      0, "a value"},
     {panel, "panel", takes::value, "MODEL",
      "with the workbench, a finger is still within 6 sigma of the panel\n"
-     "model's still noise (at least 0.05 cm)",
+     "model's still noise (at least 0.05 cm; default: of the noise fitted\n"
+     "to the recording)",
+     0, "a value"},
+    {still_threshold, "still-threshold", takes::value, "CM",
+     "with the workbench, a finger is still while its raw x and y each\n"
+     "stay within CM (instead of the range fitted to the recording)",
      0, "a value"},
     {fit_panel, "fit-panel", takes::value, "REC",
      "fit a panel model (timing, noise at rest and moving, step, density)\n"
      "to a recording and write it as JSON on standard output",
      0, "a value"},
     {density, "density", takes::value, "D",
-     "px/cm for --fit-panel when the recording gives no resolution\n"
-     "(default 146, with a warning)",
+     "px/cm for --fit-panel and the workbench's figures when the recording\n"
+     "gives no resolution (default 146, the device record's, with a warning)",
      0, "a value"},
     {simulate, "simulate", takes::value, "MODEL",
      "write a synthetic getevent recording of every kind of stroke from a\n"
@@ -291,8 +298,25 @@ bool apply(reading& r, int which, const std::string& value, std::string& error) 
             return true;
         }
         case panel: parsed.panel_path = value; return true;
+        case still_threshold: {
+            float cm = 0;
+            if (parse_float(value, cm) != number_status::ok || !(cm > 0) || cm > 100) {
+                error = "--still-threshold needs centimetres above 0 (at most 100), got " +
+                        quoted(value);
+                return false;
+            }
+            parsed.still_threshold_cm = static_cast<double>(cm);
+            return true;
+        }
         case fit_panel: parsed.fit_panel_path = value; return true;
-        case density: parsed.density = value; return true;
+        case density: {
+            parsed.density = value;
+            float d = 0;
+            if (parse_float(value, d) == number_status::ok && d > 0 && d <= 100000) {
+                parsed.density_px_per_cm = static_cast<double>(d);
+            }
+            return true;
+        }
         case simulate: parsed.simulate_path = value; return true;
         case seed: parsed.seed = value; return true;
         case truth_out: parsed.truth_out_path = value; return true;

@@ -18,6 +18,7 @@
 #include "cli/answers.h"
 #include "replay_core/check_log.h"
 #include "forms/devices.h"
+#include "forms/numbers.h"
 #include "files/interrupts.h"
 #include "files/output_file.h"
 #include "files/whole_lines.h"
@@ -55,6 +56,14 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
         return false;
     }
     plan.params_path = options.params_path;
+    // A capture keeps the platform's level unless the command line sets the
+    // properties it comes from.
+    plan.platform_from_capture = true;
+    for (const auto& property : options.properties) {
+        if (property.first == "ro.hardware" || property.first == "sys.input.TouchZephyrLevel") {
+            plan.platform_from_capture = false;
+        }
+    }
     switch (options.compare) {
         case replay::compare_choice::none:
             plan.label = options.device == replay::device_choice::params_file
@@ -204,9 +213,9 @@ int main(int argc, char** argv) {
     if ((options.simulate_path.empty() &&
          (options.seed != "1" || !options.truth_out_path.empty() ||
           !options.human_strokes_path.empty())) ||
-        (options.fit_panel_path.empty() && !options.density.empty())) {
+        (!options.simulate_path.empty() && !options.density.empty())) {
         std::fprintf(stderr, "quillon-replay: --seed, --truth-out and --human-strokes go with "
-                             "--simulate, --density with --fit-panel\n%s",
+                             "--simulate, --density with --fit-panel or the workbench\n%s",
                      replay::usage_synopsis);
         return 2;
     }
@@ -219,7 +228,9 @@ int main(int argc, char** argv) {
     for (const auto& [given, name] :
          {std::pair<bool, const char*>{!options.truth_path.empty(), "--truth"},
           std::pair<bool, const char*>{options.common_latency_ms > 0, "--latency"},
-          std::pair<bool, const char*>{!options.panel_path.empty(), "--panel"}}) {
+          std::pair<bool, const char*>{!options.panel_path.empty(), "--panel"},
+          std::pair<bool, const char*>{options.still_threshold_cm > 0, "--still-threshold"},
+          std::pair<bool, const char*>{!options.density.empty(), "--density"}}) {
         if (given && !options.stats && options.report_path.empty() &&
             options.export_path.empty() && options.stats_json_path.empty()) {
             std::fprintf(stderr, "quillon-replay: %s needs --stats, --stats-json, --export or "
@@ -229,6 +240,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!options.density.empty() && !(options.density_px_per_cm > 0)) {
+        std::fprintf(stderr, "quillon-replay: --density needs a number of px/cm above 0, got "
+                             "%s\n%s",
+                     replay::quoted(options.density).c_str(), replay::usage_synopsis);
+        return 2;
+    }
     // Everything that can be refused is checked before the library runs.
     std::vector<replay::run_plan> plans;
     if (!make_plans(options, plans, error)) {

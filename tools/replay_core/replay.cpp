@@ -309,6 +309,11 @@ int replay_whole_document(line_reader& reader, const char* input_name, std::FILE
         context.progress->set_total(events.size());
     }
     for (const document_event& ev : events) {
+        if (ev.is_call && ev.call_kind == tuning_kind::platform_level) {
+            set_platform_level(context, text.substr(ev.value_pos, ev.value_length),
+                               ev.call_number);
+            continue;
+        }
         if (ev.is_call) {
             tuning_call call;
             call.kind = ev.call_kind;

@@ -8,6 +8,7 @@
 
 #include "quillon.h"
 #include "quillon_host/log_sink.h"
+#include "quillon_host/properties.h"
 #include "replay_core/lookup_table.h"
 #include "run_data/log_lines.h"
 #include "run_data/run_builder.h"
@@ -211,6 +212,14 @@ void set_log_enable(run_context& context, int32_t enable) {
     keep_traces_on(context);
 }
 
+void set_platform_level(const run_context& context, const std::string& platform, int32_t level) {
+    if (!context.platform_from_capture) {
+        return;
+    }
+    quillon_host::set_property("ro.hardware", platform);
+    quillon_host::set_property("sys.input.TouchZephyrLevel", std::to_string(level));
+}
+
 void set_zephyr_level(run_context& context, int32_t level) {
     setZephyrLevel(context.prediction_off ? 0 : level);
 }
@@ -254,6 +263,8 @@ void run_tuning_call(run_context& context, const tuning_call& call) {
         case tuning_kind::zephyr_level:
             set_zephyr_level(context, call.number);
             break;
+        case tuning_kind::platform_level:
+            break;  // no call: the replay of a document sets it up
         case tuning_kind::para:
             // The arrays have exactly the length the line gives.
             setQuillonPara(call.velocity_null ? nullptr : call.velocity.data(),

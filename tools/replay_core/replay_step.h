@@ -32,6 +32,9 @@ struct run_context {
     const logcat_style* log_format = nullptr;
     bool keep_tracing = false;      // traces stay on for the builder
     bool prediction_off = false;    // every prediction level chosen becomes 0
+    // A capture's start-up platform and level are set up before its first
+    // event (set_platform_level).
+    bool platform_from_capture = false;
     // The device whose events reach the library, in a recording of several;
     // empty: every event does. Events of the other devices are written
     // through unchanged and counted here.
@@ -59,6 +62,9 @@ void end_run(run_context& context);
 // What the command line asks before the first event.
 void set_log_enable(run_context& context, int32_t enable);
 void set_zephyr_level(run_context& context, int32_t level);
+// The platform a capture's start-up ran on and the level its property
+// gave, as the host's properties, when the context takes them.
+void set_platform_level(const run_context& context, const std::string& platform, int32_t level);
 
 // The event through the library's entry point; returns the value it left.
 // `done`: how far through the recording the replay is, for the progress line.

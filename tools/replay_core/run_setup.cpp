@@ -53,6 +53,8 @@ int execute_run(const run_plan& plan, const run_options& options, int input,
     context.log_format = options.log_format_given ? &options.log_format : nullptr;
     context.keep_tracing = builder != nullptr;
     context.prediction_off = plan.prediction_off;
+    context.platform_from_capture =
+        plan.platform_from_capture && !plan.level_given && !plan.prediction_off;
     context.device_path = options.picked_device_path;
     context.wanted_device = options.input_device;
     context.copy_limit = options.copy_limit;

@@ -26,6 +26,9 @@ struct run_plan {
     bool level_given = false;            // setZephyrLevel(level) before the first event
     int32_t level = 0;
     bool prediction_off = false;  // a run without prediction: every level chosen is 0
+    // A capture replayed as a recording takes the platform and the level its
+    // start-up shows, unless the run sets a level or the prediction is off.
+    bool platform_from_capture = false;
 };
 
 // Panel pixels per centimetre of the run's device record (146 without one).

@@ -186,8 +186,11 @@ std::vector<latency_row> latency_rows(const std::vector<std::string>& labels,
 }
 
 std::string title(const std::vector<common_latency_figures>& figures) {
-    return "against the finger one common latency later" +
-           (figures.empty() ? std::string() : " (" + fixed(figures[0].latency_ms, 1) + " ms)");
+    if (figures.empty()) {
+        return "against the finger one common latency later";
+    }
+    return "against the finger one common latency later (" + fixed(figures[0].latency_ms, 1) +
+           " ms" + (figures[0].chosen_by.empty() ? "" : ", " + figures[0].chosen_by) + ")";
 }
 
 std::string escaped(const std::string& text) {

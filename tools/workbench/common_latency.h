@@ -23,6 +23,7 @@ struct latency_error {
 
 struct common_latency_figures {
     double latency_ms = 0;
+    std::string chosen_by;  // why this latency: "from --latency", ...
     size_t frames = 0;  // engaged frames whose t + L lies within their stroke
     latency_error output;
     bool predicted = false;    // some frame had the prediction on

@@ -10,14 +10,16 @@ namespace workbench {
 extern const figure_family count_family;
 extern const figure_family engagement_family;
 extern const figure_family jitter_family;
+extern const figure_family settling_family;
+extern const figure_family rest_offset_family;
 extern const figure_family lag_family;
 extern const figure_family lift_off_family;
 extern const figure_family prediction_family;
 
 const std::vector<const figure_family*>& figure_families() {
     static const std::vector<const figure_family*> families = {
-        &count_family, &engagement_family, &jitter_family,
-        &lag_family,   &lift_off_family,   &prediction_family,
+        &count_family,       &engagement_family, &jitter_family,     &settling_family,
+        &rest_offset_family, &lag_family,        &lift_off_family,   &prediction_family,
     };
     return families;
 }

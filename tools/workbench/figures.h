@@ -28,7 +28,7 @@ summary summarize(std::vector<double> values);
 
 struct jitter_figures {
     size_t stretches = 0;
-    size_t frames = 0;
+    size_t frames = 0;  // of the stretches' settled parts (settled_part), which the spreads cover
     double duration_ms = 0;
     double output_rms_px = 0;  // RMS distance of the output from its stretch mean
     double raw_rms_px = 0;     // the same for the raw coordinate
@@ -37,6 +37,26 @@ struct jitter_figures {
 };
 jitter_figures jitter(const std::vector<stroke_frames>& strokes, const figure_settings& settings,
                       double pixel_density);
+
+// The settling after a stop: per still stretch that begins after its
+// part's first frame (the finger came to rest after moving), the time from
+// its first frame to its first settled one (settled_part).
+struct settling_figures {
+    bool measured = false;   // figure_settings::settling_apart was on
+    size_t stops = 0;
+    size_t settled = 0;      // of them, those whose output settled
+    summary settle_ms;       // over the stops that settled
+    double left_out_ms = 0;  // of every still stretch, the time before its output settled
+};
+
+// Where the output rests: per still stretch whose output settled, the
+// distance between the means of the output and of the raw input over its
+// settled frames. A standing offset the jitter cannot show.
+struct rest_offset_figures {
+    bool measured = false;  // figure_settings::settling_apart was on
+    size_t stretches = 0;
+    summary offset_px;
+};
 
 struct lag_figures {
     size_t stretches = 0;
@@ -157,6 +177,8 @@ struct run_figures {
     count_figures counts;
     engagement_figures engagement;
     jitter_figures jitter;
+    settling_figures settling;
+    rest_offset_figures rest_offset;
     lag_figures lag;
     bool prediction_on = false;  // the prediction was on for at least one frame
     bool has_prediction_stage = false;
@@ -167,6 +189,9 @@ struct run_figures {
     prediction_figures error_without_prediction;
     summary prediction_jitter;
     overshoot_figures overshoot;
+    // Every run is scored at one common latency too, whose table marks the
+    // best: the errors against each run's own latency are not compared.
+    bool scored_at_common_latency = false;
 };
 // `without_prediction`, when given, is a run of the same recording with the
 // prediction off: its output is the reference "no prediction" figure.

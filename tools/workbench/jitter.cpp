@@ -10,7 +10,7 @@ namespace {
 
 // Sum of squared distances of the points from their mean.
 template <typename Pick>
-double spread_sum(const stroke_frames& frames, const stretch& s, Pick pick) {
+double spread_sum(const stroke_frames& frames, const settled_stretch& s, Pick pick) {
     vec mean;
     for (size_t i = s.first; i <= s.last; ++i) {
         mean = mean + pick(frames[i]);
@@ -27,10 +27,18 @@ double spread_sum(const stroke_frames& frames, const stretch& s, Pick pick) {
 }  // namespace
 
 void jitter_accumulator::add(const stroke_frames& frames) {
-    for (const stretch& s : still_stretches(frames, settings_, pixel_density_)) {
+    for (const stretch& still : still_stretches(frames, settings_, pixel_density_)) {
         ++j_.stretches;
+        j_.duration_ms += frames[still.last].t_ms - frames[still.first].t_ms;
+        // The settling after a stop is a figure of its own, not jitter.
+        settled_stretch s{still.first, still.last, true};
+        if (settings_.settling_apart) {
+            s = settled_part(frames, still, settings_, pixel_density_);
+        }
+        if (!s.settled) {
+            continue;
+        }
         j_.frames += s.last - s.first + 1;
-        j_.duration_ms += frames[s.last].t_ms - frames[s.first].t_ms;
         output_sum_ += spread_sum(frames, s, [](const frame_point& f) { return f.output; });
         raw_sum_ += spread_sum(frames, s, [](const frame_point& f) { return f.raw; });
     }
@@ -82,22 +90,29 @@ std::unique_ptr<figure_gatherer> jitter_gatherer_of(const figure_context& contex
     return std::make_unique<jitter_gatherer>(context);
 }
 
+// Why a run has no spread.
+std::string not_still(const jitter_figures& j) {
+    return j.stretches == 0 ? "not measured: no still stretch" : "not measured: never settled";
+}
+
 void jitter_rows(stats_rows& rows) {
     rows.section("jitter, finger still");
     rows.add("still stretches", [](const run_figures& f) {
         return count_cell(f.jitter.stretches) + ", " + seconds_cell(f.jitter.duration_ms);
     });
     rows.add("output RMS spread (px)", [](const run_figures& f) {
-        return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : undefined_cell;
+        return f.jitter.frames ? fixed(f.jitter.output_rms_px, 2) : not_still(f.jitter);
     });
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.jitter.frames > 0; },
         [](const run_figures& f) { return f.jitter.output_rms_px; });
     rows.add("raw RMS spread (px)", [](const run_figures& f) {
-        return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : undefined_cell;
+        return f.jitter.frames ? fixed(f.jitter.raw_rms_px, 2) : not_still(f.jitter);
     });
     rows.add("output / raw", [](const run_figures& f) {
-        return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2) : undefined_cell;
+        return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2)
+               : f.jitter.frames    ? std::string("not measured: the raw input does not move")
+                                    : not_still(f.jitter);
     });
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.jitter.ratio_defined; },

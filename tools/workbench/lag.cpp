@@ -254,19 +254,21 @@ std::unique_ptr<figure_gatherer> lag_gatherer_of(const figure_context& context) 
     return std::make_unique<lag_gatherer>(context);
 }
 
+const std::string not_steady = "not measured: no steady stretch";
+
 void lag_rows(stats_rows& rows) {
     rows.section("lag, steady movement");
     rows.add("steady stretches", [](const run_figures& f) {
         return count_cell(f.lag.stretches) + ", " + seconds_cell(f.lag.duration_ms);
     });
     rows.add("best-aligning shift (ms)", [](const run_figures& f) {
-        return f.lag.frames ? fixed(f.lag.shift_ms, 1) : undefined_cell;
+        return f.lag.frames ? fixed(f.lag.shift_ms, 1) : not_steady;
     });
     const stats_rows::has_of measured = [](const run_figures& f) { return f.lag.frames > 0; };
     rows.compared(better_when::smaller_size, measured,
                   [](const run_figures& f) { return f.lag.shift_ms; });
     rows.add("trailing distance (px)", [](const run_figures& f) {
-        return f.lag.frames ? fixed(f.lag.trailing_px, 2) : undefined_cell;
+        return f.lag.frames ? fixed(f.lag.trailing_px, 2) : not_steady;
     });
     rows.compared(better_when::smaller_size, measured,
                   [](const run_figures& f) { return f.lag.trailing_px; });

@@ -364,9 +364,12 @@ void prediction_rows(stats_rows& rows) {
         [](const run_figures& f) { return f.prediction_on && f.prediction_jitter.count > 0; },
         [](const run_figures& f) { return f.prediction_jitter.mean; });
     const auto on = [](const run_figures& f) { return f.prediction_on; };
+    // Each run against its own latency favours the shorter one: with a
+    // common latency, its table marks the best instead.
+    const bool own = !rows.any([](const run_figures& f) { return f.scored_at_common_latency; });
     error_rows(
         rows, "error of the output",
-        [](const run_figures& f) -> const prediction_figures& { return f.error_output; }, on);
+        [](const run_figures& f) -> const prediction_figures& { return f.error_output; }, on, own);
     const stats_rows::has_of staged = [](const run_figures& f) {
         return f.prediction_on && f.has_prediction_stage;
     };
@@ -379,7 +382,7 @@ void prediction_rows(stats_rows& rows) {
             [](const run_figures& f) -> const prediction_figures& {
                 return f.error_prediction_stage;
             },
-            staged);
+            staged, own);
     }
     if (rows.any(held)) {
         error_rows(

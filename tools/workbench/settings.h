@@ -7,11 +7,19 @@
 namespace workbench {
 
 struct figure_settings {
+    // The panel's pixels per centimetre that turn the lengths below into
+    // pixels; 0: the run's device record's density.
+    double density_px_per_cm = 0;
+
     // Still: the raw x range and the raw y range of the stretch are each at
     // most still_range_cm, over at least still_min_ms and still_min_frames.
     double still_range_cm = 0.05;
     double still_min_ms = 100;
     int still_min_frames = 5;
+    // The settling after a stop is a figure of its own and left out of the
+    // jitter, beside the rest offset (settled_part); off, the jitter covers
+    // whole stretches and those figures are not made.
+    bool settling_apart = false;
 
     // Steady: a straight line at constant velocity fits the raw frames of the
     // stretch within steady_max_residual_cm (RMS distance), at a speed of at
@@ -37,6 +45,12 @@ struct figure_settings {
     // this time.
     double overshoot_window_ms = 50;
 };
+
+// The density the figures take for a run whose device record has
+// `record_density`.
+inline double figure_density(const figure_settings& s, double record_density) {
+    return s.density_px_per_cm > 0 ? s.density_px_per_cm : record_density;
+}
 
 }  // namespace workbench
 

@@ -85,7 +85,8 @@ stats_table make_stats_table(const std::vector<labelled_figures>& runs) {
         for (size_t i = figures_from; i < table.rows.size(); ++i) {
             stats_row& row = table.rows[i];
             if (!row.section && c < row.cells.size() &&
-                (row.cells[c] == undefined_cell || row.cells[c] == "off")) {
+                (row.cells[c] == undefined_cell || row.cells[c] == "off" ||
+                 row.cells[c].rfind("not measured", 0) == 0)) {
                 row.cells[c] = why;
             }
         }

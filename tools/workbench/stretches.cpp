@@ -67,7 +67,7 @@ bool long_enough(const stroke_frames& frames, size_t first, size_t last, double 
 // where time stamps are equal and every start falls short of the time.
 std::vector<stretch> still_stretches(const stroke_frames& frames, const figure_settings& settings,
                                      double pixel_density) {
-    const double range_px = settings.still_range_cm * pixel_density;
+    const double range_px = settings.still_range_cm * figure_density(settings, pixel_density);
     std::vector<stretch> found;
     window_extremes xs;
     window_extremes ys;
@@ -108,10 +108,34 @@ std::vector<stretch> still_stretches(const stroke_frames& frames, const figure_s
     return found;
 }
 
+settled_stretch settled_part(const stroke_frames& frames, const stretch& still,
+                             const figure_settings& settings, double pixel_density) {
+    const double tolerance = settings.still_range_cm * figure_density(settings, pixel_density);
+    const size_t middle = still.first + (still.last - still.first + 1) / 2;
+    vec mean;
+    for (size_t i = middle; i <= still.last; ++i) {
+        mean = mean + frames[i].output;
+    }
+    mean = (1.0 / static_cast<double>(still.last - middle + 1)) * mean;
+    settled_stretch s;
+    s.last = still.last;
+    s.first = still.last + 1;
+    const auto near = [&](const vec& p) {
+        return std::fabs(p.x - mean.x) <= tolerance && std::fabs(p.y - mean.y) <= tolerance;
+    };
+    while (s.first > still.first && near(frames[s.first - 1].output)) {
+        --s.first;
+    }
+    s.settled = s.first <= s.last &&
+                static_cast<double>(s.last - s.first + 1) >= settings.still_min_frames;
+    return s;
+}
+
 std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_settings& settings,
                                       double pixel_density) {
-    const double max_residual_px = settings.steady_max_residual_cm * pixel_density;
-    const double min_speed_px_ms = settings.steady_min_speed_cm_s * pixel_density / 1000.0;
+    const double density = figure_density(settings, pixel_density);
+    const double max_residual_px = settings.steady_max_residual_cm * density;
+    const double min_speed_px_ms = settings.steady_min_speed_cm_s * density / 1000.0;
     const auto fits = [&](const line_fit& fit, vec& velocity) {
         double residual = 0;
         return fit.solve(velocity, residual) && residual <= max_residual_px &&

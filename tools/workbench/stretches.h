@@ -22,6 +22,21 @@ struct stretch {
 
 std::vector<stretch> still_stretches(const stroke_frames& frames, const figure_settings& settings,
                                      double pixel_density);
+// The frames of a still stretch once the output has settled: from the
+// first frame from which every output point to the stretch's end lies
+// within the still range, on each axis, of the output's mean over the
+// stretch's later half (its frames from the middle on): as every raw point
+// of the stretch lies within that range of the raw mean. `settled` is false when that
+// leaves fewer than still_min_frames frames: the output never came to rest
+// there.
+struct settled_stretch {
+    size_t first = 0;  // the first settled frame; the frames before it are the settling
+    size_t last = 0;
+    bool settled = false;
+};
+settled_stretch settled_part(const stroke_frames& frames, const stretch& still,
+                             const figure_settings& settings, double pixel_density);
+
 std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_settings& settings,
                                       double pixel_density);
 

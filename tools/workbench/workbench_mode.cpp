@@ -16,6 +16,7 @@
 #include "workbench/absinfo.h"
 #include "workbench/common_latency.h"
 #include "workbench/export.h"
+#include "workbench/figure_basis.h"
 #include "workbench/figures.h"
 #include "files/output_file.h"
 #include "workbench/report_page.h"
@@ -712,19 +713,81 @@ int compute_run_figures(const workbench::figure_settings& settings, held_runs& h
 }
 
 // What --truth and --panel read before the runs: the true strokes, and the
-// still range the panel's noise gives (the default one without --panel).
+// still range the panel's noise gives (with basis.still_source "panel").
 int read_panel_inputs(const workbench_options& options, std::vector<panel::truth_stroke>& truth,
-                      double& still_range_cm) {
+                      workbench::figure_basis& basis) {
     int status = 0;
     if (!options.truth_path.empty() && !load_truth(options.truth_path, truth, status)) {
         return status;
     }
-    still_range_cm = workbench::figure_settings().still_range_cm;
-    if (!options.panel_path.empty() &&
-        !still_range_of_panel(options.panel_path, still_range_cm, still_range_cm, status)) {
-        return status;
+    const double least_cm = workbench::figure_settings().still_range_cm;
+    if (options.still_threshold_cm > 0) {
+        basis.still_range_cm = options.still_threshold_cm;
+        basis.still_source = "option";
+        basis.still_why = "from --still-threshold";
+    } else if (!options.panel_path.empty()) {
+        if (!still_range_of_panel(options.panel_path, least_cm, basis.still_range_cm, status)) {
+            return status;
+        }
+        basis.still_source = "panel";
+        basis.still_why = "6 σ of the still noise of " + options.panel_path + " (at least " +
+                          workbench::fixed(least_cm, 2) + " cm)";
     }
     return 0;
+}
+
+// The density the figures take: the recording's resolution, else
+// --density, else each run's device record's (with a warning).
+void choose_density(const workbench_options& options, const workbench::panel_resolution& resolution,
+                    double record_density, workbench::figure_basis& basis,
+                    workbench::figure_settings& settings) {
+    if (workbench::pixels_per_cm(resolution) > 0) {
+        basis.density_px_per_cm = workbench::pixels_per_cm(resolution);
+        basis.density_source = "recording";
+        settings.density_px_per_cm = basis.density_px_per_cm;
+    } else if (options.density_px_per_cm > 0) {
+        basis.density_px_per_cm = options.density_px_per_cm;
+        basis.density_source = "option";
+        settings.density_px_per_cm = basis.density_px_per_cm;
+    } else {
+        basis.density_px_per_cm = record_density;
+        basis.density_source = "device record";
+    }
+}
+
+// The common latency: --latency, else that of the highest level compared,
+// which predicts at the shortest latency (a reference filter's when no
+// library run predicted).
+void choose_latency(const workbench_options& options, const held_runs& h,
+                    const std::vector<workbench::labelled_figures>& labelled,
+                    workbench::figure_basis& basis) {
+    if (options.common_latency_ms > 0) {
+        basis.latency_ms = options.common_latency_ms;
+        basis.latency_source = "option";
+        basis.latency_why = "from --latency";
+        return;
+    }
+    for (const bool library : {true, false}) {
+        int chosen = -1;
+        for (size_t i = 0; i < h.figures.size(); ++i) {
+            const workbench::prediction_figures& p = h.figures[i].error_output;
+            if ((i < h.library_runs) == library && p.samples > 0 &&
+                (chosen < 0 || p.min_latency_ms < basis.latency_ms)) {
+                chosen = static_cast<int>(i);
+                basis.latency_ms = p.min_latency_ms;
+            }
+        }
+        if (chosen >= 0) {
+            basis.latency_source = library ? "highest level" : "reference filter";
+            const std::string& label = labelled[static_cast<size_t>(chosen)].label;
+            basis.latency_why = !library             ? "that of " + label
+                                : h.library_runs == 1 ? std::string("the run's own")
+                                                      : "that of " + label + ", the highest level compared";
+            return;
+        }
+    }
+    basis.latency_source = "none";
+    basis.latency_why = "no run predicts";
 }
 
 // The figures after the table: every run at the common latency (--latency)
@@ -739,23 +802,28 @@ struct further_figures {
 int compute_further_figures(const workbench_input& in, const held_runs& h,
                             const std::vector<workbench::labelled_figures>& labelled,
                             const workbench::figure_settings& settings,
-                            const workbench::panel_resolution& resolution,
+                            const workbench::figure_basis& basis,
                             const std::vector<panel::truth_stroke>& truth, further_figures& out) {
     const workbench_options& options = in.options;
     std::vector<std::string> labels;
     for (const workbench::labelled_figures& l : labelled) {
         labels.push_back(l.label);
     }
-    // --latency: every run against the finger one common latency later.
-    if (options.common_latency_ms > 0) {
+    out.text += workbench::basis_text(basis);
+    out.html += workbench::basis_html(basis);
+    out.members.push_back({"basis", std::vector<std::string>(h.runs.size(),
+                                                             workbench::basis_json(basis))});
+    // Every run against the finger one common latency later.
+    if (basis.latency_ms > 0) {
         std::vector<workbench::common_latency_figures> at_latency(h.runs.size());
         workbench::run_members latency_members{"common_latency", {}};
         for (size_t i = 0; i < h.runs.size(); ++i) {
-            if (!workbench::common_latency(*h.strokes_of[i], h.without_of[i],
-                                           options.common_latency_ms, settings, at_latency[i])) {
+            if (!workbench::common_latency(*h.strokes_of[i], h.without_of[i], basis.latency_ms,
+                                           settings, at_latency[i])) {
                 return fail("cannot compute the figures at the common latency: a run did not "
                             "read back");
             }
+            at_latency[i].chosen_by = basis.latency_why;
             latency_members.values.push_back(workbench::common_latency_json(at_latency[i]));
         }
         out.text += workbench::common_latency_table(labels, at_latency);
@@ -763,11 +831,8 @@ int compute_further_figures(const workbench_input& in, const held_runs& h,
         out.members.push_back(latency_members);
     }
     if (!options.truth_path.empty()) {
-        const double density = workbench::pixels_per_cm(resolution) > 0
-                                   ? workbench::pixels_per_cm(resolution)
-                                   : h.runs[0].pixel_density;
-        if (!truth_for_runs(truth, options.truth_path, labels, h.strokes_of, density,
-                            options.common_latency_ms, out.truth)) {
+        if (!truth_for_runs(truth, options.truth_path, labels, h.strokes_of,
+                            basis.density_px_per_cm, basis.latency_ms, out.truth)) {
             return fail("cannot compute the figures against the truth: a run did not read back");
         }
         out.text += out.truth.table;
@@ -878,8 +943,8 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
                              total,   input_name, user_log, plans.size() > 1};
 
     std::vector<panel::truth_stroke> truth;
-    double still_range_cm = 0;
-    int status = read_panel_inputs(options, truth, still_range_cm);
+    workbench::figure_basis basis;
+    int status = read_panel_inputs(options, truth, basis);
     if (status != 0) {
         return status;
     }
@@ -913,7 +978,14 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
     open_stroke_readers(h);
     workbench::figure_settings settings;
-    settings.still_range_cm = still_range_cm;
+    settings.settling_apart = true;
+    choose_density(options, resolution, h.runs[0].pixel_density, basis, settings);
+    if (basis.still_source.empty() &&
+        !workbench::fit_still_range(*h.strokes_of[0], basis.density_px_per_cm,
+                                    settings.still_range_cm, basis)) {
+        return cannot_compute_figures();
+    }
+    settings.still_range_cm = basis.still_range_cm;
     status = compute_run_figures(settings, h);
     if (status != 0) {
         return status;
@@ -923,13 +995,21 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         labelled.push_back(
             {i < h.library_runs ? plans[i].label : h.runs[i].label, &h.figures[i]});
     }
+    choose_latency(options, h, labelled, basis);
+    for (workbench::run_figures& f : h.figures) {
+        f.scored_at_common_latency = basis.latency_ms > 0;
+    }
     const workbench::stats_table table = workbench::make_stats_table(labelled);
     further_figures further;
-    status = compute_further_figures(in, h, labelled, settings, resolution, truth, further);
+    status = compute_further_figures(in, h, labelled, settings, basis, truth, further);
     if (status != 0) {
         return status;
     }
 
+    if (basis.density_source == "device record") {
+        warn(in, "the recording gives no resolution: the figures take the device record's " +
+                     workbench::fixed(basis.density_px_per_cm, 0) + " px/cm (set it with --density)");
+    }
     for (const std::string& line : density_warnings) {
         warn(in, line);
     }

@@ -39,6 +39,8 @@ struct workbench_options : replay::run_options {
     std::string truth_path;        // --truth FILE: figures against the true path
     double common_latency_ms = 0;  // --latency MS: every run scored at one common latency
     std::string panel_path;        // --panel MODEL: the still threshold follows its noise
+    double density_px_per_cm = 0;  // --density: the figures' density without a recorded one
+    double still_threshold_cm = 0; // --still-threshold CM: a fixed still range
 };
 
 }  // namespace workbench
