@@ -74,9 +74,9 @@ const cli::option table[] = {
     {stats_json, "stats-json", takes::value, "FILE",
      "write every figure of every run, with its settings, as JSON", 0, "a file name"},
     {reference, "reference", takes::value,
-     "one-euro[:MINCUTOFF,BETA,DCUTOFF] | kalman[:ACCEL,MEASURE,SPEED0,LATENCY]",
+     "one-euro[:MINCUTOFF,BETA,DCUTOFF] | kalman[:ACCEL,MEASURE,SPEED0,LATENCY] | linear[:LATENCY]",
      "\nrun a textbook filter on the recording's raw strokes as one more\n"
-     "run (defaults: one-euro:1,0.007,1 and kalman:0.02,1,5,20)",
+     "run (defaults: one-euro:1,0.007,1, kalman:0.02,1,5,20 and linear:20)",
      cli::repeatable, "a filter"},
     // --compare and --compare-levels refuse each other, and a second one.
     {compare, "compare", takes::words, "A B...",
