@@ -54,19 +54,28 @@ TEST(ReplayInterrupts, AnInterruptEndsEveryRunAndLeavesNoTemporaryFile) {
         EXPECT_EQ(interrupted::names_in(tmpdir).size(), 0u);
         std::vector<std::string> left = interrupted::names_in(work);
         std::sort(left.begin(), left.end());
+        // An output appears only by a rename of its whole new file, so any
+        // output named here is whole. A run that finished first has them all;
+        // a signal may also come after some or all were put in place, so a
+        // signalled run may leave any of them, and nothing else.
+        std::vector<std::string> outputs;
+        for (size_t k = 1; k + 1 < args.size(); ++k) {
+            if (args[k - 1] == "--log" || args[k - 1] == "--report" || args[k - 1] == "--export") {
+                outputs.push_back(args[k]);
+            }
+        }
         std::vector<std::string> expected = {"stderr", "stdout"};
-        if (!o.signalled) {
-            // Finished first: its outputs are whole.
-            for (size_t k = 1; k + 1 < args.size(); ++k) {
-                if (args[k - 1] == "--log" || args[k - 1] == "--report" ||
-                    args[k - 1] == "--export") {
-                    expected.push_back(args[k]);
+        if (o.signalled) {
+            ++signalled;
+            for (const std::string& name : outputs) {
+                if (std::find(left.begin(), left.end(), name) != left.end()) {
+                    expected.push_back(name);
                 }
             }
-            std::sort(expected.begin(), expected.end());
         } else {
-            ++signalled;
+            expected.insert(expected.end(), outputs.begin(), outputs.end());
         }
+        std::sort(expected.begin(), expected.end());
         EXPECT_EQ(left, expected);
         for (const std::string& name : left) {
             if (name != "stdout" && name != "stderr") {
