@@ -12,47 +12,10 @@
   const startDash = [5, 3];
   let strokeCharts = [];
 
-  // Dots of a faceted series, each a filled circle.
-  function dots(radius) {
-    return function (u, seriesIdx, idx0, idx1) {
-      const xs = u.data[seriesIdx][0];
-      const ys = u.data[seriesIdx][1];
-      const path = new Path2D();
-      const r = radius * devicePixelRatio;
-      for (let i = idx0; i <= idx1; i++) {
-        if (xs[i] == null || ys[i] == null) continue;
-        const x = u.valToPos(xs[i], 'x', true);
-        const y = u.valToPos(ys[i], 'y', true);
-        path.moveTo(x + r, y);
-        path.arc(x, y, r, 0, 2 * Math.PI);
-      }
-      return { stroke: path, fill: path, clip: null, band: null, gaps: null, flags: 0 };
-    };
-  }
-
-  // A line through the points in their own order.
-  function inOrder(u, seriesIdx, idx0, idx1) {
-    const xs = u.data[seriesIdx][0];
-    const ys = u.data[seriesIdx][1];
-    const path = new Path2D();
-    for (let i = idx0; i <= idx1; i++) {
-      const x = u.valToPos(xs[i], 'x', true);
-      const y = u.valToPos(ys[i], 'y', true);
-      if (i === idx0) path.moveTo(x, y); else path.lineTo(x, y);
-    }
-    return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
-  }
-
-  function faceted(label, colour, paths, extra) {
-    const s = {
-      label: label,
-      stroke: colour,
-      paths: paths,
-      points: { show: false },
-      facets: [{ scale: 'x', auto: true }, { scale: 'y', auto: true }],
-    };
-    return Object.assign(s, extra || {});
-  }
+  const element = QuillonPage.element;
+  const inOrder = QuillonPage.inOrder;
+  const dots = QuillonPage.dots;
+  const faceted = QuillonPage.faceted;
 
   function tradeoffChart() {
     const pts = data.points;
@@ -94,35 +57,9 @@
     return new uPlot(opts, values, document.getElementById('tradeoff'));
   }
 
-  function extent(arrays) {
-    let lo = Infinity;
-    let hi = -Infinity;
-    for (const a of arrays) {
-      for (const v of a) {
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
-      }
-    }
-    return [lo, hi];
-  }
-
-  function equalSpan(range) {
-    return function (u, min, max) {
-      if (min === range.data[0] && max === range.data[1]) return range.shown.slice();
-      return [min, max];
-    };
-  }
-
   function planeChart(el, stroke) {
     const xs = [stroke.rx, stroke.sx].concat(stroke.bx ? [stroke.bx] : []);
     const ys = [stroke.ry, stroke.sy].concat(stroke.by ? [stroke.by] : []);
-    const x = extent(xs);
-    const y = extent(ys);
-    const half = Math.max(x[1] - x[0], y[1] - y[0], 10) * 0.55;
-    const cx = (x[0] + x[1]) / 2;
-    const cy = (y[0] + y[1]) / 2;
-    const rx = { data: x, shown: [cx - half, cx + half] };
-    const ry = { data: y, shown: [cy - half, cy + half] };
     // The start's output, thin and dashed, over the best's.
     const series = [{}, faceted('raw', colours.raw, inOrder, { width: 3 })];
     const values = [null, [stroke.rx, stroke.ry]];
@@ -136,7 +73,7 @@
       mode: 2,
       width: 520,
       height: 520,
-      scales: { x: { time: false, range: equalSpan(rx) }, y: { dir: -1, range: equalSpan(ry) } },
+      scales: QuillonPage.planeScales(xs, ys),
       axes: [{ label: 'x (px)' }, { label: 'y (px)' }],
       cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
       legend: { live: false },
@@ -162,13 +99,6 @@
       cursor: { sync: { key: 'time', scales: ['x', null] }, drag: { x: true, y: false } },
       series: series,
     }, values, el);
-  }
-
-  function element(tag, className, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text !== undefined) e.textContent = text;
-    return e;
   }
 
   function summary(who, text) {
@@ -206,31 +136,20 @@
 
   function setup() {
     const tradeoff = tradeoffChart();
-    const select = document.getElementById('stroke');
     const count = data.strokes.length;
-    data.strokes.forEach(function (s, i) {
-      const seconds = s.t.length ? (s.t[s.t.length - 1] / 1000).toFixed(2) : '0.00';
-      select.appendChild(new Option('stroke ' + (i + 1) + ': ' + s.source + ', ' + seconds + ' s', String(i)));
-    });
-    const go = function (i) {
-      if (i < 0 || i >= count) return;
-      select.value = String(i);
-      showStroke(i);
-      window.tuneState.stroke = i;
-      window.tuneState.strokeCharts = strokeCharts.length;
-    };
     window.tuneState = {
       points: data.points.length, front: data.front.length, start: data.start, best: data.best,
       stroke: -1, strokeCharts: 0,
     };
     window.tuneCharts = { tradeoff: tradeoff, strokes: function () { return strokeCharts; } };
-    select.addEventListener('change', function () { go(Number(select.value)); });
-    document.getElementById('previous').addEventListener('click', function () { go(Number(select.value) - 1); });
-    document.getElementById('next').addEventListener('click', function () { go(Number(select.value) + 1); });
-    document.addEventListener('keydown', function (e) {
-      if (e.target === select) return;
-      if (e.key === 'ArrowLeft') go(Number(select.value) - 1);
-      if (e.key === 'ArrowRight') go(Number(select.value) + 1);
+    const go = QuillonPage.strokeSwitch(count, function (i) {
+      const s = data.strokes[i];
+      const seconds = s.t.length ? (s.t[s.t.length - 1] / 1000).toFixed(2) : '0.00';
+      return 'stroke ' + (i + 1) + ': ' + s.source + ', ' + seconds + ' s';
+    }, function (i) {
+      showStroke(i);
+      window.tuneState.stroke = i;
+      window.tuneState.strokeCharts = strokeCharts.length;
     });
     if (count === 0) {
       document.getElementById('stroke-view').appendChild(element('p', 'empty', 'The recordings hold no stroke.'));

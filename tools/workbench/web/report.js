@@ -20,46 +20,11 @@
   let charts = {};
   let timeCharts = [];
   let linking = false;
+  const element = QuillonPage.element;
+  const inOrder = QuillonPage.inOrder;
 
   function runColour(r) { return palette[r % palette.length]; }
   function stageColour(r) { return single ? predictedColour : runColour(r); }
-
-  function element(tag, className, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  // Draws the points of a faceted series in their own order (a path in the
-  // plane goes back and forth in x, which the default paths do not expect).
-  function inOrder(u, seriesIdx, idx0, idx1) {
-    const xs = u.data[seriesIdx][0];
-    const ys = u.data[seriesIdx][1];
-    const path = new Path2D();
-    let started = false;
-    for (let i = idx0; i <= idx1; i++) {
-      if (xs[i] == null || ys[i] == null) { started = false; continue; }
-      const x = u.valToPos(xs[i], 'x', true);
-      const y = u.valToPos(ys[i], 'y', true);
-      if (!started) path.moveTo(x, y); else path.lineTo(x, y);
-      started = true;
-    }
-    return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
-  }
-
-  function extent(arrays) {
-    let lo = Infinity;
-    let hi = -Infinity;
-    for (const a of arrays) {
-      for (const v of a) {
-        if (v == null) continue;
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
-      }
-    }
-    return [lo, hi];
-  }
 
   // The stroke of each run that has it with the same frames as the first.
   function strokesAt(index) {
@@ -93,23 +58,8 @@
     return lines;
   }
 
-  // Equal spans on both axes of the plane, so that the path keeps its shape.
-  function equalSpan(range) {
-    return function (u, min, max) {
-      if (min === range.data[0] && max === range.data[1]) return range.shown.slice();
-      return [min, max];
-    };
-  }
-
   function planeChart(el, strokes) {
     const lines = pathSeries(strokes, 'x', 'y');
-    const x = extent(lines.map(function (l) { return l.x; }));
-    const y = extent(lines.map(function (l) { return l.y; }));
-    const half = Math.max(x[1] - x[0], y[1] - y[0], 10) * 0.55;
-    const cx = (x[0] + x[1]) / 2;
-    const cy = (y[0] + y[1]) / 2;
-    const rx = { data: x, shown: [cx - half, cx + half] };
-    const ry = { data: y, shown: [cy - half, cy + half] };
     const series = [{}];
     const values = [null];
     for (const l of lines) {
@@ -121,7 +71,7 @@
       mode: 2,
       width: planeSize,
       height: planeSize,
-      scales: { x: { time: false, range: equalSpan(rx) }, y: { dir: -1, range: equalSpan(ry) } },
+      scales: QuillonPage.planeScales(lines.map(function (l) { return l.x; }), lines.map(function (l) { return l.y; })),
       axes: [{ label: 'x (px)' }, { label: 'y (px)' }],
       cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
       legend: { show: false },
@@ -403,28 +353,12 @@
   }
 
   function setup() {
-    const select = document.getElementById('stroke');
     const count = Math.max.apply(null, data.runs.map(function (r) { return r.strokes.length; }).concat([0]));
     const first = data.runs[0] ? data.runs[0].strokes : [];
-    for (let i = 0; i < count; i++) {
-      const s = first[i];
-      const text = 'stroke ' + (i + 1) + (s ? ': ' + s.title : '');
-      select.appendChild(new Option(text, String(i)));
-    }
-    const go = function (i) {
-      if (i < 0 || i >= count) return;
-      select.value = String(i);
-      show(i);
-    };
     legend();
-    select.addEventListener('change', function () { go(Number(select.value)); });
-    document.getElementById('previous').addEventListener('click', function () { go(Number(select.value) - 1); });
-    document.getElementById('next').addEventListener('click', function () { go(Number(select.value) + 1); });
-    document.addEventListener('keydown', function (e) {
-      if (e.target === select) return;
-      if (e.key === 'ArrowLeft') go(Number(select.value) - 1);
-      if (e.key === 'ArrowRight') go(Number(select.value) + 1);
-    });
+    const go = QuillonPage.strokeSwitch(count, function (i) {
+      return 'stroke ' + (i + 1) + (first[i] ? ': ' + first[i].title : '');
+    }, show);
     if (count === 0) {
       document.getElementById('runs').appendChild(element('p', 'empty', 'The recording holds no stroke.'));
       window.reportState = { stroke: -1, runsDrawn: 0, charts: 0, views: [] };
