@@ -33,22 +33,32 @@ std::string figures_html(const stats_table& table, bool compared);
 // the end of the page.
 std::string page_end(const char* own_js);
 
-// "name":[...] of one value per frame, `pick` of each, or of the frames
-// `drawn` lists when it lists any.
+// [...] of `count` values, at(i) of each, or of the indices `drawn` lists
+// when it lists any.
+template <typename At>
+void json_list(std::string& out, size_t count, At at, int decimals,
+               const std::vector<size_t>& drawn = {}) {
+    out += '[';
+    const size_t n = drawn.empty() ? count : drawn.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += json_number(at(drawn.empty() ? i : drawn[i]), decimals);
+    }
+    out += ']';
+}
+
+// "name":[...] of one value per frame, `pick` of each (of the frames
+// `drawn` lists, when it lists any).
 template <typename Pick>
 void json_frames(std::string& out, const char* name, const stroke_frames& frames, Pick pick,
                  int decimals, const std::vector<size_t>& drawn = {}) {
     out += '"';
     out += name;
-    out += "\":[";
-    const size_t n = drawn.empty() ? frames.size() : drawn.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        out += json_number(pick(frames[drawn.empty() ? i : drawn[i]]), decimals);
-    }
-    out += ']';
+    out += "\":";
+    json_list(
+        out, frames.size(), [&](size_t i) { return pick(frames[i]); }, decimals, drawn);
 }
 
 }  // namespace workbench

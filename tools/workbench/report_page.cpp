@@ -93,15 +93,9 @@ void json_values(std::string& out, const char* name, const Values& values, int d
                  const drawn_frames& drawn) {
     out += ",\"";
     out += name;
-    out += "\":[";
-    const size_t n = drawn.empty() ? values.size() : drawn.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        out += json_number(values[drawn.empty() ? i : drawn[i]], decimals);
-    }
-    out += ']';
+    out += "\":";
+    json_list(
+        out, values.size(), [&](size_t i) { return values[i]; }, decimals, drawn);
 }
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
