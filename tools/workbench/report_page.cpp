@@ -114,6 +114,48 @@ std::vector<double> speeds(const stroke_frames& f, double pixel_density, Pick pi
     return v;
 }
 
+// The true samples within the stroke's time (a millisecond either side),
+// in ms from its first sample as the frames' times are, as "tt", "tx" and
+// "ty"; a null between two true strokes. With a cap, at most that many
+// samples, as the frames are thinned. Nothing when no true sample falls
+// within the stroke.
+void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth,
+                const stroke& in, const stroke_frames& frames, size_t cap) {
+    if (in.samples.empty() || frames.empty()) {
+        return;
+    }
+    const double origin_ms = static_cast<double>(in.samples.front().time_us) / 1000;
+    const double from = origin_ms + frames.front().t_ms - 1;
+    const double to = origin_ms + frames.back().t_ms + 1;
+    std::vector<double> t;
+    std::vector<double> x;
+    std::vector<double> y;
+    for (const panel::truth_stroke& s : truth) {
+        if (s.empty() || s.back().t_ms < from || s.front().t_ms > to) {
+            continue;
+        }
+        if (!t.empty()) {
+            t.push_back(none);
+            x.push_back(none);
+            y.push_back(none);
+        }
+        for (const panel::truth_point& p : s) {
+            if (p.t_ms >= from && p.t_ms <= to) {
+                t.push_back(p.t_ms - origin_ms);
+                x.push_back(p.x);
+                y.push_back(p.y);
+            }
+        }
+    }
+    if (t.empty()) {
+        return;
+    }
+    const drawn_frames drawn = thinned(t.size(), cap);
+    json_values(out, "tt", t, 3, drawn);
+    json_values(out, "tx", x, 2, drawn);
+    json_values(out, "ty", y, 2, drawn);
+}
+
 // Distances of the output and the raw point from their stretch's mean,
 // over the still stretches of the stroke's engaged parts.
 void still_spreads(const stroke_frames& frames, const figure_settings& settings,
@@ -156,12 +198,13 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
 }
 
 // One run's strokes, read a stroke at a time (with the same stroke of the
-// run without the prediction, when it has as many); adds the run's
-// engagement to `e`. False when a stroke does not read.
+// run without the prediction, when it has as many, and the true samples of
+// its time when `truth` is given); adds the run's engagement to `e`. False
+// when a stroke does not read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
               const figure_settings& settings, size_t cap, engagement_figures& e,
-              std::FILE* spill) {
+              std::FILE* spill, const std::vector<panel::truth_stroke>* truth) {
     out += "{\"label\":" + json_string(r.label);
     out += ",\"settings\":" + json_string(settings_text);
     out += ",\"strokes\":[";
@@ -226,6 +269,9 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
             out += ',';
             json_frames(
                 out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
+        }
+        if (truth != nullptr) {
+            truth_json(out, *truth, in, f, cap);
         }
         json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
                     drawn);
@@ -363,7 +409,8 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
         }
         if (!run_json(data, *input.runs[r], *strokes_of[r],
                       r < input.run_settings.size() ? input.run_settings[r] : "", without_of[r],
-                      input.settings, cap, engaged[r], spill.file)) {
+                      input.settings, cap, engaged[r], spill.file,
+                      r == 0 ? input.truth : nullptr)) {
             return false;
         }
     }
