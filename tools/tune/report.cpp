@@ -83,6 +83,50 @@ std::string strokes_json(const report_input& input) {
     return out + "]";
 }
 
+// The held-out curve: "curve":{"records":[...],"lines":[...],"chosen":k},
+// or null without a point.
+std::string curve_json(const held_out_curve& curve) {
+    if (curve.records.empty()) {
+        return "\"curve\":null";
+    }
+    std::string out = "\"curve\":{\"records\":";
+    workbench::json_list(
+        out, curve.records.size(), [&](size_t i) { return curve.records[i]; }, 0);
+    out += ",\"lines\":[";
+    for (size_t k = 0; k < curve.lines.size(); ++k) {
+        const curve_line& line = curve.lines[k];
+        out += k > 0 ? ",{" : "{";
+        out += "\"label\":" + json_string(line.label) + ",\"unit\":" + json_string(line.unit);
+        out += std::string(",\"held\":") + (line.held_out ? "true" : "false") + ",\"values\":";
+        workbench::json_list(
+            out, line.values.size(), [&](size_t i) { return line.values[i]; }, 4);
+        out += '}';
+    }
+    return out + "],\"chosen\":" + std::to_string(curve.chosen) + "}";
+}
+
+// The held-out section: the curve's charts and its table, or why there is
+// no curve.
+std::string curve_html(const report_input& input) {
+    std::string page = "<h2>Held out</h2>\n";
+    if (input.curve.records.empty()) {
+        return page +
+               "<p class=\"empty\" id=\"no-curve\">No held-out curve to draw: the search was "
+               "given no recordings to hold out (--holdout FILES), so every record was judged "
+               "on the recordings it searched, and nothing here shows whether the choice "
+               "carries over to recordings it did not see.</p>\n";
+    }
+    page += "<p class=\"hint\">each new best of the search as it was found, measured on the "
+            "recordings searched (dashed) and on those held out (solid); the chosen record is "
+            "the one best held out (the green line)</p>\n";
+    page += "<div id=\"curve\" class=\"curves\"></div>\n";
+    if (!input.curve_text.empty()) {
+        page += "<details><summary>the curve's table</summary><pre class=\"levels\">" +
+                workbench::html_escape(input.curve_text) + "</pre></details>\n";
+    }
+    return page;
+}
+
 }  // namespace
 
 std::string report_page(const report_input& input) {
@@ -92,6 +136,12 @@ std::string report_page(const report_input& input) {
     data += points_json(input, point_of_trial) + ",";
     data += "\"start\":" + std::to_string(point_of_trial[input.start]) + ",";
     data += "\"best\":" + std::to_string(point_of_trial[outcome.best]) + ",";
+    const bool other_best = input.searched_best >= 0 &&
+                            static_cast<size_t>(input.searched_best) < outcome.trials.size() &&
+                            static_cast<size_t>(input.searched_best) != outcome.best;
+    data += "\"searched_best\":" +
+            std::to_string(other_best ? point_of_trial[input.searched_best] : -1) + ",";
+    data += curve_json(input.curve) + ",";
     data += "\"target\":" + (input.has_target ? json_number(input.jitter_target, 4) : "null") + ",";
     data += "\"records\":[" + json_string(params_text(outcome.trials[input.start].record)) + "," +
             json_string(params_text(outcome.trials[outcome.best].record)) + "],";
@@ -131,10 +181,7 @@ std::string report_page(const report_input& input) {
             "</td></tr></table>\n";
     page += "<details><summary>the records of the front</summary><pre class=\"levels\">" +
             workbench::html_escape(input.front_text) + "</pre></details>\n";
-    if (!input.curve_text.empty()) {
-        page += "<h2>Held out</h2>\n<pre class=\"levels\">" +
-                workbench::html_escape(input.curve_text) + "</pre>\n";
-    }
+    page += curve_html(input);
     page += "<h2>Level by level</h2>\n<pre class=\"levels\">" +
             workbench::html_escape(input.level_text) + "</pre>\n";
     page += "<h2>Strokes: start and best</h2>\n";
