@@ -5,6 +5,7 @@
 #   figures), held out nothing;
 # - a search over the bundled recordings holding out a simulated panel's
 #   recording (holds and moves, so that both figures are measured on it);
+# - a search holding out a swipe too short to measure either figure on;
 # - a search over the bundled swipes alone, where no record has a jitter
 #   figure to plot.
 # The screenshots are left in FOLDER.
@@ -34,9 +35,14 @@ printf '%s\n' '{"density_px_per_cm": 146, "interval_ms": {"median": 8, "p5": 7.7
 "$tune" --budget 0 --max-runs 150 --no-progress --holdout "$folder/held-out.txt" \
   --report "$folder/tune-held-out.html" $bundled > /dev/null
 
+"$tune" --budget 0 --max-runs 30 --no-progress --holdout "$recordings/fast-swipe.txt" \
+  --report "$folder/tune-unmeasured.html" "$recordings/tap.txt" "$recordings/slow-swipe.txt" \
+  "$recordings/rest.txt" > /dev/null
+
 "$tune" --budget 0 --max-runs 30 --no-progress --report "$folder/tune-empty.html" \
   "$recordings/fast-swipe.txt" "$recordings/slow-swipe.txt" > /dev/null
 
 exec "$node" "$check" "$modules" "$folder/tune-report.html" "$folder/tune-report.png" plain \
   "$folder/tune-held-out.html" "$folder/tune-held-out.png" held \
+  "$folder/tune-unmeasured.html" "$folder/tune-unmeasured.png" unmeasured \
   "$folder/tune-empty.html" "$folder/tune-empty.png" empty

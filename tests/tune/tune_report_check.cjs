@@ -9,6 +9,9 @@
 //          figure with the searched and the held-out line and the chosen
 //          point marked; the search's own best ringed in the plot where the
 //          held-out choice is another
+//   unmeasured  a search with --holdout whose held-out recording measures
+//          neither figure: the held-out lines say "not measured" and are
+//          not drawn, the searched ones are
 //   empty  no record has a jitter figure: no plot, and words that say why
 // Saves a screenshot of the trade-off plot (of the page, when empty).
 //   node tune_report_check.cjs NODE_MODULES PAGE SCREENSHOT KIND [PAGE SCREENSHOT KIND]...
@@ -144,6 +147,23 @@ async function checkHeld(page, check, screenshot) {
   if ((await page.locator('#curve').count()) === 1) await page.locator('#curve').screenshot({ path: screenshot });
 }
 
+// Held out what measures nothing: no line is made up for it.
+async function checkUnmeasured(page, check, screenshot) {
+  const charts = page.locator('#curve .chart.curve');
+  check((await charts.count()) === 2, 'a chart per figure');
+  for (let k = 0; k < (await charts.count()); k++) {
+    const unit = await charts.nth(k).getAttribute('data-unit');
+    const counts = await ink(page, `#curve .chart.curve[data-unit="${unit}"]`, ['heldOut', 'searched']);
+    check(counts.heldOut === 0, `${unit}: no held-out line is drawn (${counts.heldOut} pixels)`);
+    check(counts.searched > 50, `${unit}: the searched line is drawn (${counts.searched} pixels)`);
+  }
+  const labels = await page.locator('#curve .u-legend .u-label').allTextContents();
+  const held = labels.filter((t) => /held-out/.test(t));
+  check(held.length === 2 && held.every((t) => / \(not measured\)$/.test(t)),
+        `the held-out lines say they were not measured (${labels})`);
+  await page.screenshot({ path: screenshot, fullPage: true });
+}
+
 // No record with a jitter figure: no plot, words instead.
 async function checkEmpty(page, check, screenshot) {
   const state = await page.evaluate(() => window.tuneState);
@@ -157,7 +177,7 @@ async function checkEmpty(page, check, screenshot) {
 }
 
 runChecks(modules, executablePath, 'tuning reports: all checks passed', async (browser, check) => {
-  const kinds = { plain: checkPlain, held: checkHeld, empty: checkEmpty };
+  const kinds = { plain: checkPlain, held: checkHeld, unmeasured: checkUnmeasured, empty: checkEmpty };
   for (let i = 0; i < rest.length; i += 3) {
     const [file, screenshot, kind] = rest.slice(i, i + 3);
     const name = path.basename(file);
