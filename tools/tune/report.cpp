@@ -74,9 +74,11 @@ std::string strokes_json(const report_input& input) {
             const workbench::stroke_frames& b = best[s];
             out += ",\"best\":" +
                    json_string(workbench::stroke_summary(b, input.settings, density)) + ",";
-            json_frames(out, "bx", b, [](const workbench::frame_point& p) { return p.output.x; }, 2);
+            json_frames(
+                out, "bx", b, [](const workbench::frame_point& p) { return p.output.x; }, 2);
             out += ',';
-            json_frames(out, "by", b, [](const workbench::frame_point& p) { return p.output.y; }, 2);
+            json_frames(
+                out, "by", b, [](const workbench::frame_point& p) { return p.output.y; }, 2);
         }
         out += '}';
     }
