@@ -20,23 +20,6 @@
   const dots = QuillonPage.dots;
   const faceted = QuillonPage.faceted;
 
-  // Rings of a faceted series, each a circle of `radius` CSS pixels.
-  function rings(radius) {
-    return function (u, seriesIdx, idx0, idx1) {
-      const xs = u.data[seriesIdx][0];
-      const ys = u.data[seriesIdx][1];
-      const path = new Path2D();
-      const r = radius * devicePixelRatio;
-      for (let i = idx0; i <= idx1; i++) {
-        const x = u.valToPos(xs[i], 'x', true);
-        const y = u.valToPos(ys[i], 'y', true);
-        path.moveTo(x + r, y);
-        path.arc(x, y, r, 0, 2 * Math.PI);
-      }
-      return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
-    };
-  }
-
   // The scatter of every record tried; none without a point (the page says
   // why).
   function tradeoffChart() {
@@ -64,7 +47,7 @@
     ];
     const values = [null, infeasible, feasible, front, one(data.start), one(data.best)];
     if (data.searched_best != null && data.searched_best >= 0) {
-      series.push(faceted("the search's own best", colours.searchedBest, rings(9), { width: 2.5 }));
+      series.push(faceted("the search's own best", colours.searchedBest, dots(9, true), { width: 2.5 }));
       values.push(one(data.searched_best));
     }
     if (data.target !== null) {

@@ -31,8 +31,9 @@
     return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
   }
 
-  // Dots of a faceted series, each a filled circle of `radius` CSS pixels.
-  function dots(radius) {
+  // Dots of a faceted series, each a circle of `radius` CSS pixels, filled
+  // unless `ring`.
+  function dots(radius, ring) {
     return function (u, seriesIdx, idx0, idx1) {
       const xs = u.data[seriesIdx][0];
       const ys = u.data[seriesIdx][1];
@@ -45,7 +46,7 @@
         path.moveTo(x + r, y);
         path.arc(x, y, r, 0, 2 * Math.PI);
       }
-      return { stroke: path, fill: path, clip: null, band: null, gaps: null, flags: 0 };
+      return { stroke: path, fill: ring ? null : path, clip: null, band: null, gaps: null, flags: 0 };
     };
   }
 
