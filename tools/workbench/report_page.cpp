@@ -130,8 +130,14 @@ void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth,
     std::vector<double> t;
     std::vector<double> x;
     std::vector<double> y;
-    for (const panel::truth_stroke& s : truth) {
-        if (s.empty() || s.back().t_ms < from || s.front().t_ms > to) {
+    // The true strokes follow one another in time: from the first that ends
+    // within the stroke's time or after it, up to the first that begins
+    // after it.
+    auto s = std::partition_point(truth.begin(), truth.end(), [&](const panel::truth_stroke& k) {
+        return k.empty() || k.back().t_ms < from;
+    });
+    for (; s != truth.end() && (s->empty() || s->front().t_ms <= to); ++s) {
+        if (s->empty()) {
             continue;
         }
         if (!t.empty()) {
@@ -139,7 +145,7 @@ void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth,
             x.push_back(none);
             y.push_back(none);
         }
-        for (const panel::truth_point& p : s) {
+        for (const panel::truth_point& p : *s) {
             if (p.t_ms >= from && p.t_ms <= to) {
                 t.push_back(p.t_ms - origin_ms);
                 x.push_back(p.x);
