@@ -54,6 +54,7 @@
       series.push(faceted('jitter target', colours.target, inOrder, { width: 1.5, dash: [6, 4] }));
       values.push([[data.target, data.target], [0, lagHi * 1.05]]);
     }
+    // The axes' names, unless the data names its own.
     const opts = {
       mode: 2,
       width: 900,
@@ -70,8 +71,8 @@
 
   // The held-out curve: a chart per unit of its lines, the figure at each
   // new best against the records measured when it was found, the chosen
-  // point marked by a line across and a dot on each line. A unit
-  // that no point measured says so instead.
+  // point marked by a line across and a dot on each line. A unit that no
+  // point measured says so instead.
   function curveCharts() {
     const curve = data.curve;
     const host = document.getElementById('curve');
@@ -82,23 +83,23 @@
     const chosenAt = curve.chosen >= 0 ? curve.records[curve.chosen] : null;
     for (const unit of units) {
       const lines = curve.lines.filter(function (l) { return l.unit === unit; });
-      const box = QuillonPage.element('div', 'curve-box');
-      box.appendChild(QuillonPage.element('div', 'chart-title', unit + ' at each new best'));
-      const el = QuillonPage.element('div', 'chart curve');
+      const box = element('div', 'curve-box');
+      box.appendChild(element('div', 'chart-title', unit + ' at each new best'));
+      const el = element('div', 'chart curve');
       el.dataset.unit = unit;
       box.appendChild(el);
       host.appendChild(box);
       const measured = lines.some(function (l) { return l.values.some(function (v) { return v != null; }); });
       if (!measured) {
-        el.appendChild(QuillonPage.element('p', 'empty', 'not measured at any point of the curve'));
+        el.appendChild(element('p', 'empty', 'not measured at any point of the curve'));
         continue;
       }
       const series = [{ label: 'records measured' }];
       const values = [curve.records];
       for (const l of lines) {
         const none = l.values.every(function (v) { return v == null; });
-        series.push({ label: l.label + (none ? ' (not measured)' : ''), stroke: l.held ? colours.heldOut : colours.searched, width: l.held ? 2.5 : 1.5,
-                      dash: l.held ? undefined : [5, 3], points: { show: true, size: 6 } });
+        series.push({ label: l.label + (none ? ' (not measured)' : ''), stroke: l.held ? colours.heldOut : colours.searched,
+                      width: l.held ? 2.5 : 1.5, dash: l.held ? undefined : [5, 3], points: { show: true, size: 6 } });
         values.push(l.values);
       }
       const mark = function (u) {
@@ -126,6 +127,7 @@
       charts.push(new uPlot({
         width: 640,
         height: 240,
+        // One point alone still gets an axis around it.
         scales: { x: { time: false, range: function (u, min, max) { return min === max ? [min - 1, max + 1] : [min, max]; } } },
         axes: [{ label: 'records measured' }, { label: unit }],
         cursor: { drag: { x: true, y: false } },
