@@ -168,6 +168,49 @@ TEST(ReportPage, RunsReadAStrokeAtATimeMakeTheSamePage) {
     }
 }
 
+// With a true path, each stroke of the first run carries the true samples
+// of its own time (a millisecond either side), in ms from its first sample,
+// a null between two true strokes; samples outside every stroke, and the
+// later runs of a comparison, carry none.
+TEST(ReportPage, StrokesCarryTheTrueSamplesOfTheirTime) {
+    const auto raw = [](double t) { return point{static_cast<int>(t / 10), 200}; };
+    const auto at = [&](double start) {
+        std::vector<wt::synthetic_frame> frames = wt::sampled(20, 8, raw, raw);
+        for (wt::synthetic_frame& f : frames) {
+            f.t_ms += start;  // the stroke's first frame at `start`, its last 152 ms later
+        }
+        return wt::stroke_of(frames);
+    };
+    workbench::run first = wt::run_of({at(1000), at(3000)});
+    first.label = "level 0";
+    workbench::run second = first;
+    second.label = "level 2";
+    const auto samples = [](std::vector<double> times) {
+        panel::truth_stroke s;
+        for (double t : times) {
+            s.push_back({t, t / 10, 200});
+        }
+        return s;
+    };
+    const std::vector<panel::truth_stroke> truth = {
+        samples({990, 1000, 1050}), samples({1100, 1152, 1160}), samples({2000, 2100}),
+        samples({3000, 3076.5, 3152}), samples({5000, 5100})};
+    workbench::report_input in = input_for({&first, &second});
+    const std::string without = workbench::report_page(in);
+    in.truth = &truth;
+    const std::string page = workbench::report_page(in);
+
+    EXPECT_EQ(count_of(without, "\"tt\":"), 0u);
+    EXPECT_EQ(count_of(page, "\"tt\":"), 2u);
+    EXPECT_NE(page.find("\"tt\":[0,50,null,100,152],\"tx\":[100,105,null,110,115.2],"
+                        "\"ty\":[200,200,null,200,200]"),
+              std::string::npos);
+    EXPECT_NE(page.find("\"tt\":[0,76.5,152],\"tx\":[300,307.65,315.2]"), std::string::npos);
+    // Only the data differs.
+    const auto data_end = [](const std::string& p) { return p.substr(p.find("</script>")); };
+    EXPECT_EQ(data_end(page), data_end(without));
+}
+
 // Numbers on the page read as printf's %.Nf with the trailing zeros
 // dropped, also where a short path skips printf.
 TEST(PageText, NumbersReadAsPrintfWithoutTrailingZeros) {

@@ -12,7 +12,9 @@
 //               one output error marked best
 //   truth       the page has figures against a true path: a verdict per
 //               threshold per run (0.5 mm at rest, 1 mm across, 6 ms added
-//               lag), and the table of those figures in px and mm
+//               lag), and the table of those figures in px and mm; the true
+//               path is drawn in the plane and over time, in its own colour
+//               (a page without this has no line of that colour)
 // Saves a screenshot of the top of each page next to it (PAGE.png).
 //   node tool_report_check.cjs NODE_MODULES RUNS PAGE EXPECT [RUNS PAGE EXPECT]...
 // Exits with 77 (skipped) when no chromium is on PATH.
@@ -45,6 +47,15 @@ runChecks(modules, executablePath, 'reports of real recordings: all checks passe
     // (The outputs lie over much of the raw path.)
     check(plane.length === 1 && plane[0].raw > 30, `${name}: the raw path is drawn (${JSON.stringify(plane)})`);
     check(plane.length === 1 && plane[0]['run' + (runs - 1)] > 30, `${name}: the last run's output is drawn over it`);
+    const truthInk = {};
+    for (const v of ['plane', 'time-x', 'time-y']) {
+      const counts = await ink(page, `.view-${v} canvas`, { truth: [0x00, 0x9e, 0x73] });
+      truthInk[v] = counts.length === 1 ? counts[0].truth : -1;
+    }
+    const truthDrawn = Object.values(truthInk).every((n) => n > 30);
+    const noTruth = Object.values(truthInk).every((n) => n === 0);
+    check(expect.includes('truth') ? truthDrawn : noTruth,
+          `${name}: the true path is ${expect.includes('truth') ? '' : 'not '}drawn (${JSON.stringify(truthInk)})`);
     const screenshot = file.replace(/\.html$/, '') + '.png';
     await page.screenshot({ path: screenshot });
     console.log('screenshot: ' + screenshot);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -418,6 +420,28 @@ std::string result_text(const tune_options& options, const device_record& start,
     return text;
 }
 
+// The held-out curve as the report draws it: jitter and |lag|, each on the
+// searched and on the held-out recordings, NaN where it was not measured.
+held_out_curve drawn_curve(const tune_result& r) {
+    held_out_curve drawn;
+    drawn.chosen = static_cast<long>(r.curve.chosen);
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    curve_line lines[] = {{"searched jitter", "jitter, output / raw", false, {}},
+                          {"held-out jitter", "jitter, output / raw", true, {}},
+                          {"searched |lag|", "|lag| (ms)", false, {}},
+                          {"held-out |lag|", "|lag| (ms)", true, {}}};
+    for (const holdout_point& p : r.curve.points) {
+        const candidate_figures& seen = r.outcome.trials[p.trial].figures;
+        drawn.records.push_back(static_cast<double>(p.records));
+        lines[0].values.push_back(seen.jitter.ratio_defined ? seen.jitter.ratio : none);
+        lines[1].values.push_back(p.held.jitter.ratio_defined ? p.held.jitter.ratio : none);
+        lines[2].values.push_back(seen.lag.frames > 0 ? lag_size_ms(seen) : none);
+        lines[3].values.push_back(p.held.lag.frames > 0 ? lag_size_ms(p.held) : none);
+    }
+    drawn.lines.assign(std::begin(lines), std::end(lines));
+    return drawn;
+}
+
 std::string result_page(const tune_options& options, tune_result& r, const std::string& front,
                         const workbench::stats_table& table) {
     report_input page;
@@ -439,6 +463,8 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
     page.front_text = front;
     if (!r.curve.points.empty()) {
         page.curve_text = curve_table(r);
+        page.curve = drawn_curve(r);
+        page.searched_best = static_cast<long>(r.curve.searched_best);
     }
     return report_page(page);
 }

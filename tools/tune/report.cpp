@@ -4,6 +4,7 @@
 
 #include "workbench/frames.h"
 #include "workbench/page_text.h"
+#include "workbench/page_writer.h"
 #include "tune/pareto.h"
 #include "workbench/report_assets.h"
 #include "workbench/report_page.h"
@@ -13,43 +14,9 @@
 namespace tune {
 namespace {
 
+using workbench::json_frames;
 using workbench::json_number;
 using workbench::json_string;
-
-template <typename Pick>
-void json_array(std::string& out, const char* name, const workbench::stroke_frames& frames,
-                Pick pick, int decimals) {
-    out += '"';
-    out += name;
-    out += "\":[";
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (i > 0) out += ',';
-        out += json_number(pick(frames[i]), decimals);
-    }
-    out += ']';
-}
-
-std::string figures_html(const workbench::stats_table& table) {
-    std::string out = "<table class=\"figures\">\n<thead><tr><th class=\"label\">figure</th>";
-    for (const std::string& column : table.columns) {
-        out += "<th>" + workbench::html_escape(column) + "</th>";
-    }
-    out += "</tr></thead>\n<tbody>\n";
-    const std::string span = std::to_string(table.columns.size() + 1);
-    for (const workbench::stats_row& row : table.rows) {
-        if (row.section) {
-            out += "<tr class=\"section\"><td colspan=\"" + span + "\">" +
-                   workbench::html_escape(row.label) + "</td></tr>\n";
-            continue;
-        }
-        out += "<tr><td class=\"label\">" + workbench::html_escape(row.label) + "</td>";
-        for (const std::string& cell : row.cells) {
-            out += "<td class=\"value\">" + workbench::html_escape(cell) + "</td>";
-        }
-        out += "</tr>\n";
-    }
-    return out + "</tbody>\n</table>\n";
-}
 
 // Every record with a jitter figure is a point: [jitter, |lag|, feasible].
 std::string points_json(const report_input& input, std::vector<long>& point_of_trial) {
@@ -92,28 +59,74 @@ std::string strokes_json(const report_input& input) {
         out += "\"source\":" + json_string(source) + ",";
         out += "\"start\":" + json_string(workbench::stroke_summary(a, input.settings, density)) +
                ",";
-        json_array(out, "t", a, [](const workbench::frame_point& p) { return p.t_ms; }, 3);
+        json_frames(out, "t", a, [](const workbench::frame_point& p) { return p.t_ms; }, 3);
         out += ',';
-        json_array(out, "rx", a, [](const workbench::frame_point& p) { return p.raw.x; }, 2);
+        json_frames(out, "rx", a, [](const workbench::frame_point& p) { return p.raw.x; }, 2);
         out += ',';
-        json_array(out, "ry", a, [](const workbench::frame_point& p) { return p.raw.y; }, 2);
+        json_frames(out, "ry", a, [](const workbench::frame_point& p) { return p.raw.y; }, 2);
         out += ',';
-        json_array(out, "sx", a, [](const workbench::frame_point& p) { return p.output.x; }, 2);
+        json_frames(out, "sx", a, [](const workbench::frame_point& p) { return p.output.x; }, 2);
         out += ',';
-        json_array(out, "sy", a, [](const workbench::frame_point& p) { return p.output.y; }, 2);
+        json_frames(out, "sy", a, [](const workbench::frame_point& p) { return p.output.y; }, 2);
         // The raw coordinates are the same in both runs; the best's output
         // is drawn over the start's frame by frame.
         if (s < best.size() && best[s].size() == a.size()) {
             const workbench::stroke_frames& b = best[s];
             out += ",\"best\":" +
                    json_string(workbench::stroke_summary(b, input.settings, density)) + ",";
-            json_array(out, "bx", b, [](const workbench::frame_point& p) { return p.output.x; }, 2);
+            json_frames(
+                out, "bx", b, [](const workbench::frame_point& p) { return p.output.x; }, 2);
             out += ',';
-            json_array(out, "by", b, [](const workbench::frame_point& p) { return p.output.y; }, 2);
+            json_frames(
+                out, "by", b, [](const workbench::frame_point& p) { return p.output.y; }, 2);
         }
         out += '}';
     }
     return out + "]";
+}
+
+// The held-out curve: "curve":{"records":[...],"lines":[...],"chosen":k},
+// or null without a point.
+std::string curve_json(const held_out_curve& curve) {
+    if (curve.records.empty()) {
+        return "\"curve\":null";
+    }
+    std::string out = "\"curve\":{\"records\":";
+    workbench::json_list(
+        out, curve.records.size(), [&](size_t i) { return curve.records[i]; }, 0);
+    out += ",\"lines\":[";
+    for (size_t k = 0; k < curve.lines.size(); ++k) {
+        const curve_line& line = curve.lines[k];
+        out += k > 0 ? ",{" : "{";
+        out += "\"label\":" + json_string(line.label) + ",\"unit\":" + json_string(line.unit);
+        out += std::string(",\"held\":") + (line.held_out ? "true" : "false") + ",\"values\":";
+        workbench::json_list(
+            out, line.values.size(), [&](size_t i) { return line.values[i]; }, 4);
+        out += '}';
+    }
+    return out + "],\"chosen\":" + std::to_string(curve.chosen) + "}";
+}
+
+// The held-out section: the curve's charts and its table, or why there is
+// no curve.
+std::string curve_html(const report_input& input) {
+    std::string page = "<h2>Held out</h2>\n";
+    if (input.curve.records.empty()) {
+        return page +
+               "<p class=\"empty\" id=\"no-curve\">No held-out curve to draw: the search was "
+               "given no recordings to hold out (--holdout FILES), so every record was judged "
+               "on the recordings it searched, and nothing here shows whether the choice "
+               "carries over to recordings it did not see.</p>\n";
+    }
+    page += "<p class=\"hint\">each new best of the search as it was found, measured on the "
+            "recordings searched (dashed) and on those held out (solid); the chosen record is "
+            "the one best held out (the green line)</p>\n";
+    page += "<div id=\"curve\" class=\"curves\"></div>\n";
+    if (!input.curve_text.empty()) {
+        page += "<details><summary>the curve's table</summary><pre class=\"levels\">" +
+                workbench::html_escape(input.curve_text) + "</pre></details>\n";
+    }
+    return page;
 }
 
 }  // namespace
@@ -125,22 +138,19 @@ std::string report_page(const report_input& input) {
     data += points_json(input, point_of_trial) + ",";
     data += "\"start\":" + std::to_string(point_of_trial[input.start]) + ",";
     data += "\"best\":" + std::to_string(point_of_trial[outcome.best]) + ",";
+    const bool other_best = input.searched_best >= 0 &&
+                            static_cast<size_t>(input.searched_best) < outcome.trials.size() &&
+                            static_cast<size_t>(input.searched_best) != outcome.best;
+    data += "\"searched_best\":" +
+            std::to_string(other_best ? point_of_trial[input.searched_best] : -1) + ",";
+    data += curve_json(input.curve) + ",";
     data += "\"target\":" + (input.has_target ? json_number(input.jitter_target, 4) : "null") + ",";
     data += "\"records\":[" + json_string(params_text(outcome.trials[input.start].record)) + "," +
             json_string(params_text(outcome.trials[outcome.best].record)) + "],";
     data += strokes_json(input) + "}";
 
-    std::string page;
-    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    page += "<title>" + workbench::html_escape(input.title) + "</title>\n";
-    page += "<style>\n" + std::string(workbench::assets::uplot_css) + "\n</style>\n";
-    page += "<style>\n" + std::string(workbench::assets::report_css) + "\n</style>\n";
-    page += "<style>\n" + std::string(workbench::assets::tune_css) + "\n</style>\n";
-    page += "</head>\n<body>\n";
-    page += "<h1>" + workbench::html_escape(input.title) + "</h1>\n";
-    page += "<p class=\"subtitle\">" + workbench::html_escape(input.subtitle) + "</p>\n";
-    page += "<p class=\"subtitle\">" + workbench::html_escape(input.objective) + "</p>\n";
+    std::string page = workbench::page_start(input.title, {input.subtitle, input.objective},
+                                             workbench::assets::tune_css);
     page += "<h2>Trade-off of the records tried</h2>\n";
     page += "<p class=\"hint\">each dot a record: jitter on still stretches (output / raw) "
             "against |lag| in steady movement; drag to zoom, double-click to zoom out</p>\n";
@@ -173,27 +183,15 @@ std::string report_page(const report_input& input) {
             "</td></tr></table>\n";
     page += "<details><summary>the records of the front</summary><pre class=\"levels\">" +
             workbench::html_escape(input.front_text) + "</pre></details>\n";
-    if (!input.curve_text.empty()) {
-        page += "<h2>Held out</h2>\n<pre class=\"levels\">" +
-                workbench::html_escape(input.curve_text) + "</pre>\n";
-    }
+    page += curve_html(input);
     page += "<h2>Level by level</h2>\n<pre class=\"levels\">" +
             workbench::html_escape(input.level_text) + "</pre>\n";
     page += "<h2>Strokes: start and best</h2>\n";
-    page +=
-        "<div id=\"controls\"><button id=\"previous\" type=\"button\">&larr;</button>"
-        "<select id=\"stroke\" aria-label=\"stroke\"></select>"
-        "<button id=\"next\" type=\"button\">&rarr;</button>"
-        "<span class=\"hint\">drag to zoom, double-click to zoom out; "
-        "&larr; and &rarr; switch strokes</span></div>\n";
+    page += workbench::stroke_switch_html();
     page += "<div id=\"stroke-view\"></div>\n";
-    page += "<h2>Figures</h2>\n" + figures_html(input.figures);
+    page += "<h2>Figures</h2>\n" + workbench::figures_html(input.figures, false);
     page += "<script id=\"tune-data\" type=\"application/json\">" + data + "</script>\n";
-    page += "<script type=\"text/plain\" id=\"chart-library-license\">\n" +
-            std::string(workbench::assets::uplot_license) + "</script>\n";
-    page += "<script>\n" + std::string(workbench::assets::uplot_js) + "\n</script>\n";
-    page += "<script>\n" + std::string(workbench::assets::tune_js) + "\n</script>\n";
-    page += "</body>\n</html>\n";
+    page += workbench::page_end(workbench::assets::tune_js);
     return page;
 }
 

@@ -1,8 +1,11 @@
 // The tuning report: a self-contained page with the jitter/lag trade-off of
 // every record tried (a scatter, the front of records no other beats on
-// both, the start and the best marked, the jitter target drawn), the
+// both, the start and the chosen record marked, the jitter target drawn),
+// the held-out curve (each figure at every new best of the search, on the
+// recordings searched and on those held out, the chosen point marked), the
 // figures of start and best, and per stroke the raw path with the outputs
-// of start and best overlaid, in the plane and as x and y over time.
+// of start and best overlaid, in the plane and as x and y over time. Where
+// there is nothing to draw the page says why.
 #ifndef QUILLON_TUNE_REPORT_H
 #define QUILLON_TUNE_REPORT_H
 
@@ -15,6 +18,21 @@
 #include "workbench/stats_table.h"
 
 namespace tune {
+
+// One line of the held-out curve: a figure at each point of the curve.
+struct curve_line {
+    std::string label;  // e.g. "held-out jitter"
+    std::string unit;   // its axis; the lines of one unit share a chart
+    bool held_out = false;       // measured on the held-out recordings (else the searched)
+    std::vector<double> values;  // one per point; NaN where not measured
+};
+
+// The search's new bests, each measured on what the search did not see.
+struct held_out_curve {
+    std::vector<double> records;  // per point, the records measured when it was found
+    std::vector<curve_line> lines;
+    long chosen = -1;  // the point chosen
+};
 
 struct report_input {
     std::string title;
@@ -33,6 +51,8 @@ struct report_input {
     std::string level_text;          // the level-by-level table, as printed
     std::string front_text;          // the front's records, as printed
     std::string curve_text;          // the held-out curve, as printed; empty without one
+    held_out_curve curve;            // no points without one
+    long searched_best = -1;  // the search's own best, a trial, when the curve chose another
     workbench::figure_settings settings;
 };
 

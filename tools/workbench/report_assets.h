@@ -9,6 +9,7 @@ namespace assets {
 extern const char uplot_js[];  // uPlot, minified
 extern const char uplot_css[];
 extern const char uplot_license[];  // its licence, written into each page
+extern const char common_js[];      // what the report pages' own scripts share
 extern const char report_js[];      // draws the strokes from the page's data
 extern const char report_css[];
 

@@ -10,6 +10,7 @@
 #include "workbench/figures.h"
 #include "workbench/stretches.h"
 #include "workbench/page_text.h"
+#include "workbench/page_writer.h"
 #include "workbench/report_assets.h"
 #include "workbench/spill_file.h"
 
@@ -82,22 +83,6 @@ size_t frame_cap(const std::vector<size_t>& frame_counts, size_t budget) {
     return low;
 }
 
-template <typename Pick>
-void json_array(std::string& out, const char* name, const stroke_frames& frames, Pick pick,
-                int decimals, const drawn_frames& drawn) {
-    out += '"';
-    out += name;
-    out += "\":[";
-    const size_t n = drawn.empty() ? frames.size() : drawn.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        out += json_number(pick(frames[drawn.empty() ? i : drawn[i]]), decimals);
-    }
-    out += ']';
-}
-
 std::string stroke_title(const stroke_frames& frames) {
     const double ms = frames.empty() ? 0 : frames.back().t_ms;
     return fixed(ms / 1000.0, 2) + " s, " + std::to_string(frames.size()) + " frames";
@@ -108,15 +93,9 @@ void json_values(std::string& out, const char* name, const Values& values, int d
                  const drawn_frames& drawn) {
     out += ",\"";
     out += name;
-    out += "\":[";
-    const size_t n = drawn.empty() ? values.size() : drawn.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        out += json_number(values[drawn.empty() ? i : drawn[i]], decimals);
-    }
-    out += ']';
+    out += "\":";
+    json_list(
+        out, values.size(), [&](size_t i) { return values[i]; }, decimals, drawn);
 }
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
@@ -133,6 +112,54 @@ std::vector<double> speeds(const stroke_frames& f, double pixel_density, Pick pi
         }
     }
     return v;
+}
+
+// The true samples within the stroke's time (a millisecond either side),
+// in ms from its first sample as the frames' times are, as "tt", "tx" and
+// "ty"; a null between two true strokes. With a cap, at most that many
+// samples, as the frames are thinned. Nothing when no true sample falls
+// within the stroke.
+void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth,
+                const stroke& in, const stroke_frames& frames, size_t cap) {
+    if (in.samples.empty() || frames.empty()) {
+        return;
+    }
+    const double origin_ms = static_cast<double>(in.samples.front().time_us) / 1000;
+    const double from = origin_ms + frames.front().t_ms - 1;
+    const double to = origin_ms + frames.back().t_ms + 1;
+    std::vector<double> t;
+    std::vector<double> x;
+    std::vector<double> y;
+    // The true strokes follow one another in time: from the first that ends
+    // within the stroke's time or after it, up to the first that begins
+    // after it.
+    auto s = std::partition_point(truth.begin(), truth.end(), [&](const panel::truth_stroke& k) {
+        return k.empty() || k.back().t_ms < from;
+    });
+    for (; s != truth.end() && (s->empty() || s->front().t_ms <= to); ++s) {
+        if (s->empty()) {
+            continue;
+        }
+        if (!t.empty()) {
+            t.push_back(none);
+            x.push_back(none);
+            y.push_back(none);
+        }
+        for (const panel::truth_point& p : *s) {
+            if (p.t_ms >= from && p.t_ms <= to) {
+                t.push_back(p.t_ms - origin_ms);
+                x.push_back(p.x);
+                y.push_back(p.y);
+            }
+        }
+    }
+    if (t.empty()) {
+        return;
+    }
+    const drawn_frames drawn = thinned(t.size(), cap);
+    json_values(out, "tt", t, 3, drawn);
+    json_values(out, "tx", x, 2, drawn);
+    json_values(out, "ty", y, 2, drawn);
 }
 
 // Distances of the output and the raw point from their stretch's mean,
@@ -177,12 +204,13 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
 }
 
 // One run's strokes, read a stroke at a time (with the same stroke of the
-// run without the prediction, when it has as many); adds the run's
-// engagement to `e`. False when a stroke does not read.
+// run without the prediction, when it has as many, and the true samples of
+// its time when `truth` is given); adds the run's engagement to `e`. False
+// when a stroke does not read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
               const figure_settings& settings, size_t cap, engagement_figures& e,
-              std::FILE* spill) {
+              std::FILE* spill, const std::vector<panel::truth_stroke>* truth) {
     out += "{\"label\":" + json_string(r.label);
     out += ",\"settings\":" + json_string(settings_text);
     out += ",\"strokes\":[";
@@ -218,35 +246,38 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
         out += std::string("\"filtered\":") +
                (in.engagement.filtered > 0 ? "true" : "false") + ",";
         out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
-        json_array(
+        json_frames(
             out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
         out += ',';
-        json_array(
+        json_frames(
             out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
         out += ',';
-        json_array(
+        json_frames(
             out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
         out += ',';
-        json_array(
+        json_frames(
             out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
         out += ',';
-        json_array(
+        json_frames(
             out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
         if (r.has_prediction_output) {
             out += ',';
-            json_array(
+            json_frames(
                 out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
             out += ',';
-            json_array(
+            json_frames(
                 out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
         }
         if (with_others && other.size() == f.size()) {
             out += ',';
-            json_array(
+            json_frames(
                 out, "wx", other, [](const frame_point& p) { return p.output.x; }, 2, drawn);
             out += ',';
-            json_array(
+            json_frames(
                 out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
+        }
+        if (truth != nullptr) {
+            truth_json(out, *truth, in, f, cap);
         }
         json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
                     drawn);
@@ -297,42 +328,6 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
     }
     out += "]}";
     return true;
-}
-
-// The figures with, for a comparison, a difference column per later run
-// (its value minus the first run's) and the better value of each compared
-// row marked.
-std::string figures_html(const stats_table& table) {
-    const size_t runs = table.columns.size();
-    std::string out = "<table class=\"figures\">\n<thead><tr><th class=\"label\">figure</th>";
-    for (const std::string& column : table.columns) {
-        out += "<th>" + html_escape(column) + "</th>";
-    }
-    for (size_t i = 1; i < runs; ++i) {
-        out += "<th class=\"difference\">" + html_escape(table.columns[i]) + " &minus; " +
-               html_escape(table.columns[0]) + "</th>";
-    }
-    out += "</tr></thead>\n<tbody>\n";
-    const std::string span = std::to_string(runs + (runs > 1 ? runs - 1 : 0) + 1);
-    for (const stats_row& row : table.rows) {
-        if (row.section) {
-            out += "<tr class=\"section\"><td colspan=\"" + span + "\">" + html_escape(row.label) +
-                   "</td></tr>\n";
-            continue;
-        }
-        out += "<tr><td class=\"label\">" + html_escape(row.label) + "</td>";
-        for (size_t c = 0; c < row.cells.size(); ++c) {
-            const bool best = row.best == static_cast<int>(c);
-            out += best ? "<td class=\"value better\" title=\"better\">" : "<td class=\"value\">";
-            out += html_escape(row.cells[c]) + (best ? " &#10003;" : "") + "</td>";
-        }
-        for (size_t i = 1; i < runs; ++i) {
-            const std::string d = i - 1 < row.differences.size() ? row.differences[i - 1] : "";
-            out += "<td class=\"value difference\">" + html_escape(d) + "</td>";
-        }
-        out += "</tr>\n";
-    }
-    return out + "</tbody>\n</table>\n";
 }
 
 }  // namespace
@@ -420,21 +415,14 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
         }
         if (!run_json(data, *input.runs[r], *strokes_of[r],
                       r < input.run_settings.size() ? input.run_settings[r] : "", without_of[r],
-                      input.settings, cap, engaged[r], spill.file)) {
+                      input.settings, cap, engaged[r], spill.file,
+                      r == 0 ? input.truth : nullptr)) {
             return false;
         }
     }
     data += "]}";
 
-    page.clear();
-    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    page += "<title>" + html_escape(input.title) + "</title>\n";
-    page += "<style>\n" + std::string(assets::uplot_css) + "\n</style>\n";
-    page += "<style>\n" + std::string(assets::report_css) + "\n</style>\n";
-    page += "</head>\n<body>\n";
-    page += "<h1>" + html_escape(input.title) + "</h1>\n";
-    page += "<p class=\"subtitle\">" + html_escape(input.subtitle) + "</p>\n";
+    page = page_start(input.title, {input.subtitle});
     for (const std::string& warning : input.warnings) {
         page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
     }
@@ -447,12 +435,7 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
                     "</p>\n";
         }
     }
-    page +=
-        "<div id=\"controls\"><button id=\"previous\" type=\"button\">&larr;</button>"
-        "<select id=\"stroke\" aria-label=\"stroke\"></select>"
-        "<button id=\"next\" type=\"button\">&rarr;</button>"
-        "<span class=\"hint\">drag to zoom, double-click to zoom out; "
-        "&larr; and &rarr; switch strokes</span></div>\n";
+    page += stroke_switch_html();
     if (cap > 0) {
         page += "<p class=\"decimated\">Strokes of more than " + std::to_string(cap) +
                 " frames are drawn from every k-th frame and their last, as each stroke's "
@@ -461,7 +444,7 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     }
     page += "<div id=\"legend\"></div>\n";
     page += "<div id=\"runs\"></div>\n";
-    page += "<h2>Figures</h2>\n" + figures_html(input.figures) + input.figures_after;
+    page += "<h2>Figures</h2>\n" + figures_html(input.figures, true) + input.figures_after;
     page += "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
             "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
     if (out != nullptr) {
@@ -486,11 +469,7 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     } else {
         page += "<script id=\"report-data\" type=\"application/json\">" + data + "</script>\n";
     }
-    page += "<script type=\"text/plain\" id=\"chart-library-license\">\n" +
-            std::string(assets::uplot_license) + "</script>\n";
-    page += "<script>\n" + std::string(assets::uplot_js) + "\n</script>\n";
-    page += "<script>\n" + std::string(assets::report_js) + "\n</script>\n";
-    page += "</body>\n</html>\n";
+    page += page_end(assets::report_js);
     return out == nullptr || std::fwrite(page.data(), 1, page.size(), out) == page.size();
 }
 

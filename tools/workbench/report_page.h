@@ -1,6 +1,7 @@
 // The self-contained report page: per stroke, the raw path, the library's
-// output and (when reported) the prediction's output, in the plane and as
-// x and y over time; the figures table below. Two runs stand side by side.
+// output, (when reported) the prediction's output and (when known) the
+// true path, in the plane and as x and y over time; the figures table
+// below. Two runs stand side by side.
 #ifndef QUILLON_WORKBENCH_REPORT_PAGE_H
 #define QUILLON_WORKBENCH_REPORT_PAGE_H
 
@@ -13,6 +14,7 @@
 #include "run_data/model.h"
 #include "workbench/settings.h"
 #include "workbench/stats_table.h"
+#include "workbench/truth.h"
 
 namespace workbench {
 
@@ -33,6 +35,9 @@ struct report_input {
     stats_table figures;
     std::string figures_after;  // more figures' HTML, shown after the table (the truth's)
     figure_settings settings;
+    // The true path (--truth), or null: each stroke draws the true samples
+    // within its time beside the raw path and the outputs.
+    const std::vector<panel::truth_stroke>* truth = nullptr;
     // At most this many frames are drawn, over all runs and strokes: when
     // the strokes hold more, each stroke longer than a common cap is drawn
     // from every k-th frame and its last, and the page says so. The figures

@@ -888,7 +888,8 @@ int write_report(const workbench_input& in, held_runs& h,
                  const workbench::panel_resolution& resolution,
                  const std::vector<std::string>& density_warnings,
                  const workbench::stats_table& table, const further_figures& further,
-                 const workbench::figure_settings& settings, std::FILE* report) {
+                 const workbench::figure_settings& settings,
+                 const std::vector<panel::truth_stroke>& truth, std::FILE* report) {
     const workbench_options& options = in.options;
     workbench::report_input page;
     page.title = in.input_name;
@@ -914,6 +915,7 @@ int write_report(const workbench_input& in, held_runs& h,
     page.figures = table;
     page.figures_after = further.html;
     page.settings = settings;
+    page.truth = options.truth_path.empty() ? nullptr : &truth;
     // Written as it is made: the page is never held whole.
     switch (workbench::write_report_page(page, report)) {
         case workbench::report_status::ok:
@@ -1024,7 +1026,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     status = write_figures(in, h, table, further);
     if (status == 0 && report != nullptr) {
         status = write_report(in, h, resolution, density_warnings, table, further, settings,
-                              report);
+                              truth, report);
     }
     return status;
 }

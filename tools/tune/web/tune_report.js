@@ -1,6 +1,8 @@
-// The tuning report: the trade-off of the records tried and, per stroke,
-// the raw path with the outputs of the start and the best record, drawn
-// with the bundled charting library (uPlot) from the data in the page.
+// The tuning report: the trade-off of the records tried with the chosen
+// record marked, the held-out curve and, per stroke, the raw path with the
+// outputs of the start and the best record, drawn with the bundled
+// charting library (uPlot) from the data in the page. What has nothing to
+// draw is left to the words the page gives.
 (function () {
   'use strict';
 
@@ -8,54 +10,21 @@
   const colours = {
     tried: '#9aa7b8', feasible: '#5b8fd6', front: '#222222', start: '#d13b1f', best: '#18a33a',
     target: '#aa55cc', raw: '#8c8c8c', startOut: '#e07b00', bestOut: '#1f6fd1',
+    searchedBest: '#7a4fc4', heldOut: '#1f6fd1', searched: '#e07b00',
   };
   const startDash = [5, 3];
   let strokeCharts = [];
 
-  // Dots of a faceted series, each a filled circle.
-  function dots(radius) {
-    return function (u, seriesIdx, idx0, idx1) {
-      const xs = u.data[seriesIdx][0];
-      const ys = u.data[seriesIdx][1];
-      const path = new Path2D();
-      const r = radius * devicePixelRatio;
-      for (let i = idx0; i <= idx1; i++) {
-        if (xs[i] == null || ys[i] == null) continue;
-        const x = u.valToPos(xs[i], 'x', true);
-        const y = u.valToPos(ys[i], 'y', true);
-        path.moveTo(x + r, y);
-        path.arc(x, y, r, 0, 2 * Math.PI);
-      }
-      return { stroke: path, fill: path, clip: null, band: null, gaps: null, flags: 0 };
-    };
-  }
+  const element = QuillonPage.element;
+  const inOrder = QuillonPage.inOrder;
+  const dots = QuillonPage.dots;
+  const faceted = QuillonPage.faceted;
 
-  // A line through the points in their own order.
-  function inOrder(u, seriesIdx, idx0, idx1) {
-    const xs = u.data[seriesIdx][0];
-    const ys = u.data[seriesIdx][1];
-    const path = new Path2D();
-    for (let i = idx0; i <= idx1; i++) {
-      const x = u.valToPos(xs[i], 'x', true);
-      const y = u.valToPos(ys[i], 'y', true);
-      if (i === idx0) path.moveTo(x, y); else path.lineTo(x, y);
-    }
-    return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
-  }
-
-  function faceted(label, colour, paths, extra) {
-    const s = {
-      label: label,
-      stroke: colour,
-      paths: paths,
-      points: { show: false },
-      facets: [{ scale: 'x', auto: true }, { scale: 'y', auto: true }],
-    };
-    return Object.assign(s, extra || {});
-  }
-
+  // The scatter of every record tried; none without a point (the page says
+  // why).
   function tradeoffChart() {
     const pts = data.points;
+    if (pts.length === 0) return null;
     const pick = function (keep) {
       const x = [];
       const y = [];
@@ -74,19 +43,25 @@
       faceted('records within the target', colours.feasible, dots(2.5), { fill: colours.feasible, width: 0 }),
       faceted('trade-off front', colours.front, inOrder, { width: 1.5 }),
       faceted('start', colours.start, dots(7), { fill: colours.start, width: 0 }),
-      faceted('best', colours.best, dots(7), { fill: colours.best, width: 0 }),
+      faceted('chosen record', colours.best, dots(7), { fill: colours.best, width: 0 }),
     ];
     const values = [null, infeasible, feasible, front, one(data.start), one(data.best)];
+    if (data.searched_best != null && data.searched_best >= 0) {
+      series.push(faceted("the search's own best", colours.searchedBest, dots(9, true), { width: 2.5 }));
+      values.push(one(data.searched_best));
+    }
     if (data.target !== null) {
       series.push(faceted('jitter target', colours.target, inOrder, { width: 1.5, dash: [6, 4] }));
       values.push([[data.target, data.target], [0, lagHi * 1.05]]);
     }
+    // The axes' names, unless the data names its own.
     const opts = {
       mode: 2,
       width: 900,
       height: 420,
       scales: { x: { time: false }, y: {} },
-      axes: [{ label: 'jitter, output / raw on still stretches' }, { label: '|lag| in steady movement (ms)' }],
+      axes: [{ label: (data.axes && data.axes.x) || 'jitter, output / raw on still stretches' },
+             { label: (data.axes && data.axes.y) || '|lag| in steady movement (ms)' }],
       cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
       legend: { live: false },
       series: series,
@@ -94,35 +69,79 @@
     return new uPlot(opts, values, document.getElementById('tradeoff'));
   }
 
-  function extent(arrays) {
-    let lo = Infinity;
-    let hi = -Infinity;
-    for (const a of arrays) {
-      for (const v of a) {
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
+  // The held-out curve: a chart per unit of its lines, the figure at each
+  // new best against the records measured when it was found, the chosen
+  // point marked by a line across and a dot on each line. A unit that no
+  // point measured says so instead.
+  function curveCharts() {
+    const curve = data.curve;
+    const host = document.getElementById('curve');
+    if (!curve || !host || curve.records.length === 0) return [];
+    const units = [];
+    for (const line of curve.lines) if (units.indexOf(line.unit) < 0) units.push(line.unit);
+    const charts = [];
+    const chosenAt = curve.chosen >= 0 ? curve.records[curve.chosen] : null;
+    for (const unit of units) {
+      const lines = curve.lines.filter(function (l) { return l.unit === unit; });
+      const box = element('div', 'curve-box');
+      box.appendChild(element('div', 'chart-title', unit + ' at each new best'));
+      const el = element('div', 'chart curve');
+      el.dataset.unit = unit;
+      box.appendChild(el);
+      host.appendChild(box);
+      const measured = lines.some(function (l) { return l.values.some(function (v) { return v != null; }); });
+      if (!measured) {
+        el.appendChild(element('p', 'empty', 'not measured at any point of the curve'));
+        continue;
       }
+      const series = [{ label: 'records measured' }];
+      const values = [curve.records];
+      for (const l of lines) {
+        const none = l.values.every(function (v) { return v == null; });
+        series.push({ label: l.label + (none ? ' (not measured)' : ''), stroke: l.held ? colours.heldOut : colours.searched,
+                      width: l.held ? 2.5 : 1.5, dash: l.held ? undefined : [5, 3], points: { show: true, size: 6 } });
+        values.push(l.values);
+      }
+      const mark = function (u) {
+        if (chosenAt == null) return;
+        const ctx = u.ctx;
+        const x = u.valToPos(chosenAt, 'x', true);
+        ctx.save();
+        ctx.strokeStyle = colours.best;
+        ctx.fillStyle = colours.best;
+        ctx.lineWidth = 2 * devicePixelRatio;
+        ctx.setLineDash([4 * devicePixelRatio, 3 * devicePixelRatio]);
+        ctx.beginPath();
+        ctx.moveTo(x, u.bbox.top);
+        ctx.lineTo(x, u.bbox.top + u.bbox.height);
+        ctx.stroke();
+        lines.forEach(function (l, k) {
+          const v = l.values[curve.chosen];
+          if (v == null || !u.series[k + 1].show) return;
+          ctx.beginPath();
+          ctx.arc(x, u.valToPos(v, 'y', true), 6 * devicePixelRatio, 0, 2 * Math.PI);
+          ctx.fill();
+        });
+        ctx.restore();
+      };
+      charts.push(new uPlot({
+        width: 640,
+        height: 240,
+        // One point alone still gets an axis around it.
+        scales: { x: { time: false, range: function (u, min, max) { return min === max ? [min - 1, max + 1] : [min, max]; } } },
+        axes: [{ label: 'records measured' }, { label: unit }],
+        cursor: { drag: { x: true, y: false } },
+        legend: { live: false },
+        hooks: { draw: [mark] },
+        series: series,
+      }, values, el));
     }
-    return [lo, hi];
-  }
-
-  function equalSpan(range) {
-    return function (u, min, max) {
-      if (min === range.data[0] && max === range.data[1]) return range.shown.slice();
-      return [min, max];
-    };
+    return charts;
   }
 
   function planeChart(el, stroke) {
     const xs = [stroke.rx, stroke.sx].concat(stroke.bx ? [stroke.bx] : []);
     const ys = [stroke.ry, stroke.sy].concat(stroke.by ? [stroke.by] : []);
-    const x = extent(xs);
-    const y = extent(ys);
-    const half = Math.max(x[1] - x[0], y[1] - y[0], 10) * 0.55;
-    const cx = (x[0] + x[1]) / 2;
-    const cy = (y[0] + y[1]) / 2;
-    const rx = { data: x, shown: [cx - half, cx + half] };
-    const ry = { data: y, shown: [cy - half, cy + half] };
     // The start's output, thin and dashed, over the best's.
     const series = [{}, faceted('raw', colours.raw, inOrder, { width: 3 })];
     const values = [null, [stroke.rx, stroke.ry]];
@@ -136,7 +155,7 @@
       mode: 2,
       width: 520,
       height: 520,
-      scales: { x: { time: false, range: equalSpan(rx) }, y: { dir: -1, range: equalSpan(ry) } },
+      scales: QuillonPage.planeScales(xs, ys),
       axes: [{ label: 'x (px)' }, { label: 'y (px)' }],
       cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
       legend: { live: false },
@@ -162,13 +181,6 @@
       cursor: { sync: { key: 'time', scales: ['x', null] }, drag: { x: true, y: false } },
       series: series,
     }, values, el);
-  }
-
-  function element(tag, className, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text !== undefined) e.textContent = text;
-    return e;
   }
 
   function summary(who, text) {
@@ -206,31 +218,22 @@
 
   function setup() {
     const tradeoff = tradeoffChart();
-    const select = document.getElementById('stroke');
     const count = data.strokes.length;
-    data.strokes.forEach(function (s, i) {
+    const curves = curveCharts();
+    window.tuneState = {
+      points: data.points.length, front: data.front.length, start: data.start, best: data.best,
+      tradeoff: tradeoff !== null, curvePoints: data.curve ? data.curve.records.length : 0,
+      curveCharts: curves.length, stroke: -1, strokeCharts: 0,
+    };
+    window.tuneCharts = { tradeoff: tradeoff, curves: curves, strokes: function () { return strokeCharts; } };
+    const go = QuillonPage.strokeSwitch(count, function (i) {
+      const s = data.strokes[i];
       const seconds = s.t.length ? (s.t[s.t.length - 1] / 1000).toFixed(2) : '0.00';
-      select.appendChild(new Option('stroke ' + (i + 1) + ': ' + s.source + ', ' + seconds + ' s', String(i)));
-    });
-    const go = function (i) {
-      if (i < 0 || i >= count) return;
-      select.value = String(i);
+      return 'stroke ' + (i + 1) + ': ' + s.source + ', ' + seconds + ' s';
+    }, function (i) {
       showStroke(i);
       window.tuneState.stroke = i;
       window.tuneState.strokeCharts = strokeCharts.length;
-    };
-    window.tuneState = {
-      points: data.points.length, front: data.front.length, start: data.start, best: data.best,
-      stroke: -1, strokeCharts: 0,
-    };
-    window.tuneCharts = { tradeoff: tradeoff, strokes: function () { return strokeCharts; } };
-    select.addEventListener('change', function () { go(Number(select.value)); });
-    document.getElementById('previous').addEventListener('click', function () { go(Number(select.value) - 1); });
-    document.getElementById('next').addEventListener('click', function () { go(Number(select.value) + 1); });
-    document.addEventListener('keydown', function (e) {
-      if (e.target === select) return;
-      if (e.key === 'ArrowLeft') go(Number(select.value) - 1);
-      if (e.key === 'ArrowRight') go(Number(select.value) + 1);
     });
     if (count === 0) {
       document.getElementById('stroke-view').appendChild(element('p', 'empty', 'The recordings hold no stroke.'));

@@ -7,6 +7,7 @@
 
   const data = JSON.parse(document.getElementById('report-data').textContent);
   const rawColour = '#8c8c8c';
+  const truthColour = '#009e73';  // the true path, where the page knows it
   const palette = ['#1f6fd1', '#d62728', '#2ca02c', '#9467bd', '#8c564b', '#e377c2', '#17becf', '#bcbd22'];
   // A single run keeps the prediction's own colour; in a comparison each
   // run's lines share the run's colour and differ by their dashes.
@@ -20,46 +21,11 @@
   let charts = {};
   let timeCharts = [];
   let linking = false;
+  const element = QuillonPage.element;
+  const inOrder = QuillonPage.inOrder;
 
   function runColour(r) { return palette[r % palette.length]; }
   function stageColour(r) { return single ? predictedColour : runColour(r); }
-
-  function element(tag, className, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  // Draws the points of a faceted series in their own order (a path in the
-  // plane goes back and forth in x, which the default paths do not expect).
-  function inOrder(u, seriesIdx, idx0, idx1) {
-    const xs = u.data[seriesIdx][0];
-    const ys = u.data[seriesIdx][1];
-    const path = new Path2D();
-    let started = false;
-    for (let i = idx0; i <= idx1; i++) {
-      if (xs[i] == null || ys[i] == null) { started = false; continue; }
-      const x = u.valToPos(xs[i], 'x', true);
-      const y = u.valToPos(ys[i], 'y', true);
-      if (!started) path.moveTo(x, y); else path.lineTo(x, y);
-      started = true;
-    }
-    return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
-  }
-
-  function extent(arrays) {
-    let lo = Infinity;
-    let hi = -Infinity;
-    for (const a of arrays) {
-      for (const v of a) {
-        if (v == null) continue;
-        if (v < lo) lo = v;
-        if (v > hi) hi = v;
-      }
-    }
-    return [lo, hi];
-  }
 
   // The stroke of each run that has it with the same frames as the first.
   function strokesAt(index) {
@@ -72,7 +38,9 @@
   }
 
   // Lines of a path (in the plane or over time): raw once, then for each
-  // run its output, its prediction stage and its output with the prediction off.
+  // run its output, its prediction stage and its output with the prediction
+  // off, and the true path over them all where the page has it (the true
+  // samples, at their own times).
   function pathSeries(strokes, xKey, yKey) {
     const lines = [];
     const first = strokes.find(function (s) { return s; });
@@ -90,26 +58,57 @@
                      x: s['w' + xKey], y: s['w' + yKey], run: r });
       }
     });
+    if (first.tt) {
+      lines.push({ label: 'true path', colour: truthColour, width: 1.5, x: first['t' + xKey], y: first['t' + yKey],
+                   truth: true });
+    }
     return lines;
   }
 
-  // Equal spans on both axes of the plane, so that the path keeps its shape.
-  function equalSpan(range) {
-    return function (u, min, max) {
-      if (min === range.data[0] && max === range.data[1]) return range.shown.slice();
-      return [min, max];
+  // The true path at the frames' times `t`, linear between true samples
+  // (`tt`, `tv`, a null between true strokes); null where no true stroke
+  // spans a frame. It gives the chart's scales their range; the line drawn
+  // is that of the true samples themselves (truePath).
+  function trueAtFrames(t, tt, tv) {
+    const out = new Array(t.length).fill(null);
+    let i = 0;
+    for (let j = 0; j + 1 < tt.length; j++) {
+      const a = tt[j];
+      const b = tt[j + 1];
+      if (a == null || b == null) continue;
+      while (i < t.length && t[i] < a) i++;
+      for (let k = i; k < t.length && t[k] <= b; k++) {
+        out[k] = b > a ? tv[j] + (tv[j + 1] - tv[j]) * (t[k] - a) / (b - a) : tv[j + 1];
+      }
+    }
+    return out;
+  }
+
+  // Draws a series of a chart over time through the true samples at their
+  // own times instead of its values at the frames' times.
+  function truePath(tt, tv) {
+    return function (u, seriesIdx) {
+      const path = new Path2D();
+      const lo = u.scales.x.min;
+      const hi = u.scales.x.max;
+      const scale = u.series[seriesIdx].scale;
+      let started = false;
+      for (let j = 0; j < tt.length; j++) {
+        if (tt[j] == null || tv[j] == null) { started = false; continue; }
+        // What shows, and the sample on either side of it.
+        if (tt[j] < lo && tt[j + 1] != null && tt[j + 1] < lo) continue;
+        const x = u.valToPos(tt[j], 'x', true);
+        const y = u.valToPos(tv[j], scale, true);
+        if (!started) path.moveTo(x, y); else path.lineTo(x, y);
+        started = true;
+        if (tt[j] > hi) { started = false; }
+      }
+      return { stroke: path, fill: null, clip: null, band: null, gaps: null, flags: 0 };
     };
   }
 
   function planeChart(el, strokes) {
     const lines = pathSeries(strokes, 'x', 'y');
-    const x = extent(lines.map(function (l) { return l.x; }));
-    const y = extent(lines.map(function (l) { return l.y; }));
-    const half = Math.max(x[1] - x[0], y[1] - y[0], 10) * 0.55;
-    const cx = (x[0] + x[1]) / 2;
-    const cy = (y[0] + y[1]) / 2;
-    const rx = { data: x, shown: [cx - half, cx + half] };
-    const ry = { data: y, shown: [cy - half, cy + half] };
     const series = [{}];
     const values = [null];
     for (const l of lines) {
@@ -121,7 +120,7 @@
       mode: 2,
       width: planeSize,
       height: planeSize,
-      scales: { x: { time: false, range: equalSpan(rx) }, y: { dir: -1, range: equalSpan(ry) } },
+      scales: QuillonPage.planeScales(lines.map(function (l) { return l.x; }), lines.map(function (l) { return l.y; })),
       axes: [{ label: 'x (px)' }, { label: 'y (px)' }],
       cursor: { drag: { x: true, y: true, uni: 20 }, points: { show: false } },
       legend: { show: false },
@@ -143,12 +142,15 @@
     linking = false;
   }
 
-  // A chart over the stroke's time: `lines` of {label, colour, width, dash, y}.
+  // A chart over the stroke's time: `lines` of {label, colour, width, dash, y}
+  // and, for a line not drawn through its values, its `paths`.
   function timeChart(el, t, lines, yLabel, width) {
     const series = [{ label: 't (ms)' }];
     const values = [t];
     for (const l of lines) {
-      series.push({ label: l.label, stroke: l.colour, width: l.width, dash: l.dash, points: { show: false }, spanGaps: false });
+      const s = { label: l.label, stroke: l.colour, width: l.width, dash: l.dash, points: { show: false }, spanGaps: false };
+      if (l.paths) s.paths = l.paths;
+      series.push(s);
       values.push(l.y);
     }
     const chart = new uPlot({
@@ -243,7 +245,12 @@
     charts.plane = planeChart(view(grid, 'plane', 'path in the plane'), strokes);
     for (const axis of ['x', 'y']) {
       const lines = pathSeries(strokes, axis, axis).map(function (l) {
-        return { label: l.label, colour: l.colour, width: l.width, dash: l.dash, y: l.x };
+        const line = { label: l.label, colour: l.colour, width: l.width, dash: l.dash, y: l.x };
+        if (l.truth) {
+          line.y = trueAtFrames(t, first.tt, l.x);
+          line.paths = truePath(first.tt, l.x);
+        }
+        return line;
       });
       charts['time-' + axis] = timeChart(view(grid, 'time-' + axis, axis + ' over time'), t, lines, axis + ' (px)');
     }
@@ -326,7 +333,8 @@
     });
     host.appendChild(element('div', 'legend-key',
       'lines: solid the output; dashed the prediction stage (before the filter); dotted the output with the ' +
-      'prediction off; grey the raw path'));
+      'prediction off; grey the raw path' +
+      (data.runs.length > 0 && data.runs[0].strokes.some(function (s) { return s.tt; }) ? '; green the true path' : '')));
   }
 
   function short(engagement) {
@@ -403,28 +411,12 @@
   }
 
   function setup() {
-    const select = document.getElementById('stroke');
     const count = Math.max.apply(null, data.runs.map(function (r) { return r.strokes.length; }).concat([0]));
     const first = data.runs[0] ? data.runs[0].strokes : [];
-    for (let i = 0; i < count; i++) {
-      const s = first[i];
-      const text = 'stroke ' + (i + 1) + (s ? ': ' + s.title : '');
-      select.appendChild(new Option(text, String(i)));
-    }
-    const go = function (i) {
-      if (i < 0 || i >= count) return;
-      select.value = String(i);
-      show(i);
-    };
     legend();
-    select.addEventListener('change', function () { go(Number(select.value)); });
-    document.getElementById('previous').addEventListener('click', function () { go(Number(select.value) - 1); });
-    document.getElementById('next').addEventListener('click', function () { go(Number(select.value) + 1); });
-    document.addEventListener('keydown', function (e) {
-      if (e.target === select) return;
-      if (e.key === 'ArrowLeft') go(Number(select.value) - 1);
-      if (e.key === 'ArrowRight') go(Number(select.value) + 1);
-    });
+    const go = QuillonPage.strokeSwitch(count, function (i) {
+      return 'stroke ' + (i + 1) + (first[i] ? ': ' + first[i].title : '');
+    }, show);
     if (count === 0) {
       document.getElementById('runs').appendChild(element('p', 'empty', 'The recording holds no stroke.'));
       window.reportState = { stroke: -1, runsDrawn: 0, charts: 0, views: [] };
