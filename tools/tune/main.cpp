@@ -30,6 +30,8 @@
 #include "workbench/stats_table.h"
 #include "workbench/standard_streams.h"
 #include "tune/summary_text.h"
+#include "tune/truth_choice.h"
+#include "tune/truth_suite.h"
 
 namespace {
 
@@ -141,8 +143,8 @@ struct holdout_curve {
 
 std::string stop_reason(const search_outcome& o, long patience) {
     if (o.stopped_early) {
-        return "the last " + std::to_string(patience) +
-               " new bests did worse on the held-out recordings";
+        return "the last " + std::to_string(patience) + " new bests did worse on the held-out " +
+               (o.goal.kind == objective_kind::truth ? "strokes" : "recordings");
     }
     if (o.out_of_records) return "the limit of records was reached";
     if (o.out_of_time) {
@@ -228,8 +230,9 @@ std::vector<int32_t> levels_to_measure(const tune_options& options) {
 // The search from `start`, with its progress line; `search_seconds` is the
 // time it took.
 bool search_records(const tune_options& options, const device_record& start, run_pool& pool,
-                    run_pool& holdout_pool, double density, search_outcome& outcome,
-                    holdout_curve& curve, double& search_seconds, std::string& error) {
+                    run_pool& holdout_pool, bool held_out, double density,
+                    search_outcome& outcome, holdout_curve& curve, double& search_seconds,
+                    std::string& error) {
     const int64_t began = now_ns();
     search_settings settings;
     settings.seed = options.seed;
@@ -272,7 +275,7 @@ bool search_records(const tune_options& options, const device_record& start, run
     // better on the searched recordings); the search stops when `patience`
     // new bests in a row did worse held out than the chosen.
     improvement_fn improved;
-    if (!options.holdout.empty()) {
+    if (held_out) {
         improved = [&](const search_outcome& o, bool& stop, std::string& why) {
             std::vector<std::optional<candidate_figures>> held;
             if (!holdout_pool.measure_all({o.trials[o.best].record}, options.level, density,
@@ -283,7 +286,15 @@ bool search_records(const tune_options& options, const device_record& start, run
             p.records = o.trials.size();
             p.trial = o.best;
             p.held = *held[0];
-            p.held_rating = score_of(options.goal, p.held);
+            // On truth the held-out strokes have bounds of their own: the
+            // start's figures on them (the curve's first point).
+            objective held_goal = o.goal;
+            if (held_goal.kind == objective_kind::truth) {
+                held_goal.reference =
+                    curve.points.empty() ? p.held.truth : curve.points[0].held.truth;
+                held_goal.bounded = true;
+            }
+            p.held_rating = score_of(held_goal, p.held);
             curve.points.push_back(p);
             if (curve.points.size() == 1 ||
                 !better(curve.points[curve.chosen].held_rating, p.held_rating)) {
@@ -306,7 +317,7 @@ bool search_records(const tune_options& options, const device_record& start, run
                                      },
                                      improved);
     curve.searched_best = outcome.best;
-    if (searched && !curve.points.empty()) {
+    if (searched && !curve.points.empty() && options.goal.kind == objective_kind::recording) {
         outcome.best = curve.points[curve.chosen].trial;
     }
     search_seconds = (now_ns() - began) / 1e9;
@@ -331,6 +342,12 @@ struct tune_result {
     std::vector<level_comparison> shown_unseen;
     std::string names;  // the recordings' file names
     std::string summary_line;
+    // The truth objective's.
+    bool truth = false;
+    std::string suites_line;
+    truth_choice choice;
+    std::vector<truth_summary> latency_start;  // per level of `levels`
+    std::vector<truth_summary> latency_chosen;
 };
 
 std::string joined_names(const std::vector<std::string>& paths) {
@@ -375,6 +392,67 @@ std::string curve_table(const tune_result& r) {
     return text;
 }
 
+// The truth objective's curve: each new best on the searched and the
+// held-out strokes, the one no later beat held out marked.
+std::string truth_curve_table(const tune_result& r) {
+    const std::vector<holdout_point>& points = r.curve.points;
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"records", "searched rest mm", "lag ms", "held-out rest mm", "lag ms", ""});
+    for (size_t i = 0; i < points.size(); ++i) {
+        const truth_summary& s = r.outcome.trials[points[i].trial].figures.truth;
+        const truth_summary& h = points[i].held.truth;
+        rows.push_back({std::to_string(points[i].records), workbench::fixed(s.rest_rms_mm, 3),
+                        workbench::fixed(s.added_lag_ms, 2), workbench::fixed(h.rest_rms_mm, 3),
+                        workbench::fixed(h.added_lag_ms, 2),
+                        i == r.curve.chosen ? "best held out" : ""});
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        const size_t widths[] = {7, 16, 7, 16, 7};
+        std::string line = row[0] + std::string(row[0].size() < widths[0] ? widths[0] - row[0].size() : 0, ' ');
+        for (size_t c = 1; c < 5; ++c) {
+            line += "  " + std::string(row[c].size() < widths[c] ? widths[c] - row[c].size() : 0, ' ') + row[c];
+        }
+        if (!row[5].empty()) line += "  " + row[5];
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string truth_text(const tune_options& options, const device_record& start,
+                       const tune_result& r) {
+    const search_outcome& o = r.outcome;
+    const size_t chosen = o.best;
+    std::string text = r.suites_line + "\n\n";
+    text += truth_head_table(o.trials[0].figures.truth, o.trials[chosen].figures.truth,
+                             r.choice.held_start, [&] {
+                                 for (size_t k = 0; k < r.choice.front.size(); ++k) {
+                                     if (r.choice.front[k] == chosen) return r.choice.held[k];
+                                 }
+                                 return r.choice.held_start;
+                             }());
+    text += "\nrecord chosen: " + params_text(o.trials[chosen].record) +
+            (chosen == 0 ? " (the start: no record of the front did better held out)" : "") + "\n";
+    text += "the knee of the front on the held-out strokes: of the records on the searched "
+            "front within\nthe bounds, measured on the held-out strokes, those on their "
+            "front within the start's\nbounds there, and of them the least added lag within " +
+            workbench::fixed(100 * knee_share, 0) +
+            " % of their least rest distance\n";
+    text += "\ntrade-off front of the records tried within the bounds (no other has both less "
+            "rest\ndistance and less added lag), each measured on the held-out strokes:\n" +
+            truth_front_table(o, r.choice);
+    text += "\nheld-out curve (each new best of the search, measured on the strokes it did not "
+            "see):\n" + truth_curve_table(r);
+    text += "\nprediction levels at the device's latency (" +
+            workbench::fixed(options.latency_ms, 0) +
+            " ms), on the held-out strokes: mean distance of\nthe output from the true finger " +
+            workbench::fixed(options.latency_ms, 0) +
+            " ms later, and against level 0 (no prediction):\n" +
+            latency_level_table(r.levels, r.latency_start, r.latency_chosen, options.latency_ms);
+    (void)start;
+    return text;
+}
+
 // The text on standard output: the search, start against best, the front,
 // the levels, the held-out recordings, the workbench's table, the record.
 std::string result_text(const tune_options& options, const device_record& start,
@@ -387,17 +465,30 @@ std::string result_text(const tune_options& options, const device_record& start,
     text += "search: " + r.summary_line + "\n";
     text += "objective: " + describe(options.goal) + ", prediction level " +
             std::to_string(options.level) + " (" + level_latency(options.level) + ")\n\n";
-    text += head_table(start, best, r.seen.levels[r.at_level].start,
-                       r.seen.levels[r.at_level].best, options.goal);
+    if (r.truth) {
+        text += truth_text(options, start, r);
+        text += "\nthe recordings' own figures, start and chosen (reported beside: the search "
+                "ranks on the truth):\n";
+        const objective recording_goal;
+        text += head_table(start, best, r.seen.levels[r.at_level].start,
+                           r.seen.levels[r.at_level].best, recording_goal);
+    } else {
+        text += head_table(start, best, r.seen.levels[r.at_level].start,
+                           r.seen.levels[r.at_level].best, options.goal);
+    }
     const score best_score = outcome.trials[outcome.best].rating;
-    if (!options.goal.weighted && best_score.jitter_measured && !best_score.feasible) {
+    if (r.truth) {
+        // the recordings' front and curve are not the search's
+    } else if (!options.goal.weighted && best_score.jitter_measured && !best_score.feasible) {
         text += "\nno record tried keeps the jitter within " +
                 workbench::fixed(options.goal.jitter_target, 2) +
                 " of raw: the best is the one with the least jitter\n";
     }
-    text += "\ntrade-off front of the records tried (no other has both less jitter and less "
-            "|lag|):\n" + front;
-    if (!r.curve.points.empty()) {
+    if (!r.truth) {
+        text += "\ntrade-off front of the records tried (no other has both less jitter and less "
+                "|lag|):\n" + front;
+    }
+    if (!r.truth && !r.curve.points.empty()) {
         text += "\n" + curve_table(r);
     }
     text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
@@ -407,7 +498,8 @@ std::string result_text(const tune_options& options, const device_record& start,
     if (!options.holdout.empty()) {
         text += "\nheld out, unseen by the search (" + joined_names(options.holdout) + "):\n";
         text += head_table(start, best, r.unseen.levels[r.at_level].start,
-                           r.unseen.levels[r.at_level].best, options.goal);
+                           r.unseen.levels[r.at_level].best,
+                           r.truth ? objective{} : options.goal);
         text += "\n" + level_table(r.shown_unseen);
     }
     text += "\nthe workbench's figures at prediction level " + std::to_string(options.level) +
@@ -471,6 +563,61 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
     return true;
 }
 
+// The truth objective's strokes: each recording's panel fitted, its strokes
+// simulated from the seed (or, with --truth, the recordings themselves with
+// their true path), and the held-out suite from the next seed, of the
+// held-out recordings' panels when there are some.
+bool prepare_suites(const tune_options& options, run_pool& pool,
+                    const std::vector<std::string>& holdout_devices, unsigned jobs,
+                    truth_suite& searched, truth_suite& held, std::string& error) {
+    std::vector<panel::panel_model> models;
+    if (!pool.fit_panels(models, error)) return false;
+    if (options.truths.empty()) {
+        if (!searched.simulate(models, options.seed, error)) return false;
+    } else {
+        std::vector<double> densities;
+        for (const panel::panel_model& m : models) densities.push_back(m.density_px_per_cm);
+        if (!searched.take(options.recordings, options.truths, densities, error)) return false;
+    }
+    std::vector<panel::panel_model> held_models = models;
+    if (!options.holdout.empty()) {
+        run_pool fitting(options.holdout, jobs);
+        fitting.use_devices(holdout_devices, options.device);
+        if (!fitting.fit_panels(held_models, error)) return false;
+    }
+    return held.simulate(held_models, options.seed + 1, error);
+}
+
+// The records of the searched front on the held-out strokes, the knee of
+// their front chosen; then start and chosen at every level, at the
+// device's latency.
+bool choose_on_held_out(const tune_options& options, run_pool& held_pool,
+                        const truth_suite& held, double density, tune_result& r,
+                        std::string& error) {
+    truth_choice& c = r.choice;
+    c.front = truth_front(r.outcome);
+    c.held_start = r.curve.points.front().held.truth;
+    std::vector<device_record> records;
+    for (size_t i : c.front) records.push_back(r.outcome.trials[i].record);
+    std::vector<std::optional<candidate_figures>> figures;
+    if (!held_pool.measure_all(records, options.level, density, figures, 0, error)) return false;
+    for (const auto& f : figures) c.held.push_back(f->truth);
+    choose_knee(r.outcome, c);
+    r.outcome.best = c.chosen;
+
+    run_pool at_latency(held.recordings(), r.jobs);
+    at_latency.use_truth(held.panels(), options.latency_ms);
+    for (int32_t level : r.levels) {
+        if (!at_latency.measure_all({r.outcome.trials[0].record, r.outcome.trials[c.chosen].record},
+                                    level, density, figures, 0, error)) {
+            return false;
+        }
+        r.latency_start.push_back(figures[0]->truth);
+        r.latency_chosen.push_back(figures[1]->truth);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -524,10 +671,36 @@ int main(int argc, char** argv) {
     holdout_pool.use_devices(holdout_devices, options.device);
     // The figures of every candidate use the panel's density, the start's.
     const double density = start.density() > 0 ? start.density() : 146;
-    if (!search_records(options, start, pool, holdout_pool, density, r.outcome, r.curve,
+    // On truth the search runs on simulated strokes, and holds another
+    // seed's out.
+    r.truth = options.goal.kind == objective_kind::truth;
+    truth_suite searched_suite;
+    truth_suite held_suite;
+    if (r.truth && !prepare_suites(options, pool, holdout_devices, r.jobs, searched_suite,
+                                   held_suite, error)) {
+        return fail(error);
+    }
+    run_pool truth_pool(searched_suite.recordings(), r.jobs);
+    truth_pool.use_truth(searched_suite.panels());
+    run_pool truth_held_pool(held_suite.recordings(), r.jobs);
+    truth_held_pool.use_truth(held_suite.panels());
+    if (!search_records(options, start, r.truth ? truth_pool : pool,
+                        r.truth ? truth_held_pool : holdout_pool,
+                        r.truth || !options.holdout.empty(), density, r.outcome, r.curve,
                         r.search_seconds, error) ||
+        (r.truth && !choose_on_held_out(options, truth_held_pool, held_suite, density, r, error)) ||
         !measure_start_and_best(options, start, pool, holdout_devices, density, r, error)) {
         return fail(error);
+    }
+    if (r.truth) {
+        r.suites_line = "searched: " + std::to_string(searched_suite.strokes()) + " strokes (" +
+                        (options.truths.empty() ? "simulated, seed " + std::to_string(options.seed) +
+                                                      ", on the panel fitted to each recording"
+                                                : std::string("the recordings, with their true path")) +
+                        "); held out: " + std::to_string(held_suite.strokes()) +
+                        " strokes simulated with seed " + std::to_string(options.seed + 1) +
+                        " on the panel fitted to each " +
+                        (options.holdout.empty() ? "recording" : "held-out recording");
     }
 
     r.names = joined_names(options.recordings);

@@ -13,9 +13,17 @@
 
 #include "tune/evaluation.h"
 #include "run_data/model.h"
+#include "panel/panel_model.h"
 #include "tune/record.h"
+#include "workbench/truth.h"
 
 namespace tune {
+
+// The true path of a recording's strokes, and its panel's density (px/cm).
+struct truth_panel {
+    std::vector<panel::truth_stroke> truth;
+    double density = 146;
+};
 
 struct run_request {
     device_record record;
@@ -56,6 +64,18 @@ public:
     // every event; check_recordings of inputs.h), and the --device asked.
     void use_devices(std::vector<std::string> device_paths, std::string wanted);
 
+    // Recordings with a true path, one per recording: measure_all then
+    // gives each record's figures against it (candidate_figures::truth)
+    // instead of the recording's own, and with `common_latency_ms` above 0
+    // the prediction's error at that latency (truth_summary's prediction).
+    void use_truth(std::vector<truth_panel> panels, double common_latency_ms = 0);
+
+    // A panel model fitted to each recording's raw strokes (the replay's
+    // device choice; the density the recording gives, else 146 px/cm),
+    // each in a child of its own. False with a message, e.g. a recording
+    // with no stroke of a finger.
+    bool fit_panels(std::vector<panel::panel_model>& models, std::string& error);
+
     const std::vector<std::string>& recordings() const { return recordings_; }
     unsigned processes() const { return processes_; }
 
@@ -63,6 +83,8 @@ private:
     std::vector<std::string> recordings_;
     std::vector<std::string> device_paths_;  // empty, or one per recording
     std::string wanted_device_;
+    std::vector<truth_panel> truth_;
+    double common_latency_ms_ = 0;
     unsigned processes_;
 };
 
