@@ -36,7 +36,9 @@ struct tool_run {
 
 // Standard output goes to `out_path` when given (/dev/full: every write
 // fails), else to a file read back; standard input comes from `in_path`
-// when given.
+// when given. Unless the arguments name an objective, the recordings' own
+// (--objective recording): most cases here are about the search and the
+// command line, not about what the search ranks by.
 // With `one_processor`, the tool and all its runs share processor 0 (with
 // whatever else is pinned there).
 tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr,
@@ -46,6 +48,13 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
     std::istringstream emulator(QUILLON_TUNE_EMULATOR);
     for (std::string word; emulator >> word;) words.push_back(word);
     words.push_back(QUILLON_TUNE);
+    bool names_objective = false;
+    for (const std::string& a : args) {
+        names_objective = names_objective || a == "--objective" || a.rfind("--objective=", 0) == 0;
+    }
+    if (!names_objective) {
+        words.insert(words.end(), {"--objective", "recording"});
+    }
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -253,34 +262,42 @@ TEST(Tool, RefusesWhatItCannotUse) {
 TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
     tune_test::scratch dir;
     const auto [swing, drag] = tune_test::write_swing_and_drag(dir, 60, 40);
-    const std::string fast_params = dir.path("fast.params");
-    const std::string slow_params = dir.path("slow.params");
-    const tool_run fast = run_tune({"--max-runs", "400", "--jobs", "4", "--seed", "7",
-                                    "--output", fast_params, swing, drag});
-    std::fflush(nullptr);
-    const pid_t busy = fork();
-    if (busy == 0) {
-        if (!pin_to_processor_0()) _exit(1);
-        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+    // Both objectives: the truth objective's suites are simulated from the
+    // panels fitted to the recordings, with seeds of their own.
+    for (const auto& [objective, records] :
+         {std::pair<std::string, std::string>{"recording", "400"}, {"truth", "30"}}) {
+        const std::string fast_params = dir.path("fast-" + objective + ".params");
+        const std::string slow_params = dir.path("slow-" + objective + ".params");
+        const tool_run fast =
+            run_tune({"--objective", objective, "--max-runs", records, "--jobs", "4", "--seed",
+                      "7", "--output", fast_params, swing, drag});
+        std::fflush(nullptr);
+        const pid_t busy = fork();
+        if (busy == 0) {
+            if (!pin_to_processor_0()) _exit(1);
+            for (volatile unsigned long spin = 0;; spin = spin + 1) {
+            }
         }
+        ASSERT_GT(busy, 0);
+        const tool_run slow =
+            run_tune({"--objective", objective, "--max-runs", records, "--jobs", "1", "--seed",
+                      "7", "--output", slow_params, swing, drag},
+                     nullptr, true);
+        kill(busy, SIGKILL);
+        waitpid(busy, nullptr, 0);
+        ASSERT_EQ(fast.status, 0) << fast.err;
+        ASSERT_EQ(slow.status, 0) << slow.err;
+        EXPECT_EQ(tune_test::read_file(fast_params), tune_test::read_file(slow_params));
+        // Everything but the time taken and the runs at a time.
+        const auto without_search_line = [](std::string out) {
+            const size_t at = out.find("\nsearch: ");
+            return at == std::string::npos ? out : out.erase(at, out.find('\n', at + 1) - at);
+        };
+        const std::string measured = "search: " + records + " records measured in ";
+        EXPECT_NE(fast.out.find(measured), std::string::npos) << fast.out;
+        EXPECT_NE(slow.out.find(measured), std::string::npos) << slow.out;
+        EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out)) << objective;
     }
-    ASSERT_GT(busy, 0);
-    const tool_run slow = run_tune({"--max-runs", "400", "--jobs", "1", "--seed", "7",
-                                    "--output", slow_params, swing, drag},
-                                   nullptr, true);
-    kill(busy, SIGKILL);
-    waitpid(busy, nullptr, 0);
-    ASSERT_EQ(fast.status, 0) << fast.err;
-    ASSERT_EQ(slow.status, 0) << slow.err;
-    EXPECT_EQ(tune_test::read_file(fast_params), tune_test::read_file(slow_params));
-    // Everything but the time taken and the runs at a time.
-    const auto without_search_line = [](std::string out) {
-        const size_t at = out.find("\nsearch: ");
-        return at == std::string::npos ? out : out.erase(at, out.find('\n', at + 1) - at);
-    };
-    EXPECT_NE(fast.out.find("search: 400 records measured in "), std::string::npos) << fast.out;
-    EXPECT_NE(slow.out.find("search: 400 records measured in "), std::string::npos) << slow.out;
-    EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out));
 
     const tool_run capped = run_tune({"--budget", "0.05", "--max-runs", "1000000", "--jobs", "1",
                                       "--seed", "7", swing, drag});

@@ -1,5 +1,6 @@
 #include "tune/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -53,8 +54,9 @@ const cli::option table[] = {
      "a cap on the search's time (default 0: none); a search it cuts\n"
      "short depends on the machine's speed, which the summary says"},
     {max_runs, "max-runs", takes::value, "N",
-     "measure at most N records, the start included (default 1500\n"
-     "on truth, 4000 with --objective recording)"},
+     "measure at most N records, the start included (default: on\n"
+     "truth 1500 / the recordings' count, at least 100; 4000 with\n"
+     "--objective recording)"},
     {objective_option, "objective", takes::value, "truth|recording",
      "score on simulated strokes against their true path (truth,\n"
      "the default) or on the recordings' own figures (recording)"},
@@ -368,8 +370,12 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
                       "truth objective, not --objective recording";
         return false;
     }
-    if (!max_runs_given && parsed.goal.kind == objective_kind::truth) {
-        parsed.max_runs = default_truth_max_runs;
+    // On truth each record replays a suite per recording: the default
+    // shares one number of suite runs among them.
+    if (!max_runs_given && parsed.goal.kind == objective_kind::truth &&
+        !parsed.recordings.empty()) {
+        parsed.max_runs = std::max<long>(
+            100, default_truth_max_runs / static_cast<long>(parsed.recordings.size()));
     }
     if (parsed.goal.weighted && parsed.goal.error_weight > 0 && parsed.level == 0) {
         why.message = "--weights error= needs the prediction on in the search (--level 1 to 3)";

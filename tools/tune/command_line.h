@@ -14,8 +14,9 @@ namespace tune {
 // About a minute on a laptop's four processors for three recordings of a
 // few thousand events each.
 constexpr long default_max_runs = 4000;
-// The same minute for the truth objective, whose suite of simulated strokes
-// is about twice as long to replay and score per record.
+// About the same minute for the truth objective, whose suite of simulated
+// strokes per recording takes some six times as long to score per record
+// (the records measured are this over the number of recordings).
 constexpr long default_truth_max_runs = 1500;
 
 enum class progress_choice { automatic, always, never };

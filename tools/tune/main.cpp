@@ -516,7 +516,7 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
     page.title = "Tuning search: " + r.names;
     page.subtitle = r.summary_line + "; prediction level " + std::to_string(options.level);
     page.objective = describe(options.goal);
-    page.has_target = !options.goal.weighted;
+    page.has_target = !options.goal.weighted && !r.truth;
     page.jitter_target = options.goal.jitter_target;
     page.outcome = &r.outcome;
     page.start = 0;
@@ -529,7 +529,18 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
         page.level_text += "\nheld out, unseen by the search:\n" + level_table(r.shown_unseen);
     }
     page.front_text = front;
-    if (!r.curve.points.empty()) {
+    if (r.truth) {
+        page.curve_text = truth_curve_table(r);
+        for (const holdout_point& p : r.curve.points) {
+            const truth_summary& s = r.outcome.trials[p.trial].figures.truth;
+            page.curve.push_back({static_cast<double>(p.records), s.rest_rms_mm, s.added_lag_ms,
+                                  p.held.truth.rest_rms_mm, p.held.truth.added_lag_ms});
+        }
+        page.front_text = truth_front_table(r.outcome, r.choice);
+        page.level_text += "\nprediction levels at the device's latency, held out:\n" +
+                           latency_level_table(r.levels, r.latency_start, r.latency_chosen,
+                                               options.latency_ms);
+    } else if (!r.curve.points.empty()) {
         page.curve_text = curve_table(r);
     }
     return report_page(page);

@@ -6,6 +6,7 @@
 #ifndef QUILLON_TUNE_REPORT_H
 #define QUILLON_TUNE_REPORT_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct report_input {
     std::string level_text;          // the level-by-level table, as printed
     std::string front_text;          // the front's records, as printed
     std::string curve_text;          // the held-out curve, as printed; empty without one
+    // On truth, the curve's points: records, searched rest mm and added lag
+    // ms, held-out rest mm and added lag ms.
+    std::vector<std::array<double, 5>> curve;
     workbench::figure_settings settings;
 };
 
