@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/answers.h"
+#include "run_data/run_codec.h"
 #include "files/interrupts.h"
 #include "files/output_file.h"
 #include "files/whole_lines.h"
@@ -70,18 +71,56 @@ bool finish_output(replay::output_file& file, const std::string& text, std::stri
 std::string seconds_text(double s) { return workbench::fixed(s, 1) + " s"; }
 
 struct measured_set {
-    std::vector<workbench::run> start_runs;  // per level, pooled
-    std::vector<workbench::run> best_runs;
+    // At the search's level, pooled, held whole only for the report page.
+    workbench::run start_run;
+    workbench::run best_run;
     std::vector<level_comparison> levels;
     std::vector<std::string> stroke_sources;  // the recording of each pooled stroke
 };
 
+// The strokes of several handed-over runs one after the other, as
+// pool_runs lays them out.
+class chained_strokes : public workbench::stroke_reader {
+public:
+    explicit chained_strokes(std::vector<workbench::run_reader*> runs) : runs_(std::move(runs)) {}
+    uint64_t strokes() const override {
+        uint64_t n = 0;
+        for (const workbench::run_reader* r : runs_) n += r->strokes();
+        return n;
+    }
+    bool restart() override {
+        at_ = 0;
+        for (workbench::run_reader* r : runs_) {
+            if (!r->restart()) return false;
+        }
+        return true;
+    }
+    bool next(workbench::stroke& s) override {
+        while (at_ < runs_.size()) {
+            if (runs_[at_]->next(s)) return true;
+            ++at_;
+        }
+        return false;
+    }
+
+private:
+    std::vector<workbench::run_reader*> runs_;
+    size_t at_ = 0;
+};
+
+// The values of the pooled summaries held at a time, as the workbench
+// holds them; beyond, they are spilled to a temporary file.
+constexpr size_t figure_pool_block = size_t{1} << 16;
+
 // Start and best at every level of `levels` (which holds 0), over the
 // pool's recordings, with the workbench's full figures; a level with the
 // prediction on is held against level 0 for the error without prediction.
+// Each run is handed over a stroke at a time and read back so, so that
+// this process holds a stroke of it at a time; with `whole`, the runs at
+// level `whole_level` are kept whole as well, for the report page.
 bool measure_levels(run_pool& pool, const device_record& start, const device_record& best,
-                    const std::vector<int32_t>& levels, double density, measured_set& out,
-                    std::string& error) {
+                    const std::vector<int32_t>& levels, double density, bool whole,
+                    int32_t whole_level, measured_set& out, std::string& error) {
     std::vector<run_request> requests;
     for (const device_record* r : {&start, &best}) {
         for (int32_t level : levels) {
@@ -90,26 +129,41 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
             }
         }
     }
-    std::vector<run_result> results;
-    if (!pool.run_all(requests, results, 0, error)) {
-        return false;
-    }
-    const size_t per_set = pool.recordings().size();
-    auto pooled = [&](size_t which, size_t level_index) {
-        std::vector<workbench::run> runs;
-        const size_t first = (which * levels.size() + level_index) * per_set;
-        for (size_t k = 0; k < per_set; ++k) {
-            runs.push_back(std::move(results[first + k].run));
-            if (which == 0 && level_index == 0) {
-                out.stroke_sources.insert(out.stroke_sources.end(), runs.back().strokes.size(),
-                                          base_name(pool.recordings()[k]));
+    std::vector<std::FILE*> files;
+    const bool handed = pool.hand_over_all(requests, files, error);
+    struct closer {
+        std::vector<std::FILE*>& files;
+        ~closer() {
+            for (std::FILE* f : files) {
+                if (f != nullptr) std::fclose(f);
             }
         }
-        return pool_runs(runs, which == 0 ? "start" : "best", density);
+    } close_all{files};
+    if (!handed) return false;
+    const size_t per_set = pool.recordings().size();
+    std::vector<workbench::run_reader> readers(files.size());
+    std::vector<workbench::run> headers(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!readers[i].open(files[i], headers[i])) {
+            error = "a run of " + pool.recordings()[requests[i].recording] +
+                    " handed over nothing readable";
+            return false;
+        }
+    }
+    const auto set_of = [&](size_t which, size_t level_index) {
+        std::vector<workbench::run_reader*> runs;
+        std::vector<workbench::run> counts;
+        const size_t first = (which * levels.size() + level_index) * per_set;
+        for (size_t k = 0; k < per_set; ++k) {
+            runs.push_back(&readers[first + k]);
+            counts.push_back(headers[first + k]);
+        }
+        return std::make_pair(chained_strokes(runs),
+                              pool_runs(counts, which == 0 ? "start" : "best", density));
     };
-    for (size_t l = 0; l < levels.size(); ++l) {
-        out.start_runs.push_back(pooled(0, l));
-        out.best_runs.push_back(pooled(1, l));
+    for (size_t k = 0; k < per_set; ++k) {
+        out.stroke_sources.insert(out.stroke_sources.end(), readers[k].strokes(),
+                                  base_name(pool.recordings()[k]));
     }
     const size_t off = static_cast<size_t>(
         std::find(levels.begin(), levels.end(), 0) - levels.begin());
@@ -117,10 +171,25 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
         level_comparison c;
         c.level = levels[l];
         const bool on = levels[l] != 0;
-        c.start = workbench::compute_figures(out.start_runs[l], {},
-                                             on ? &out.start_runs[off] : nullptr);
-        c.best = workbench::compute_figures(out.best_runs[l], {},
-                                            on ? &out.best_runs[off] : nullptr);
+        for (size_t which : {size_t{0}, size_t{1}}) {
+            auto [strokes, header] = set_of(which, l);
+            auto [without, without_header] = set_of(which, off);
+            workbench::run_figures& figures = which == 0 ? c.start : c.best;
+            if (!strokes.restart() || (on && !without.restart()) ||
+                !workbench::compute_figures(header, strokes, {}, on ? &without : nullptr,
+                                            figure_pool_block, figures)) {
+                error = std::string("cannot gather the figures of start and best: ") +
+                        std::strerror(errno);
+                return false;
+            }
+            if (whole && levels[l] == whole_level) {
+                workbench::run& kept = which == 0 ? out.start_run : out.best_run;
+                kept = header;
+                workbench::stroke s;
+                if (!strokes.restart()) return false;
+                while (strokes.next(s)) kept.strokes.push_back(s);
+            }
+        }
         out.levels.push_back(c);
     }
     return true;
@@ -520,8 +589,8 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
     page.jitter_target = options.goal.jitter_target;
     page.outcome = &r.outcome;
     page.start = 0;
-    page.start_run = &r.seen.start_runs[r.at_level];
-    page.best_run = &r.seen.best_runs[r.at_level];
+    page.start_run = &r.seen.start_run;
+    page.best_run = &r.seen.best_run;
     page.stroke_sources = r.seen.stroke_sources;
     page.figures = table;
     page.level_text = level_table(r.shown_levels);
@@ -551,13 +620,15 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
                             run_pool& pool, const std::vector<std::string>& holdout_devices,
                             double density, tune_result& r, std::string& error) {
     const device_record& best = r.outcome.trials[r.outcome.best].record;
-    if (!measure_levels(pool, start, best, r.levels, density, r.seen, error)) {
+    if (!measure_levels(pool, start, best, r.levels, density, !options.report_path.empty(),
+                        options.level, r.seen, error)) {
         return false;
     }
     if (!options.holdout.empty()) {
         run_pool holdout_pool(options.holdout, r.jobs);
         holdout_pool.use_devices(holdout_devices, options.device);
-        if (!measure_levels(holdout_pool, start, best, r.levels, density, r.unseen, error)) {
+        if (!measure_levels(holdout_pool, start, best, r.levels, density, false, options.level,
+                            r.unseen, error)) {
             return false;
         }
     }

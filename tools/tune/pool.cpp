@@ -288,6 +288,27 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
                         name_of, error);
 }
 
+bool run_pool::hand_over_all(const std::vector<run_request>& requests,
+                             std::vector<std::FILE*>& files, std::string& error) {
+    files.assign(requests.size(), nullptr);
+    auto body = [&](size_t index, std::FILE* data) {
+        const run_request& r = requests[index];
+        const std::string none;
+        return replay_recording_to(recordings_[r.recording], r.record, r.level, data,
+                                   r.recording < device_paths_.size() ? device_paths_[r.recording]
+                                                                      : none,
+                                   wanted_device_);
+    };
+    auto collect = [&](size_t index, std::FILE* data) {
+        const int copy = dup(fileno(data));
+        files[index] = copy >= 0 ? fdopen(copy, "rb") : nullptr;
+        if (files[index] == nullptr && copy >= 0) close(copy);
+        return files[index] != nullptr;
+    };
+    auto name_of = [&](size_t index) { return recordings_[requests[index].recording]; };
+    return run_children(requests.size(), processes_, 0, body, collect, {}, name_of, error);
+}
+
 void run_pool::use_truth(std::vector<truth_panel> panels, double common_latency_ms) {
     truth_ = std::move(panels);
     common_latency_ms_ = common_latency_ms;

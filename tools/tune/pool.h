@@ -50,6 +50,13 @@ public:
                  int64_t deadline_ns, std::string& error,
                  const std::function<void()>& on_done = {});
 
+    // Every request's run handed over a stroke at a time to a temporary
+    // file of its own, each left open in `files` (the requests' order; the
+    // caller closes them), to be read with workbench::run_reader: no run is
+    // held whole in this process.
+    bool hand_over_all(const std::vector<run_request>& requests, std::vector<std::FILE*>& files,
+                       std::string& error);
+
     // The figures of each record at `level`, pooled over the recordings
     // (figures_of of pool_runs, the panel's `pixel_density`). Each record
     // is measured in a child of its own, which replays the recordings one
