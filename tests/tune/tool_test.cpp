@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "panel/synthetic_strokes.h"
 #include "tune/pool.h"
 #include "tune/record.h"
 #include "tune/synthetic_recording.h"
@@ -232,6 +233,19 @@ TEST(Tool, RefusesWhatItCannotUse) {
         // not a crash.
         {{"--budget", "1e-6", good}, 1,
          "quillon-tune: the time ran out before the starting record was measured\n"},
+        {{"--objective", "truth", "--budget", "1e-6", good}, 1,
+         "quillon-tune: the time ran out before the starting record was measured\n"},
+        // The two objectives' options do not mix.
+        {{"--objective", "best", good}, 2, "quillon-tune: --objective needs truth or recording"},
+        {{"--objective", "truth", "--jitter-target", "0.5", good}, 2,
+         "quillon-tune: --jitter-target belongs to --objective recording, not truth"},
+        {{"--objective", "recording", "--allow-overshoot", good}, 2,
+         "quillon-tune: --rest-target, --allow-overshoot, --latency and --truth belong to the "
+         "truth objective"},
+        {{"--objective", "truth", "--latency", "0", good}, 2,
+         "quillon-tune: --latency needs a number of ms above 0"},
+        {{"--objective", "truth", "--truth", "a.csv", "b.csv", "--", good}, 2,
+         "quillon-tune: --truth needs one truth CSV per recording: 2 for 1 recordings"},
         {{"--output", dir.path("x"), "--report", dir.path("x"), good}, 1,
          "quillon-tune: " + dir.path("x") + ": is also the output of --output"},
         {{"--report", "/dev/stdout", good}, 1,
@@ -306,6 +320,67 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
                               "within a time depends on the machine and its load\n"),
               std::string::npos)
         << capped.out;
+}
+
+// The numbers of the summary's row that starts with `label`.
+std::vector<double> row_numbers(const std::string& out, const std::string& label) {
+    std::vector<double> numbers;
+    const size_t at = out.find("\n" + label);
+    if (at == std::string::npos) return numbers;
+    std::istringstream row(out.substr(at + 1 + label.size(), out.find('\n', at + 1) - at));
+    for (double v; row >> v;) numbers.push_back(v);
+    return numbers;
+}
+
+// A panel whose resting finger jitters by 3 px: the truth objective fits
+// it, searches on one seed's strokes and chooses on another's. The record
+// chosen comes nearer the resting finger than the default on the strokes
+// it did not see, with no more added lag and no more overshoot there, and
+// is the params file written; each level's error at the latency is given,
+// with the level to set. With --truth, the recording is scored as it is.
+TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
+    tune_test::scratch dir;
+    panel::panel_model noisy;
+    noisy.interval_median_ms = 8;
+    noisy.still_x.sigma = noisy.still_y.sigma = 3;
+    noisy.still_x.ar1 = noisy.still_y.ar1 = 0;
+    noisy.x_max = noisy.y_max = 2000;
+    const std::vector<panel::simulated_stroke> strokes = panel::simulate_strokes(noisy, 5, {});
+    const std::string recording =
+        dir.file("noisy.txt", panel::getevent_recording(strokes, "a noisy panel"));
+    const std::string truth = dir.file("noisy.csv", panel::truth_csv(strokes));
+    const std::string params = dir.path("chosen.params");
+    const tool_run run = run_tune({"--objective", "truth", "--max-runs", "150", "--jobs", "4",
+                                   "--output", params, recording});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // start and chosen on the searched strokes, then on the held-out ones
+    const std::vector<double> rest = row_numbers(run.out, "at rest, RMS distance (mm)");
+    const std::vector<double> lag = row_numbers(run.out, "moving, added lag (ms)");
+    const std::vector<double> lift = row_numbers(run.out, "overshoot at lift-off, mean (mm)");
+    const std::vector<double> stop = row_numbers(run.out, "overshoot at a stop, mean (mm)");
+    ASSERT_EQ(rest.size(), 4u) << run.out;
+    ASSERT_EQ(lag.size(), 4u) << run.out;
+    ASSERT_EQ(lift.size(), 4u) << run.out;
+    ASSERT_EQ(stop.size(), 4u) << run.out;
+    EXPECT_LT(rest[3], rest[2]) << run.out;
+    EXPECT_LE(lag[3], lag[2]) << run.out;
+    EXPECT_LE(lift[3], lift[2]) << run.out;
+    EXPECT_LE(stop[3], stop[2]) << run.out;
+    const size_t chosen = run.out.find("\nrecord chosen: ");
+    ASSERT_NE(chosen, std::string::npos) << run.out;
+    const std::string written = tune_test::read_file(params);
+    EXPECT_EQ(run.out.compare(chosen + 16, written.size() - 1, written, 0, written.size() - 1), 0)
+        << written << run.out;
+    EXPECT_NE(run.out.find("\nlevel to set with the chosen record at 20 ms: "), std::string::npos)
+        << run.out;
+
+    const tool_run given = run_tune(
+        {"--objective", "truth", "--max-runs", "20", "--truth", truth, "--", recording});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_NE(given.out.find("\nsearched: " + std::to_string(strokes.size()) +
+                             " strokes (the recordings, with their true path)"),
+              std::string::npos)
+        << given.out;
 }
 
 // Three shared recordings searched, a fourth held out: every new best is
@@ -573,6 +648,7 @@ TEST(Tool, CommandLineRules) {
         {"--jitter-target", "0.5", "0.6"}, {"--weights", "lag=1", "jitter=1"},
         {"--level", "1", "1"},         {"--levels", "0,1", "2"},
         {"--seed", "1", "2"},          {"--jobs", "1", "2"},
+        {"--objective", "recording", "truth"},
     };
     for (const auto& c : twice) {
         SCOPED_TRACE(c.option);

@@ -501,14 +501,16 @@ std::string truth_text(const tune_options& options, const device_record& start,
                                  return r.choice.held_start;
                              }());
     text += "\nrecord chosen: " + params_text(o.trials[chosen].record) +
-            (chosen == 0 ? " (the start: no record of the front did better held out)" : "") + "\n";
-    text += "the knee of the front on the held-out strokes: of the records on the searched "
-            "front within\nthe bounds, measured on the held-out strokes, those on their "
-            "front within the start's\nbounds there, and of them the least added lag within " +
-            workbench::fixed(100 * knee_share, 0) +
-            " % of their least rest distance\n";
+            (chosen == 0 ? " (the start: no record of the front did better on the held-out strokes)"
+                         : "") +
+            "\n";
+    text += "the knee of the front on the held-out strokes: the start and the records of the "
+            "searched\nfront are measured on the held-out strokes; of those within the start's "
+            "bounds there,\non their front, the least added lag within " +
+            workbench::fixed(100 * knee_share, 0) + " % of the least rest distance\n";
     text += "\ntrade-off front of the records tried within the bounds (no other has both less "
-            "rest\ndistance and less added lag), each measured on the held-out strokes:\n" +
+            "rest\ndistance and less added lag) and the start, each measured on the held-out "
+            "strokes:\n" +
             truth_front_table(o, r.choice);
     text += "\nheld-out curve (each new best of the search, measured on the strokes it did not "
             "see):\n" + truth_curve_table(r);
@@ -677,7 +679,7 @@ bool choose_on_held_out(const tune_options& options, run_pool& held_pool,
                         const truth_suite& held, double density, tune_result& r,
                         std::string& error) {
     truth_choice& c = r.choice;
-    c.front = truth_front(r.outcome);
+    c.front = truth_candidates(r.outcome);
     c.held_start = r.curve.points.front().held.truth;
     std::vector<device_record> records;
     for (size_t i : c.front) records.push_back(r.outcome.trials[i].record);

@@ -59,6 +59,14 @@ std::vector<size_t> truth_front(const search_outcome& o) {
     return front;
 }
 
+std::vector<size_t> truth_candidates(const search_outcome& o) {
+    std::vector<size_t> c = truth_front(o);
+    if (!o.trials.empty() && std::find(c.begin(), c.end(), size_t{0}) == c.end()) {
+        c.push_back(0);
+    }
+    return c;
+}
+
 void choose_knee(const search_outcome& o, truth_choice& c) {
     objective held_goal = o.goal;
     held_goal.reference = c.held_start;
@@ -117,7 +125,6 @@ std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
         rows.push_back({mm(s.rest_rms_mm), ms(s.added_lag_ms), mm(c.held[k].rest_rms_mm),
                         ms(c.held[k].added_lag_ms), params_text(o.trials[i].record), mark});
     }
-    if (c.front.empty()) return grid(rows) + "none: no record tried is within the bounds\n";
     return grid(rows, {4});
 }
 

@@ -23,8 +23,12 @@ constexpr double knee_share = 0.05;
 // against added lag, by ascending rest distance.
 std::vector<size_t> truth_front(const search_outcome& o);
 
+// The records the choice is made among: the front, and the start when it
+// is not on it (last).
+std::vector<size_t> truth_candidates(const search_outcome& o);
+
 struct truth_choice {
-    std::vector<size_t> front;             // trials, truth_front
+    std::vector<size_t> front;             // trials, truth_candidates
     std::vector<truth_summary> held;       // each on the held-out strokes
     truth_summary held_start;              // the start on them
     std::vector<size_t> held_front;        // indices into `front`: the front held out
@@ -33,7 +37,7 @@ struct truth_choice {
 
 // The knee of the held-out front of the records in `c.front` (with
 // `c.held` and `c.held_start` filled in) within the bounds the start sets
-// on the held-out strokes; the start when none is within them.
+// on the held-out strokes (which the start is within).
 void choose_knee(const search_outcome& o, truth_choice& c);
 
 // The two records' truth figures on the searched and the held-out strokes.
