@@ -142,6 +142,11 @@ TEST(Objective, OnTheTruthTheBoundsThenTheRestTargetThenTheLag) {
         EXPECT_TRUE(tune::better(tune::score_of(o, c.a), tune::score_of(o, c.b))) << c.what;
         EXPECT_FALSE(tune::better(tune::score_of(o, c.b), tune::score_of(o, c.a))) << c.what;
     }
+    o.overshoot_slack = 0.1;  // as on the held-out strokes
+    EXPECT_TRUE(tune::within_bounds(o, truth(0.2, 5, 0.109, 0.109).truth));
+    EXPECT_FALSE(tune::within_bounds(o, truth(0.2, 5, 0.111, 0.1).truth));
+    EXPECT_FALSE(tune::within_bounds(o, truth(0.2, 5.01, 0.1, 0.1).truth)) << "no slack on the lag";
+    o.overshoot_slack = 0;
     o.allow_overshoot = true;
     EXPECT_TRUE(tune::better(tune::score_of(o, truth(0.10, 1, 0.5, 0.5)),
                              tune::score_of(o, truth(0.19, 5))))

@@ -359,9 +359,8 @@ bool search_records(const tune_options& options, const device_record& start, run
             // start's figures on them (the curve's first point).
             objective held_goal = o.goal;
             if (held_goal.kind == objective_kind::truth) {
-                held_goal.reference =
-                    curve.points.empty() ? p.held.truth : curve.points[0].held.truth;
-                held_goal.bounded = true;
+                held_goal = held_out_goal(
+                    o.goal, curve.points.empty() ? p.held.truth : curve.points[0].held.truth);
             }
             p.held_rating = score_of(held_goal, p.held);
             curve.points.push_back(p);
@@ -506,8 +505,10 @@ std::string truth_text(const tune_options& options, const device_record& start,
             "\n";
     text += "the knee of the front on the held-out strokes: the start and the records of the "
             "searched\nfront are measured on the held-out strokes; of those within the start's "
-            "bounds there,\non their front, the least added lag within " +
-            workbench::fixed(100 * knee_share, 0) + " % of the least rest distance\n";
+            "bounds there (the\novershoots within " +
+            workbench::fixed(100 * held_overshoot_slack, 0) +
+            " % of the start's), on their front, the least added lag within " +
+            workbench::fixed(100 * knee_share, 0) + " % of the least\nrest distance\n";
     text += "\ntrade-off front of the records tried within the bounds (no other has both less "
             "rest\ndistance and less added lag) and the start, each measured on the held-out "
             "strokes:\n" +

@@ -13,10 +13,11 @@ double lag_size_ms(const candidate_figures& f) {
 bool within_bounds(const objective& o, const truth_summary& t) {
     if (!o.bounded) return true;
     const truth_summary& r = o.reference;
+    const double most = 1 + o.overshoot_slack;
     return t.added_lag_ms <= r.added_lag_ms &&
            (o.allow_overshoot ||
-            (t.lift_overshoot_mm <= r.lift_overshoot_mm &&
-             t.stop_overshoot_mm <= r.stop_overshoot_mm));
+            (t.lift_overshoot_mm <= most * r.lift_overshoot_mm &&
+             t.stop_overshoot_mm <= most * r.stop_overshoot_mm));
 }
 
 namespace {

@@ -38,6 +38,10 @@ struct objective {
     // figures) is set.
     double rest_target = 0.8;
     bool allow_overshoot = false;
+    // The share by which the overshoots may exceed the reference's: 0 on
+    // the searched strokes; on the held-out strokes the means of a few
+    // dozen lifts and stops vary by some 5 to 10 % from one seed to another.
+    double overshoot_slack = 0;
     bool bounded = false;
     truth_summary reference;
 };

@@ -151,6 +151,8 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
 
 }  // namespace
 
+const size_t fit_frames_limit = 100000;
+
 int64_t now_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -351,12 +353,14 @@ bool run_pool::fit_panels(std::vector<panel::panel_model>& models, std::string& 
         std::vector<panel::raw_stroke> strokes;
         workbench::stroke s;
         bool read = reader.open(run_file, header);
-        for (uint64_t i = 0; read && i < reader.strokes(); ++i) {
+        size_t frames = 0;
+        for (uint64_t i = 0; read && i < reader.strokes() && frames < fit_frames_limit; ++i) {
             read = reader.next(s);
             panel::raw_stroke raw;
             for (const workbench::frame_point& f : workbench::frames_of(s)) {
                 raw.push_back(panel::raw_frame{f.t_ms, f.raw.x, f.raw.y});
             }
+            frames += raw.size();
             if (read && !raw.empty()) strokes.push_back(std::move(raw));
         }
         if (!read) {

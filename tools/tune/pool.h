@@ -77,7 +77,9 @@ public:
     // the prediction's error at that latency (truth_summary's prediction).
     void use_truth(std::vector<truth_panel> panels, double common_latency_ms = 0);
 
-    // A panel model fitted to each recording's raw strokes (the replay's
+    // A panel model fitted to each recording's raw strokes (the strokes
+    // that begin within its first fit_frames_limit frames, so that a long
+    // recording costs no more memory than that and its longest stroke; the replay's
     // device choice; the density the recording gives, else 146 px/cm),
     // each in a child of its own. False with a message, e.g. a recording
     // with no stroke of a finger.
@@ -94,6 +96,10 @@ private:
     double common_latency_ms_ = 0;
     unsigned processes_;
 };
+
+// The frames of a recording a panel is fitted to, at most (and the rest of
+// the stroke that reaches it): some 17 minutes of reports at 100 Hz.
+extern const size_t fit_frames_limit;
 
 // The monotonic clock, in nanoseconds.
 int64_t now_ns();

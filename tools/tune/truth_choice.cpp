@@ -44,6 +44,14 @@ std::string ms(double v) { return workbench::fixed(v, 2); }
 
 }  // namespace
 
+objective held_out_goal(const objective& searched, const truth_summary& held_start) {
+    objective held = searched;
+    held.reference = held_start;
+    held.bounded = true;
+    held.overshoot_slack = held_overshoot_slack;
+    return held;
+}
+
 std::vector<size_t> truth_front(const search_outcome& o) {
     std::vector<tradeoff_point> points;
     std::vector<size_t> trial_of_point;
@@ -68,9 +76,7 @@ std::vector<size_t> truth_candidates(const search_outcome& o) {
 }
 
 void choose_knee(const search_outcome& o, truth_choice& c) {
-    objective held_goal = o.goal;
-    held_goal.reference = c.held_start;
-    held_goal.bounded = true;
+    const objective held_goal = held_out_goal(o.goal, c.held_start);
     std::vector<tradeoff_point> points;
     std::vector<size_t> of_point;
     for (size_t k = 0; k < c.front.size(); ++k) {
@@ -112,20 +118,25 @@ std::string truth_head_table(const truth_summary& start, const truth_summary& ch
 
 std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"searched", "", "held out", "", "", ""});
-    rows.push_back({"rest mm", "lag ms", "rest mm", "lag ms", "record", ""});
+    const objective held_goal = held_out_goal(o.goal, c.held_start);
+    rows.push_back({"searched", "", "held out", "", "", "", "", ""});
+    rows.push_back({"rest mm", "lag ms", "rest mm", "lag ms", "lift mm", "stop mm", "record", ""});
     for (size_t k = 0; k < c.front.size(); ++k) {
         const size_t i = c.front[k];
         const truth_summary& s = o.trials[i].figures.truth;
         const bool on_held = std::find(c.held_front.begin(), c.held_front.end(), k) !=
                              c.held_front.end();
-        std::string mark = i == c.chosen ? "chosen (knee)" : on_held ? "held-out front" : "";
+        std::string mark = i == c.chosen ? "chosen (knee)"
+                           : on_held ? "held-out front"
+                           : !within_bounds(held_goal, c.held[k]) ? "out of bounds held out"
+                                                                  : "";
         if (i == o.best) mark += std::string(mark.empty() ? "" : ", ") + "search's best";
         if (i == 0) mark += std::string(mark.empty() ? "" : ", ") + "start";
         rows.push_back({mm(s.rest_rms_mm), ms(s.added_lag_ms), mm(c.held[k].rest_rms_mm),
-                        ms(c.held[k].added_lag_ms), params_text(o.trials[i].record), mark});
+                        ms(c.held[k].added_lag_ms), mm(c.held[k].lift_overshoot_mm),
+                        mm(c.held[k].stop_overshoot_mm), params_text(o.trials[i].record), mark});
     }
-    return grid(rows, {4});
+    return grid(rows, {6});
 }
 
 int32_t level_to_set(const std::vector<int32_t>& levels, const std::vector<truth_summary>& chosen) {

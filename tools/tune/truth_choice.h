@@ -19,6 +19,13 @@ namespace tune {
 // The knee's share: within 5 % of the least rest distance on the front.
 constexpr double knee_share = 0.05;
 
+// On the held-out strokes the overshoots may exceed the start's by 10 %.
+constexpr double held_overshoot_slack = 0.1;
+
+// The objective on the held-out strokes: bounded by the start's figures
+// there, with the overshoots' slack.
+objective held_out_goal(const objective& searched, const truth_summary& held_start);
+
 // The trials within the bounds of `o.goal` on the front of rest distance
 // against added lag, by ascending rest distance.
 std::vector<size_t> truth_front(const search_outcome& o);
