@@ -508,7 +508,7 @@ std::string truth_text(const tune_options& options, const device_record& start,
             "bounds there (the\novershoots within " +
             workbench::fixed(100 * held_overshoot_slack, 0) +
             " % of the start's), on their front, the least added lag within " +
-            workbench::fixed(100 * knee_share, 0) + " % of the least\nrest distance\n";
+            workbench::fixed(100 * knee_share, 0) + " %\nof the least rest distance\n";
     text += "\ntrade-off front of the records tried within the bounds (no other has both less "
             "rest\ndistance and less added lag) and the start, each measured on the held-out "
             "strokes:\n" +
