@@ -681,6 +681,7 @@ bool choose_on_held_out(const tune_options& options, run_pool& held_pool,
                         std::string& error) {
     truth_choice& c = r.choice;
     c.front = truth_candidates(r.outcome);
+    c.searched_best = r.outcome.best;
     c.held_start = r.curve.points.front().held.truth;
     std::vector<device_record> records;
     for (size_t i : c.front) records.push_back(r.outcome.trials[i].record);

@@ -130,7 +130,7 @@ std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
                            : on_held ? "held-out front"
                            : !within_bounds(held_goal, c.held[k]) ? "out of bounds held out"
                                                                   : "";
-        if (i == o.best) mark += std::string(mark.empty() ? "" : ", ") + "search's best";
+        if (i == c.searched_best) mark += std::string(mark.empty() ? "" : ", ") + "search's best";
         if (i == 0) mark += std::string(mark.empty() ? "" : ", ") + "start";
         rows.push_back({mm(s.rest_rms_mm), ms(s.added_lag_ms), mm(c.held[k].rest_rms_mm),
                         ms(c.held[k].added_lag_ms), mm(c.held[k].lift_overshoot_mm),

@@ -40,6 +40,7 @@ struct truth_choice {
     truth_summary held_start;              // the start on them
     std::vector<size_t> held_front;        // indices into `front`: the front held out
     size_t chosen = 0;                     // a trial
+    size_t searched_best = 0;              // the search's own best, a trial
 };
 
 // The knee of the held-out front of the records in `c.front` (with
