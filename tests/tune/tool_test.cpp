@@ -82,6 +82,10 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
             out_path != nullptr ? "" : tune_test::read_file(out), tune_test::read_file(err)};
 }
 
+// Under an emulator every run is some ten times slower: the searches of
+// the longer cases measure fewer records there.
+const bool emulated = std::string(QUILLON_TUNE_EMULATOR).find_first_not_of(' ') != std::string::npos;
+
 tune::device_record read_record(const std::string& path) {
     std::istringstream in(tune_test::read_file(path));
     tune::device_record r;
@@ -279,7 +283,8 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
     // Both objectives: the truth objective's suites are simulated from the
     // panels fitted to the recordings, with seeds of their own.
     for (const auto& [objective, records] :
-         {std::pair<std::string, std::string>{"recording", "400"}, {"truth", "30"}}) {
+         {std::pair<std::string, std::string>{"recording", "400"},
+          {"truth", emulated ? "10" : "30"}}) {
         const std::string fast_params = dir.path("fast-" + objective + ".params");
         const std::string slow_params = dir.path("slow-" + objective + ".params");
         const tool_run fast =
@@ -350,8 +355,8 @@ TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
         dir.file("noisy.txt", panel::getevent_recording(strokes, "a noisy panel"));
     const std::string truth = dir.file("noisy.csv", panel::truth_csv(strokes));
     const std::string params = dir.path("chosen.params");
-    const tool_run run = run_tune({"--objective", "truth", "--max-runs", "150", "--jobs", "4",
-                                   "--output", params, recording});
+    const tool_run run = run_tune({"--objective", "truth", "--max-runs", emulated ? "60" : "150",
+                                   "--jobs", "4", "--output", params, recording});
     ASSERT_EQ(run.status, 0) << run.err;
     // start and chosen on the searched strokes, then on the held-out ones
     const std::vector<double> rest = row_numbers(run.out, "at rest, RMS distance (mm)");

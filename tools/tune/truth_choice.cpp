@@ -9,36 +9,6 @@
 namespace tune {
 namespace {
 
-std::string pad_left(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string pad_right(const std::string& text, size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-// Rows of cells, the first column left-aligned, the others right-aligned;
-// the columns in `left` left-aligned too.
-std::string grid(const std::vector<std::vector<std::string>>& rows,
-                 const std::vector<size_t>& left = {}) {
-    std::vector<size_t> width;
-    for (const auto& row : rows) {
-        width.resize(std::max(width.size(), row.size()), 0);
-        for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
-    }
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            const bool l = c == 0 || std::find(left.begin(), left.end(), c) != left.end();
-            line += (c == 0 ? "" : "  ") + (l ? pad_right(row[c], width[c]) : pad_left(row[c], width[c]));
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line + "\n";
-    }
-    return out;
-}
-
 std::string mm(double v) { return workbench::fixed(v, 3); }
 std::string ms(double v) { return workbench::fixed(v, 2); }
 
@@ -113,7 +83,7 @@ std::string truth_head_table(const truth_summary& start, const truth_summary& ch
     row("overshoot at a stop, max (mm)", &truth_summary::stop_overshoot_max_mm, true);
     rows.push_back({"raw input at rest, RMS (mm)", mm(start.raw_rest_rms_mm), "",
                     mm(held_start.raw_rest_rms_mm), ""});
-    return grid(rows);
+    return text_grid(rows);
 }
 
 std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
@@ -136,7 +106,7 @@ std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
                         ms(c.held[k].added_lag_ms), mm(c.held[k].lift_overshoot_mm),
                         mm(c.held[k].stop_overshoot_mm), params_text(o.trials[i].record), mark});
     }
-    return grid(rows, {6});
+    return text_grid(rows, {6});
 }
 
 int32_t level_to_set(const std::vector<int32_t>& levels, const std::vector<truth_summary>& chosen) {
@@ -174,7 +144,7 @@ std::string latency_level_table(const std::vector<int32_t>& levels,
                         mm(chosen[l].latency_error_mm), against(chosen[l], chosen[off])});
     }
     const int32_t set = level_to_set(levels, chosen);
-    std::string text = grid(rows);
+    std::string text = text_grid(rows);
     text += "level to set with the chosen record at " + workbench::fixed(latency_ms, 0) +
             " ms: " + std::to_string(set) + " (" + level_latency(set) + ")" +
             (set == 0 ? ", no level with the prediction on comes nearer the finger than none\n"
