@@ -19,6 +19,7 @@
 #include "tune/pool.h"
 #include "tune/record.h"
 #include "tune/synthetic_recording.h"
+#include "tune/truth_choice.h"
 
 namespace {
 
@@ -340,7 +341,8 @@ std::vector<double> row_numbers(const std::string& out, const std::string& label
 // A panel whose resting finger jitters by 3 px: the truth objective fits
 // it, searches on one seed's strokes and chooses on another's. The record
 // chosen comes nearer the resting finger than the default on the strokes
-// it did not see, with no more added lag and no more overshoot there, and
+// it did not see, with no more added lag and its overshoots within the
+// held-out slack there, and
 // is the params file written; each level's error at the latency is given,
 // with the level to set. With --truth, the recording is scored as it is.
 TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
@@ -369,8 +371,11 @@ TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
     ASSERT_EQ(stop.size(), 4u) << run.out;
     EXPECT_LT(rest[3], rest[2]) << run.out;
     EXPECT_LE(lag[3], lag[2]) << run.out;
-    EXPECT_LE(lift[3], lift[2]) << run.out;
-    EXPECT_LE(stop[3], stop[2]) << run.out;
+    // Held out, the overshoots may exceed the start's by the choice's slack
+    // (the figures are printed to 0.001 mm).
+    const double most = 1 + tune::held_overshoot_slack;
+    EXPECT_LE(lift[3], most * lift[2] + 0.0005) << run.out;
+    EXPECT_LE(stop[3], most * stop[2] + 0.0005) << run.out;
     const size_t chosen = run.out.find("\nrecord chosen: ");
     ASSERT_NE(chosen, std::string::npos) << run.out;
     const std::string written = tune_test::read_file(params);
