@@ -15,9 +15,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "panel/synthetic_strokes.h"
 #include "tune/pool.h"
 #include "tune/record.h"
 #include "tune/synthetic_recording.h"
+#include "tune/truth_choice.h"
 
 namespace {
 
@@ -36,7 +38,9 @@ struct tool_run {
 
 // Standard output goes to `out_path` when given (/dev/full: every write
 // fails), else to a file read back; standard input comes from `in_path`
-// when given.
+// when given. Unless the arguments name an objective, the recordings' own
+// (--objective recording): most cases here are about the search and the
+// command line, not about what the search ranks by.
 // With `one_processor`, the tool and all its runs share processor 0 (with
 // whatever else is pinned there).
 tool_run run_tune(const std::vector<std::string>& args, const char* out_path = nullptr,
@@ -46,6 +50,13 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
     std::istringstream emulator(QUILLON_TUNE_EMULATOR);
     for (std::string word; emulator >> word;) words.push_back(word);
     words.push_back(QUILLON_TUNE);
+    bool names_objective = false;
+    for (const std::string& a : args) {
+        names_objective = names_objective || a == "--objective" || a.rfind("--objective=", 0) == 0;
+    }
+    if (!names_objective) {
+        words.insert(words.end(), {"--objective", "recording"});
+    }
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -71,6 +82,10 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
             out_path != nullptr ? "" : tune_test::read_file(out), tune_test::read_file(err)};
 }
+
+// Under an emulator every run is some ten times slower: the searches of
+// the longer cases measure fewer records there.
+const bool emulated = std::string(QUILLON_TUNE_EMULATOR).find_first_not_of(' ') != std::string::npos;
 
 tune::device_record read_record(const std::string& path) {
     std::istringstream in(tune_test::read_file(path));
@@ -223,6 +238,19 @@ TEST(Tool, RefusesWhatItCannotUse) {
         // not a crash.
         {{"--budget", "1e-6", good}, 1,
          "quillon-tune: the time ran out before the starting record was measured\n"},
+        {{"--objective", "truth", "--budget", "1e-6", good}, 1,
+         "quillon-tune: the time ran out before the starting record was measured\n"},
+        // The two objectives' options do not mix.
+        {{"--objective", "best", good}, 2, "quillon-tune: --objective needs truth or recording"},
+        {{"--objective", "truth", "--jitter-target", "0.5", good}, 2,
+         "quillon-tune: --jitter-target belongs to --objective recording, not truth"},
+        {{"--objective", "recording", "--allow-overshoot", good}, 2,
+         "quillon-tune: --rest-target, --allow-overshoot, --latency and --truth belong to the "
+         "truth objective"},
+        {{"--objective", "truth", "--latency", "0", good}, 2,
+         "quillon-tune: --latency needs a number of ms above 0"},
+        {{"--objective", "truth", "--truth", "a.csv", "b.csv", "--", good}, 2,
+         "quillon-tune: --truth needs one truth CSV per recording: 2 for 1 recordings"},
         {{"--output", dir.path("x"), "--report", dir.path("x"), good}, 1,
          "quillon-tune: " + dir.path("x") + ": is also the output of --output"},
         {{"--report", "/dev/stdout", good}, 1,
@@ -253,34 +281,43 @@ TEST(Tool, RefusesWhatItCannotUse) {
 TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
     tune_test::scratch dir;
     const auto [swing, drag] = tune_test::write_swing_and_drag(dir, 60, 40);
-    const std::string fast_params = dir.path("fast.params");
-    const std::string slow_params = dir.path("slow.params");
-    const tool_run fast = run_tune({"--max-runs", "400", "--jobs", "4", "--seed", "7",
-                                    "--output", fast_params, swing, drag});
-    std::fflush(nullptr);
-    const pid_t busy = fork();
-    if (busy == 0) {
-        if (!pin_to_processor_0()) _exit(1);
-        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+    // Both objectives: the truth objective's suites are simulated from the
+    // panels fitted to the recordings, with seeds of their own.
+    for (const auto& [objective, records] :
+         {std::pair<std::string, std::string>{"recording", "400"},
+          {"truth", emulated ? "10" : "30"}}) {
+        const std::string fast_params = dir.path("fast-" + objective + ".params");
+        const std::string slow_params = dir.path("slow-" + objective + ".params");
+        const tool_run fast =
+            run_tune({"--objective", objective, "--max-runs", records, "--jobs", "4", "--seed",
+                      "7", "--output", fast_params, swing, drag});
+        std::fflush(nullptr);
+        const pid_t busy = fork();
+        if (busy == 0) {
+            if (!pin_to_processor_0()) _exit(1);
+            for (volatile unsigned long spin = 0;; spin = spin + 1) {
+            }
         }
+        ASSERT_GT(busy, 0);
+        const tool_run slow =
+            run_tune({"--objective", objective, "--max-runs", records, "--jobs", "1", "--seed",
+                      "7", "--output", slow_params, swing, drag},
+                     nullptr, true);
+        kill(busy, SIGKILL);
+        waitpid(busy, nullptr, 0);
+        ASSERT_EQ(fast.status, 0) << fast.err;
+        ASSERT_EQ(slow.status, 0) << slow.err;
+        EXPECT_EQ(tune_test::read_file(fast_params), tune_test::read_file(slow_params));
+        // Everything but the time taken and the runs at a time.
+        const auto without_search_line = [](std::string out) {
+            const size_t at = out.find("\nsearch: ");
+            return at == std::string::npos ? out : out.erase(at, out.find('\n', at + 1) - at);
+        };
+        const std::string measured = "search: " + records + " records measured in ";
+        EXPECT_NE(fast.out.find(measured), std::string::npos) << fast.out;
+        EXPECT_NE(slow.out.find(measured), std::string::npos) << slow.out;
+        EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out)) << objective;
     }
-    ASSERT_GT(busy, 0);
-    const tool_run slow = run_tune({"--max-runs", "400", "--jobs", "1", "--seed", "7",
-                                    "--output", slow_params, swing, drag},
-                                   nullptr, true);
-    kill(busy, SIGKILL);
-    waitpid(busy, nullptr, 0);
-    ASSERT_EQ(fast.status, 0) << fast.err;
-    ASSERT_EQ(slow.status, 0) << slow.err;
-    EXPECT_EQ(tune_test::read_file(fast_params), tune_test::read_file(slow_params));
-    // Everything but the time taken and the runs at a time.
-    const auto without_search_line = [](std::string out) {
-        const size_t at = out.find("\nsearch: ");
-        return at == std::string::npos ? out : out.erase(at, out.find('\n', at + 1) - at);
-    };
-    EXPECT_NE(fast.out.find("search: 400 records measured in "), std::string::npos) << fast.out;
-    EXPECT_NE(slow.out.find("search: 400 records measured in "), std::string::npos) << slow.out;
-    EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out));
 
     const tool_run capped = run_tune({"--budget", "0.05", "--max-runs", "1000000", "--jobs", "1",
                                       "--seed", "7", swing, drag});
@@ -289,6 +326,71 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
                               "within a time depends on the machine and its load\n"),
               std::string::npos)
         << capped.out;
+}
+
+// The numbers of the summary's row that starts with `label`.
+std::vector<double> row_numbers(const std::string& out, const std::string& label) {
+    std::vector<double> numbers;
+    const size_t at = out.find("\n" + label);
+    if (at == std::string::npos) return numbers;
+    std::istringstream row(out.substr(at + 1 + label.size(), out.find('\n', at + 1) - at));
+    for (double v; row >> v;) numbers.push_back(v);
+    return numbers;
+}
+
+// A panel whose resting finger jitters by 3 px: the truth objective fits
+// it, searches on one seed's strokes and chooses on another's. The record
+// chosen comes nearer the resting finger than the default on the strokes
+// it did not see, with no more added lag and its overshoots within the
+// held-out slack there, and
+// is the params file written; each level's error at the latency is given,
+// with the level to set. With --truth, the recording is scored as it is.
+TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
+    tune_test::scratch dir;
+    panel::panel_model noisy;
+    noisy.interval_median_ms = 8;
+    noisy.still_x.sigma = noisy.still_y.sigma = 3;
+    noisy.still_x.ar1 = noisy.still_y.ar1 = 0;
+    noisy.x_max = noisy.y_max = 2000;
+    const std::vector<panel::simulated_stroke> strokes = panel::simulate_strokes(noisy, 5, {});
+    const std::string recording =
+        dir.file("noisy.txt", panel::getevent_recording(strokes, "a noisy panel"));
+    const std::string truth = dir.file("noisy.csv", panel::truth_csv(strokes));
+    const std::string params = dir.path("chosen.params");
+    const tool_run run = run_tune({"--objective", "truth", "--max-runs", emulated ? "60" : "150",
+                                   "--jobs", "4", "--output", params, recording});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // start and chosen on the searched strokes, then on the held-out ones
+    const std::vector<double> rest = row_numbers(run.out, "at rest, RMS distance (mm)");
+    const std::vector<double> lag = row_numbers(run.out, "moving, added lag (ms)");
+    const std::vector<double> lift = row_numbers(run.out, "overshoot at lift-off, mean (mm)");
+    const std::vector<double> stop = row_numbers(run.out, "overshoot at a stop, mean (mm)");
+    ASSERT_EQ(rest.size(), 4u) << run.out;
+    ASSERT_EQ(lag.size(), 4u) << run.out;
+    ASSERT_EQ(lift.size(), 4u) << run.out;
+    ASSERT_EQ(stop.size(), 4u) << run.out;
+    EXPECT_LT(rest[3], rest[2]) << run.out;
+    EXPECT_LE(lag[3], lag[2]) << run.out;
+    // Held out, the overshoots may exceed the start's by the choice's slack
+    // (the figures are printed to 0.001 mm).
+    const double most = 1 + tune::held_overshoot_slack;
+    EXPECT_LE(lift[3], most * lift[2] + 0.0005) << run.out;
+    EXPECT_LE(stop[3], most * stop[2] + 0.0005) << run.out;
+    const size_t chosen = run.out.find("\nrecord chosen: ");
+    ASSERT_NE(chosen, std::string::npos) << run.out;
+    const std::string written = tune_test::read_file(params);
+    EXPECT_EQ(run.out.compare(chosen + 16, written.size() - 1, written, 0, written.size() - 1), 0)
+        << written << run.out;
+    EXPECT_NE(run.out.find("\nlevel to set with the chosen record at 20 ms: "), std::string::npos)
+        << run.out;
+
+    const tool_run given = run_tune(
+        {"--objective", "truth", "--max-runs", "20", "--truth", truth, "--", recording});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_NE(given.out.find("\nsearched: " + std::to_string(strokes.size()) +
+                             " strokes (the recordings, with their true path)"),
+              std::string::npos)
+        << given.out;
 }
 
 // Three shared recordings searched, a fourth held out: every new best is
@@ -556,6 +658,7 @@ TEST(Tool, CommandLineRules) {
         {"--jitter-target", "0.5", "0.6"}, {"--weights", "lag=1", "jitter=1"},
         {"--level", "1", "1"},         {"--levels", "0,1", "2"},
         {"--seed", "1", "2"},          {"--jobs", "1", "2"},
+        {"--objective", "recording", "truth"},
     };
     for (const auto& c : twice) {
         SCOPED_TRACE(c.option);

@@ -9,6 +9,8 @@
 //          figure with the searched and the held-out line and the chosen
 //          point marked; the search's own best ringed in the plot where the
 //          held-out choice is another
+//   truth  a search on the simulated truth: the held-out curve of rest
+//          distance and added lag drawn, the chosen record marked
 //   unmeasured  a search with --holdout whose held-out recording measures
 //          neither figure: the held-out lines say "not measured" and are
 //          not drawn, the searched ones are
@@ -147,6 +149,27 @@ async function checkHeld(page, check, screenshot) {
   if ((await page.locator('#curve').count()) === 1) await page.locator('#curve').screenshot({ path: screenshot });
 }
 
+// A search on the simulated truth (the default objective): the held-out
+// curve of rest distance and added lag drawn, the chosen record marked.
+async function checkTruth(page, check, screenshot) {
+  const state = await page.evaluate(() => window.tuneState);
+  const data = await page.evaluate(() => JSON.parse(document.getElementById('tune-data').textContent));
+  check(/resting finger/.test(data.axes[0]) && /added lag/.test(data.axes[1]), `the plot's axes are the truth's (${data.axes})`);
+  check(state.curvePoints > 0 && state.curveCharts === 2,
+        `${state.curvePoints} points of the curve in ${state.curveCharts} charts (2 expected)`);
+  const charts = page.locator('#curve .chart.curve');
+  for (let k = 0; k < (await charts.count()); k++) {
+    const unit = await charts.nth(k).getAttribute('data-unit');
+    const counts = await ink(page, `#curve .chart.curve[data-unit="${unit}"]`, ['heldOut', 'searched']);
+    check(counts.heldOut > 20, `${unit}: the held-out line is drawn (${counts.heldOut} pixels)`);
+    check(counts.searched > 20, `${unit}: the searched line is drawn (${counts.searched} pixels)`);
+  }
+  check(state.best >= 0, 'the chosen record is in the plot');
+  const plot = await ink(page, '#tradeoff', ['best']);
+  check(plot.best > 40, `the chosen record is marked (${plot.best} pixels)`);
+  if ((await page.locator('#curve').count()) === 1) await page.locator('#curve').screenshot({ path: screenshot });
+}
+
 // Held out what measures nothing: no line is made up for it.
 async function checkUnmeasured(page, check, screenshot) {
   const charts = page.locator('#curve .chart.curve');
@@ -177,7 +200,7 @@ async function checkEmpty(page, check, screenshot) {
 }
 
 runChecks(modules, executablePath, 'tuning reports: all checks passed', async (browser, check) => {
-  const kinds = { plain: checkPlain, held: checkHeld, unmeasured: checkUnmeasured, empty: checkEmpty };
+  const kinds = { plain: checkPlain, held: checkHeld, unmeasured: checkUnmeasured, empty: checkEmpty, truth: checkTruth };
   for (let i = 0; i < rest.length; i += 3) {
     const [file, screenshot, kind] = rest.slice(i, i + 3);
     const name = path.basename(file);

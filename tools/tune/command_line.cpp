@@ -1,5 +1,6 @@
 #include "tune/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,8 @@ const char usage_synopsis[] =
     "usage: quillon-tune [--output FILE] [--budget SECONDS] [--max-runs N]\n"
     "                    [--holdout FILES... [--patience N]] [--report FILE.html]\n"
     "                    [--params FILE]\n"
+    "                    [--objective truth|recording] [--rest-target R]\n"
+    "                    [--allow-overshoot] [--latency MS] [--truth FILES...]\n"
     "                    [--jitter-target R | --weights jitter=A,lag=B,error=C]\n"
     "                    [--level N] [--levels N,M,...] [--seed N] [--search-density]\n"
     "                    [--device D] [--jobs N] [--progress | --no-progress]\n"
@@ -26,14 +29,19 @@ namespace {
 const char usage_intro[] =
     "Searches the device record (weight rows and speed thresholds; the pixel density\n"
     "stays) for the recordings given, replaying each candidate through libquillon.\n"
-    "By default it minimises the lag in steady movement among the records whose\n"
-    "jitter on a resting finger is at most R times the raw jitter (R = 0.7).\n"
-    "It measures a fixed number of records, so that a seed gives the same result\n"
-    "on any machine.\n";
+    "By default it fits a panel model to each recording, simulates a seeded suite\n"
+    "of strokes on it and scores every candidate against their true path: the\n"
+    "output's distance from the resting finger within R of the start's (R = 0.8),\n"
+    "then the least added lag, with added lag and overshoot no worse than the\n"
+    "start's; another seed's strokes are held out, and the record chosen is the\n"
+    "knee of the front on them. --objective recording ranks by the recordings'\n"
+    "own jitter and lag instead. It measures a fixed number of records, so that\n"
+    "a seed gives the same result on any machine.\n";
 
 enum id {
     output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
     seed, search_density, device, patience, jobs, progress, no_progress, help, version,
+    objective_option, rest_target, allow_overshoot, latency, truth,
 };
 
 using cli::takes;
@@ -46,7 +54,25 @@ const cli::option table[] = {
      "a cap on the search's time (default 0: none); a search it cuts\n"
      "short depends on the machine's speed, which the summary says"},
     {max_runs, "max-runs", takes::value, "N",
-     "measure at most N records, the start included (default 4000)"},
+     "measure at most N records, the start included (default: on\n"
+     "truth 1500 / the recordings' count, at least 100; 4000 with\n"
+     "--objective recording)"},
+    {objective_option, "objective", takes::value, "truth|recording",
+     "score on simulated strokes against their true path (truth,\n"
+     "the default) or on the recordings' own figures (recording)"},
+    {rest_target, "rest-target", takes::value, "R",
+     "the truth objective's target: the output's RMS distance from\n"
+     "the resting finger at most R times the start's (default 0.8)"},
+    {allow_overshoot, "allow-overshoot", takes::nothing, nullptr,
+     "let the truth objective's records overshoot at lift-off and at\n"
+     "stops more than the start does"},
+    {latency, "latency", takes::value, "MS",
+     "the device's latency: each prediction level's error against\n"
+     "the finger MS later, beside no prediction (default 20)"},
+    {truth, "truth", takes::words, "FILES...",
+     "the true path of each recording (a truth CSV each, in the\n"
+     "recordings' order): score on them directly, no simulation",
+     cli::repeatable},
     {holdout, "holdout", takes::words, "FILES...",
      "recordings unseen by the search (the files up to the next\n"
      "option): each new best is measured on them too, and the result\n"
@@ -255,6 +281,36 @@ bool apply(cli::reader& words, int which, const std::string& value, tune_options
             return true;
         case progress: parsed.progress = progress_choice::always; return true;
         case no_progress: parsed.progress = progress_choice::never; return true;
+        case objective_option:
+            if (value == "truth") {
+                parsed.goal.kind = objective_kind::truth;
+            } else if (value == "recording") {
+                parsed.goal.kind = objective_kind::recording;
+            } else {
+                error = "--objective needs truth or recording: " + replay::quoted(value);
+                return false;
+            }
+            return true;
+        case rest_target:
+            if (!parse_real(value, parsed.goal.rest_target) || parsed.goal.rest_target < 0) {
+                error = "--rest-target needs a ratio of 0 or more: " + replay::quoted(value);
+                return false;
+            }
+            return true;
+        case allow_overshoot: parsed.goal.allow_overshoot = true; return true;
+        case latency:
+            if (!parse_real(value, parsed.latency_ms) || !(parsed.latency_ms > 0) ||
+                parsed.latency_ms > 200) {
+                error = "--latency needs a number of ms above 0, at most 200: " +
+                        replay::quoted(value);
+                return false;
+            }
+            return true;
+        case truth:
+            while (words.peek() != nullptr && !option_word(words.peek())) {
+                if (!add_recording(parsed.truths, words.take(), error)) return false;
+            }
+            return true;
         case help: parsed.help = true; return true;
         case version: parsed.version = true; return true;
     }
@@ -273,9 +329,17 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
     cli::reader words(argc, argv, table, std::size(table));
     bool target_given = false;
     bool weights_given = false;
+    bool objective_given = false;
+    bool max_runs_given = false;
+    bool truth_only_given = false;  // an option of the truth objective alone
+    parsed.goal.kind = objective_kind::truth;
     const auto option = [&](const cli::item& got, std::string& error) {
         target_given = target_given || got.id == jitter_target;
         weights_given = weights_given || got.id == weights;
+        objective_given = objective_given || got.id == objective_option;
+        max_runs_given = max_runs_given || got.id == max_runs;
+        truth_only_given = truth_only_given || got.id == rest_target ||
+                           got.id == allow_overshoot || got.id == latency || got.id == truth;
         return apply(words, got.id, got.value != nullptr ? got.value : "", parsed, error);
     };
     const auto operand = [&](const char* word, std::string& error) {
@@ -291,6 +355,28 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
         why.message = "give --jitter-target or --weights, not both";
         return false;
     }
+    // The recording objective's options choose it, unless the truth
+    // objective was asked by name.
+    if (target_given || weights_given) {
+        if (objective_given && parsed.goal.kind == objective_kind::truth) {
+            why.message = std::string(target_given ? "--jitter-target" : "--weights") +
+                          " belongs to --objective recording, not truth";
+            return false;
+        }
+        parsed.goal.kind = objective_kind::recording;
+    }
+    if (truth_only_given && parsed.goal.kind == objective_kind::recording) {
+        why.message = "--rest-target, --allow-overshoot, --latency and --truth belong to the "
+                      "truth objective, not --objective recording";
+        return false;
+    }
+    // On truth each record replays a suite per recording: the default
+    // shares one number of suite runs among them.
+    if (!max_runs_given && parsed.goal.kind == objective_kind::truth &&
+        !parsed.recordings.empty()) {
+        parsed.max_runs = std::max<long>(
+            100, default_truth_max_runs / static_cast<long>(parsed.recordings.size()));
+    }
     if (parsed.goal.weighted && parsed.goal.error_weight > 0 && parsed.level == 0) {
         why.message = "--weights error= needs the prediction on in the search (--level 1 to 3)";
         return false;
@@ -301,6 +387,12 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
     }
     if (parsed.recordings.empty()) {
         why.message = "no RECORDING given";
+        return false;
+    }
+    if (!parsed.truths.empty() && parsed.truths.size() != parsed.recordings.size()) {
+        why.message = "--truth needs one truth CSV per recording: " +
+                      std::to_string(parsed.truths.size()) + " for " +
+                      std::to_string(parsed.recordings.size()) + " recordings";
         return false;
     }
     return true;

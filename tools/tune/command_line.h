@@ -14,6 +14,10 @@ namespace tune {
 // About a minute on a laptop's four processors for three recordings of a
 // few thousand events each.
 constexpr long default_max_runs = 4000;
+// About the same minute for the truth objective, whose suite of simulated
+// strokes per recording takes some six times as long to score per record
+// (the records measured are this over the number of recordings).
+constexpr long default_truth_max_runs = 1500;
 
 enum class progress_choice { automatic, always, never };
 
@@ -34,6 +38,8 @@ struct tune_options {
     bool search_density = false;
     long patience = 10;  // new bests without a better held-out score before it stops
     std::string device;  // --device: the device of a recording of several
+    std::vector<std::string> truths;  // --truth: a truth CSV per recording
+    double latency_ms = 20;  // --latency: the device's, for the levels' error
     unsigned jobs = 0;  // processes at a time; 0: one per processor
     progress_choice progress = progress_choice::automatic;
     bool help = false;

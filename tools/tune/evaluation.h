@@ -13,6 +13,7 @@
 #include "workbench/figures.h"
 #include "run_data/model.h"
 #include "tune/record.h"
+#include "tune/truth_score.h"
 #include "workbench/settings.h"
 
 namespace tune {
@@ -49,6 +50,7 @@ struct candidate_figures {
     workbench::jitter_figures jitter;
     workbench::lag_figures lag;
     workbench::prediction_figures error;  // of the output; empty with the prediction off
+    truth_summary truth;  // against the true path; measured only on simulated strokes
 };
 
 candidate_figures figures_of(const workbench::run& pooled,

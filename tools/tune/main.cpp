@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/answers.h"
+#include "run_data/run_codec.h"
 #include "files/interrupts.h"
 #include "files/output_file.h"
 #include "files/whole_lines.h"
@@ -32,6 +33,8 @@
 #include "workbench/stats_table.h"
 #include "workbench/standard_streams.h"
 #include "tune/summary_text.h"
+#include "tune/truth_choice.h"
+#include "tune/truth_suite.h"
 
 namespace {
 
@@ -70,18 +73,56 @@ bool finish_output(replay::output_file& file, const std::string& text, std::stri
 std::string seconds_text(double s) { return workbench::fixed(s, 1) + " s"; }
 
 struct measured_set {
-    std::vector<workbench::run> start_runs;  // per level, pooled
-    std::vector<workbench::run> best_runs;
+    // At the search's level, pooled, held whole only for the report page.
+    workbench::run start_run;
+    workbench::run best_run;
     std::vector<level_comparison> levels;
     std::vector<std::string> stroke_sources;  // the recording of each pooled stroke
 };
 
+// The strokes of several handed-over runs one after the other, as
+// pool_runs lays them out.
+class chained_strokes : public workbench::stroke_reader {
+public:
+    explicit chained_strokes(std::vector<workbench::run_reader*> runs) : runs_(std::move(runs)) {}
+    uint64_t strokes() const override {
+        uint64_t n = 0;
+        for (const workbench::run_reader* r : runs_) n += r->strokes();
+        return n;
+    }
+    bool restart() override {
+        at_ = 0;
+        for (workbench::run_reader* r : runs_) {
+            if (!r->restart()) return false;
+        }
+        return true;
+    }
+    bool next(workbench::stroke& s) override {
+        while (at_ < runs_.size()) {
+            if (runs_[at_]->next(s)) return true;
+            ++at_;
+        }
+        return false;
+    }
+
+private:
+    std::vector<workbench::run_reader*> runs_;
+    size_t at_ = 0;
+};
+
+// The values of the pooled summaries held at a time, as the workbench
+// holds them; beyond, they are spilled to a temporary file.
+constexpr size_t figure_pool_block = size_t{1} << 16;
+
 // Start and best at every level of `levels` (which holds 0), over the
 // pool's recordings, with the workbench's full figures; a level with the
 // prediction on is held against level 0 for the error without prediction.
+// Each run is handed over a stroke at a time and read back so, so that
+// this process holds a stroke of it at a time; with `whole`, the runs at
+// level `whole_level` are kept whole as well, for the report page.
 bool measure_levels(run_pool& pool, const device_record& start, const device_record& best,
-                    const std::vector<int32_t>& levels, double density, measured_set& out,
-                    std::string& error) {
+                    const std::vector<int32_t>& levels, double density, bool whole,
+                    int32_t whole_level, measured_set& out, std::string& error) {
     std::vector<run_request> requests;
     for (const device_record* r : {&start, &best}) {
         for (int32_t level : levels) {
@@ -90,26 +131,41 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
             }
         }
     }
-    std::vector<run_result> results;
-    if (!pool.run_all(requests, results, 0, error)) {
-        return false;
-    }
-    const size_t per_set = pool.recordings().size();
-    auto pooled = [&](size_t which, size_t level_index) {
-        std::vector<workbench::run> runs;
-        const size_t first = (which * levels.size() + level_index) * per_set;
-        for (size_t k = 0; k < per_set; ++k) {
-            runs.push_back(std::move(results[first + k].run));
-            if (which == 0 && level_index == 0) {
-                out.stroke_sources.insert(out.stroke_sources.end(), runs.back().strokes.size(),
-                                          base_name(pool.recordings()[k]));
+    std::vector<std::FILE*> files;
+    const bool handed = pool.hand_over_all(requests, files, error);
+    struct closer {
+        std::vector<std::FILE*>& files;
+        ~closer() {
+            for (std::FILE* f : files) {
+                if (f != nullptr) std::fclose(f);
             }
         }
-        return pool_runs(runs, which == 0 ? "start" : "best", density);
+    } close_all{files};
+    if (!handed) return false;
+    const size_t per_set = pool.recordings().size();
+    std::vector<workbench::run_reader> readers(files.size());
+    std::vector<workbench::run> headers(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!readers[i].open(files[i], headers[i])) {
+            error = "a run of " + pool.recordings()[requests[i].recording] +
+                    " handed over nothing readable";
+            return false;
+        }
+    }
+    const auto set_of = [&](size_t which, size_t level_index) {
+        std::vector<workbench::run_reader*> runs;
+        std::vector<workbench::run> counts;
+        const size_t first = (which * levels.size() + level_index) * per_set;
+        for (size_t k = 0; k < per_set; ++k) {
+            runs.push_back(&readers[first + k]);
+            counts.push_back(headers[first + k]);
+        }
+        return std::make_pair(chained_strokes(runs),
+                              pool_runs(counts, which == 0 ? "start" : "best", density));
     };
-    for (size_t l = 0; l < levels.size(); ++l) {
-        out.start_runs.push_back(pooled(0, l));
-        out.best_runs.push_back(pooled(1, l));
+    for (size_t k = 0; k < per_set; ++k) {
+        out.stroke_sources.insert(out.stroke_sources.end(), readers[k].strokes(),
+                                  base_name(pool.recordings()[k]));
     }
     const size_t off = static_cast<size_t>(
         std::find(levels.begin(), levels.end(), 0) - levels.begin());
@@ -117,10 +173,25 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
         level_comparison c;
         c.level = levels[l];
         const bool on = levels[l] != 0;
-        c.start = workbench::compute_figures(out.start_runs[l], {},
-                                             on ? &out.start_runs[off] : nullptr);
-        c.best = workbench::compute_figures(out.best_runs[l], {},
-                                            on ? &out.best_runs[off] : nullptr);
+        for (size_t which : {size_t{0}, size_t{1}}) {
+            auto [strokes, header] = set_of(which, l);
+            auto [without, without_header] = set_of(which, off);
+            workbench::run_figures& figures = which == 0 ? c.start : c.best;
+            if (!strokes.restart() || (on && !without.restart()) ||
+                !workbench::compute_figures(header, strokes, {}, on ? &without : nullptr,
+                                            figure_pool_block, figures)) {
+                error = std::string("cannot gather the figures of start and best: ") +
+                        std::strerror(errno);
+                return false;
+            }
+            if (whole && levels[l] == whole_level) {
+                workbench::run& kept = which == 0 ? out.start_run : out.best_run;
+                kept = header;
+                workbench::stroke s;
+                if (!strokes.restart()) return false;
+                while (strokes.next(s)) kept.strokes.push_back(s);
+            }
+        }
         out.levels.push_back(c);
     }
     return true;
@@ -143,8 +214,8 @@ struct holdout_curve {
 
 std::string stop_reason(const search_outcome& o, long patience) {
     if (o.stopped_early) {
-        return "the last " + std::to_string(patience) +
-               " new bests did worse on the held-out recordings";
+        return "the last " + std::to_string(patience) + " new bests did worse on the held-out " +
+               (o.goal.kind == objective_kind::truth ? "strokes" : "recordings");
     }
     if (o.out_of_records) return "the limit of records was reached";
     if (o.out_of_time) {
@@ -230,8 +301,9 @@ std::vector<int32_t> levels_to_measure(const tune_options& options) {
 // The search from `start`, with its progress line; `search_seconds` is the
 // time it took.
 bool search_records(const tune_options& options, const device_record& start, run_pool& pool,
-                    run_pool& holdout_pool, double density, search_outcome& outcome,
-                    holdout_curve& curve, double& search_seconds, std::string& error) {
+                    run_pool& holdout_pool, bool held_out, double density,
+                    search_outcome& outcome, holdout_curve& curve, double& search_seconds,
+                    std::string& error) {
     const int64_t began = now_ns();
     search_settings settings;
     settings.seed = options.seed;
@@ -274,7 +346,7 @@ bool search_records(const tune_options& options, const device_record& start, run
     // better on the searched recordings); the search stops when `patience`
     // new bests in a row did worse held out than the chosen.
     improvement_fn improved;
-    if (!options.holdout.empty()) {
+    if (held_out) {
         improved = [&](const search_outcome& o, bool& stop, std::string& why) {
             std::vector<std::optional<candidate_figures>> held;
             if (!holdout_pool.measure_all({o.trials[o.best].record}, options.level, density,
@@ -285,7 +357,14 @@ bool search_records(const tune_options& options, const device_record& start, run
             p.records = o.trials.size();
             p.trial = o.best;
             p.held = *held[0];
-            p.held_rating = score_of(options.goal, p.held);
+            // On truth the held-out strokes have bounds of their own: the
+            // start's figures on them (the curve's first point).
+            objective held_goal = o.goal;
+            if (held_goal.kind == objective_kind::truth) {
+                held_goal = held_out_goal(
+                    o.goal, curve.points.empty() ? p.held.truth : curve.points[0].held.truth);
+            }
+            p.held_rating = score_of(held_goal, p.held);
             curve.points.push_back(p);
             if (curve.points.size() == 1 ||
                 !better(curve.points[curve.chosen].held_rating, p.held_rating)) {
@@ -308,7 +387,7 @@ bool search_records(const tune_options& options, const device_record& start, run
                                      },
                                      improved);
     curve.searched_best = outcome.best;
-    if (searched && !curve.points.empty()) {
+    if (searched && !curve.points.empty() && options.goal.kind == objective_kind::recording) {
         outcome.best = curve.points[curve.chosen].trial;
     }
     search_seconds = (now_ns() - began) / 1e9;
@@ -333,6 +412,12 @@ struct tune_result {
     std::vector<level_comparison> shown_unseen;
     std::string names;  // the recordings' file names
     std::string summary_line;
+    // The truth objective's.
+    bool truth = false;
+    std::string suites_line;
+    truth_choice choice;
+    std::vector<truth_summary> latency_start;  // per level of `levels`
+    std::vector<truth_summary> latency_chosen;
 };
 
 std::string joined_names(const std::vector<std::string>& paths) {
@@ -377,6 +462,71 @@ std::string curve_table(const tune_result& r) {
     return text;
 }
 
+// The truth objective's curve: each new best on the searched and the
+// held-out strokes, the one no later beat held out marked.
+std::string truth_curve_table(const tune_result& r) {
+    const std::vector<holdout_point>& points = r.curve.points;
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"records", "searched rest mm", "lag ms", "held-out rest mm", "lag ms", ""});
+    for (size_t i = 0; i < points.size(); ++i) {
+        const truth_summary& s = r.outcome.trials[points[i].trial].figures.truth;
+        const truth_summary& h = points[i].held.truth;
+        rows.push_back({std::to_string(points[i].records), workbench::fixed(s.rest_rms_mm, 3),
+                        workbench::fixed(s.added_lag_ms, 2), workbench::fixed(h.rest_rms_mm, 3),
+                        workbench::fixed(h.added_lag_ms, 2),
+                        i == r.curve.chosen ? "best held out" : ""});
+    }
+    std::string text;
+    for (const auto& row : rows) {
+        const size_t widths[] = {7, 16, 7, 16, 7};
+        std::string line = row[0] + std::string(row[0].size() < widths[0] ? widths[0] - row[0].size() : 0, ' ');
+        for (size_t c = 1; c < 5; ++c) {
+            line += "  " + std::string(row[c].size() < widths[c] ? widths[c] - row[c].size() : 0, ' ') + row[c];
+        }
+        if (!row[5].empty()) line += "  " + row[5];
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string truth_text(const tune_options& options, const device_record& start,
+                       const tune_result& r) {
+    const search_outcome& o = r.outcome;
+    const size_t chosen = o.best;
+    std::string text = r.suites_line + "\n\n";
+    text += truth_head_table(o.trials[0].figures.truth, o.trials[chosen].figures.truth,
+                             r.choice.held_start, [&] {
+                                 for (size_t k = 0; k < r.choice.front.size(); ++k) {
+                                     if (r.choice.front[k] == chosen) return r.choice.held[k];
+                                 }
+                                 return r.choice.held_start;
+                             }());
+    text += "\nrecord chosen: " + params_text(o.trials[chosen].record) +
+            (chosen == 0 ? " (the start: no record of the front did better on the held-out strokes)"
+                         : "") +
+            "\n";
+    text += "the knee of the front on the held-out strokes: the start and the records of the "
+            "searched\nfront are measured on the held-out strokes; of those within the start's "
+            "bounds there (the\novershoots within " +
+            workbench::fixed(100 * held_overshoot_slack, 0) +
+            " % of the start's), on their front, the least added lag within " +
+            workbench::fixed(100 * knee_share, 0) + " %\nof the least rest distance\n";
+    text += "\ntrade-off front of the records tried within the bounds (no other has both less "
+            "rest\ndistance and less added lag) and the start, each measured on the held-out "
+            "strokes:\n" +
+            truth_front_table(o, r.choice);
+    text += "\nheld-out curve (each new best of the search, measured on the strokes it did not "
+            "see):\n" + truth_curve_table(r);
+    text += "\nprediction levels at the device's latency (" +
+            workbench::fixed(options.latency_ms, 0) +
+            " ms), on the held-out strokes: mean distance of\nthe output from the true finger " +
+            workbench::fixed(options.latency_ms, 0) +
+            " ms later, and against level 0 (no prediction):\n" +
+            latency_level_table(r.levels, r.latency_start, r.latency_chosen, options.latency_ms);
+    (void)start;
+    return text;
+}
+
 // The text on standard output: the search, start against best, the front,
 // the levels, the held-out recordings, the workbench's table, the record.
 std::string result_text(const tune_options& options, const device_record& start,
@@ -389,17 +539,30 @@ std::string result_text(const tune_options& options, const device_record& start,
     text += "search: " + r.summary_line + "\n";
     text += "objective: " + describe(options.goal) + ", prediction level " +
             std::to_string(options.level) + " (" + level_latency(options.level) + ")\n\n";
-    text += head_table(start, best, r.seen.levels[r.at_level].start,
-                       r.seen.levels[r.at_level].best, options.goal);
+    if (r.truth) {
+        text += truth_text(options, start, r);
+        text += "\nthe recordings' own figures, start and chosen (reported beside: the search "
+                "ranks on the truth):\n";
+        const objective recording_goal;
+        text += head_table(start, best, r.seen.levels[r.at_level].start,
+                           r.seen.levels[r.at_level].best, recording_goal);
+    } else {
+        text += head_table(start, best, r.seen.levels[r.at_level].start,
+                           r.seen.levels[r.at_level].best, options.goal);
+    }
     const score best_score = outcome.trials[outcome.best].rating;
-    if (!options.goal.weighted && best_score.jitter_measured && !best_score.feasible) {
+    if (r.truth) {
+        // the recordings' front and curve are not the search's
+    } else if (!options.goal.weighted && best_score.jitter_measured && !best_score.feasible) {
         text += "\nno record tried keeps the jitter within " +
                 workbench::fixed(options.goal.jitter_target, 2) +
                 " of raw: the best is the one with the least jitter\n";
     }
-    text += "\ntrade-off front of the records tried (no other has both less jitter and less "
-            "|lag|):\n" + front;
-    if (!r.curve.points.empty()) {
+    if (!r.truth) {
+        text += "\ntrade-off front of the records tried (no other has both less jitter and less "
+                "|lag|):\n" + front;
+    }
+    if (!r.truth && !r.curve.points.empty()) {
         text += "\n" + curve_table(r);
     }
     text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
@@ -409,7 +572,8 @@ std::string result_text(const tune_options& options, const device_record& start,
     if (!options.holdout.empty()) {
         text += "\nheld out, unseen by the search (" + joined_names(options.holdout) + "):\n";
         text += head_table(start, best, r.unseen.levels[r.at_level].start,
-                           r.unseen.levels[r.at_level].best, options.goal);
+                           r.unseen.levels[r.at_level].best,
+                           r.truth ? objective{} : options.goal);
         text += "\n" + level_table(r.shown_unseen);
     }
     text += "\nthe workbench's figures at prediction level " + std::to_string(options.level) +
@@ -420,12 +584,32 @@ std::string result_text(const tune_options& options, const device_record& start,
     return text;
 }
 
-// The held-out curve as the report draws it: jitter and |lag|, each on the
-// searched and on the held-out recordings, NaN where it was not measured.
+// The held-out curve as the report draws it, NaN where a figure was not
+// measured: on the recordings, jitter and |lag|; on truth, the rest
+// distance and the added lag; each on what the search saw and on what it
+// did not.
 held_out_curve drawn_curve(const tune_result& r) {
     held_out_curve drawn;
-    drawn.chosen = static_cast<long>(r.curve.chosen);
     const double none = std::numeric_limits<double>::quiet_NaN();
+    if (r.truth) {
+        curve_line lines[] = {{"searched rest distance", "RMS distance from the resting finger (mm)", false, {}},
+                              {"held-out rest distance", "RMS distance from the resting finger (mm)", true, {}},
+                              {"searched added lag", "added lag (ms)", false, {}},
+                              {"held-out added lag", "added lag (ms)", true, {}}};
+        for (size_t k = 0; k < r.curve.points.size(); ++k) {
+            const holdout_point& p = r.curve.points[k];
+            const truth_summary& seen = r.outcome.trials[p.trial].figures.truth;
+            drawn.records.push_back(static_cast<double>(p.records));
+            lines[0].values.push_back(seen.rest_rms_mm);
+            lines[1].values.push_back(p.held.truth.rest_rms_mm);
+            lines[2].values.push_back(seen.added_lag_ms);
+            lines[3].values.push_back(p.held.truth.added_lag_ms);
+            if (p.trial == r.choice.chosen) drawn.chosen = static_cast<long>(k);
+        }
+        drawn.lines.assign(std::begin(lines), std::end(lines));
+        return drawn;
+    }
+    drawn.chosen = static_cast<long>(r.curve.chosen);
     curve_line lines[] = {{"searched jitter", "jitter, output / raw", false, {}},
                           {"held-out jitter", "jitter, output / raw", true, {}},
                           {"searched |lag|", "|lag| (ms)", false, {}},
@@ -448,12 +632,12 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
     page.title = "Tuning search: " + r.names;
     page.subtitle = r.summary_line + "; prediction level " + std::to_string(options.level);
     page.objective = describe(options.goal);
-    page.has_target = !options.goal.weighted;
+    page.has_target = !options.goal.weighted && !r.truth;
     page.jitter_target = options.goal.jitter_target;
     page.outcome = &r.outcome;
     page.start = 0;
-    page.start_run = &r.seen.start_runs[r.at_level];
-    page.best_run = &r.seen.best_runs[r.at_level];
+    page.start_run = &r.seen.start_run;
+    page.best_run = &r.seen.best_run;
     page.stroke_sources = r.seen.stroke_sources;
     page.figures = table;
     page.level_text = level_table(r.shown_levels);
@@ -461,7 +645,15 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
         page.level_text += "\nheld out, unseen by the search:\n" + level_table(r.shown_unseen);
     }
     page.front_text = front;
-    if (!r.curve.points.empty()) {
+    if (r.truth) {
+        page.curve_text = truth_curve_table(r);
+        page.curve = drawn_curve(r);
+        page.searched_best = static_cast<long>(r.choice.searched_best);
+        page.front_text = truth_front_table(r.outcome, r.choice);
+        page.level_text += "\nprediction levels at the device's latency, held out:\n" +
+                           latency_level_table(r.levels, r.latency_start, r.latency_chosen,
+                                               options.latency_ms);
+    } else if (!r.curve.points.empty()) {
         page.curve_text = curve_table(r);
         page.curve = drawn_curve(r);
         page.searched_best = static_cast<long>(r.curve.searched_best);
@@ -474,13 +666,15 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
                             run_pool& pool, const std::vector<std::string>& holdout_devices,
                             double density, tune_result& r, std::string& error) {
     const device_record& best = r.outcome.trials[r.outcome.best].record;
-    if (!measure_levels(pool, start, best, r.levels, density, r.seen, error)) {
+    if (!measure_levels(pool, start, best, r.levels, density, !options.report_path.empty(),
+                        options.level, r.seen, error)) {
         return false;
     }
     if (!options.holdout.empty()) {
         run_pool holdout_pool(options.holdout, r.jobs);
         holdout_pool.use_devices(holdout_devices, options.device);
-        if (!measure_levels(holdout_pool, start, best, r.levels, density, r.unseen, error)) {
+        if (!measure_levels(holdout_pool, start, best, r.levels, density, false, options.level,
+                            r.unseen, error)) {
             return false;
         }
     }
@@ -493,6 +687,62 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
             r.shown_levels.push_back(r.seen.levels[l]);
             if (!options.holdout.empty()) r.shown_unseen.push_back(r.unseen.levels[l]);
         }
+    }
+    return true;
+}
+
+// The truth objective's strokes: each recording's panel fitted, its strokes
+// simulated from the seed (or, with --truth, the recordings themselves with
+// their true path), and the held-out suite from the next seed, of the
+// held-out recordings' panels when there are some.
+bool prepare_suites(const tune_options& options, run_pool& pool,
+                    const std::vector<std::string>& holdout_devices, unsigned jobs,
+                    truth_suite& searched, truth_suite& held, std::string& error) {
+    std::vector<panel::panel_model> models;
+    if (!pool.fit_panels(models, error)) return false;
+    if (options.truths.empty()) {
+        if (!searched.simulate(models, options.seed, error)) return false;
+    } else {
+        std::vector<double> densities;
+        for (const panel::panel_model& m : models) densities.push_back(m.density_px_per_cm);
+        if (!searched.take(options.recordings, options.truths, densities, error)) return false;
+    }
+    std::vector<panel::panel_model> held_models = models;
+    if (!options.holdout.empty()) {
+        run_pool fitting(options.holdout, jobs);
+        fitting.use_devices(holdout_devices, options.device);
+        if (!fitting.fit_panels(held_models, error)) return false;
+    }
+    return held.simulate(held_models, options.seed + 1, error);
+}
+
+// The records of the searched front on the held-out strokes, the knee of
+// their front chosen; then start and chosen at every level, at the
+// device's latency.
+bool choose_on_held_out(const tune_options& options, run_pool& held_pool,
+                        const truth_suite& held, double density, tune_result& r,
+                        std::string& error) {
+    truth_choice& c = r.choice;
+    c.front = truth_candidates(r.outcome);
+    c.searched_best = r.outcome.best;
+    c.held_start = r.curve.points.front().held.truth;
+    std::vector<device_record> records;
+    for (size_t i : c.front) records.push_back(r.outcome.trials[i].record);
+    std::vector<std::optional<candidate_figures>> figures;
+    if (!held_pool.measure_all(records, options.level, density, figures, 0, error)) return false;
+    for (const auto& f : figures) c.held.push_back(f->truth);
+    choose_knee(r.outcome, c);
+    r.outcome.best = c.chosen;
+
+    run_pool at_latency(held.recordings(), r.jobs);
+    at_latency.use_truth(held.panels(), options.latency_ms);
+    for (int32_t level : r.levels) {
+        if (!at_latency.measure_all({r.outcome.trials[0].record, r.outcome.trials[c.chosen].record},
+                                    level, density, figures, 0, error)) {
+            return false;
+        }
+        r.latency_start.push_back(figures[0]->truth);
+        r.latency_chosen.push_back(figures[1]->truth);
     }
     return true;
 }
@@ -550,10 +800,36 @@ int main(int argc, char** argv) {
     holdout_pool.use_devices(holdout_devices, options.device);
     // The figures of every candidate use the panel's density, the start's.
     const double density = start.density() > 0 ? start.density() : 146;
-    if (!search_records(options, start, pool, holdout_pool, density, r.outcome, r.curve,
+    // On truth the search runs on simulated strokes, and holds another
+    // seed's out.
+    r.truth = options.goal.kind == objective_kind::truth;
+    truth_suite searched_suite;
+    truth_suite held_suite;
+    if (r.truth && !prepare_suites(options, pool, holdout_devices, r.jobs, searched_suite,
+                                   held_suite, error)) {
+        return fail(error);
+    }
+    run_pool truth_pool(searched_suite.recordings(), r.jobs);
+    truth_pool.use_truth(searched_suite.panels());
+    run_pool truth_held_pool(held_suite.recordings(), r.jobs);
+    truth_held_pool.use_truth(held_suite.panels());
+    if (!search_records(options, start, r.truth ? truth_pool : pool,
+                        r.truth ? truth_held_pool : holdout_pool,
+                        r.truth || !options.holdout.empty(), density, r.outcome, r.curve,
                         r.search_seconds, error) ||
+        (r.truth && !choose_on_held_out(options, truth_held_pool, held_suite, density, r, error)) ||
         !measure_start_and_best(options, start, pool, holdout_devices, density, r, error)) {
         return fail(error);
+    }
+    if (r.truth) {
+        r.suites_line = "searched: " + std::to_string(searched_suite.strokes()) + " strokes (" +
+                        (options.truths.empty() ? "simulated, seed " + std::to_string(options.seed) +
+                                                      ", on the panel fitted to each recording"
+                                                : std::string("the recordings, with their true path")) +
+                        "); held out: " + std::to_string(held_suite.strokes()) +
+                        " strokes simulated with seed " + std::to_string(options.seed + 1) +
+                        " on the panel fitted to each " +
+                        (options.holdout.empty() ? "recording" : "held-out recording");
     }
 
     r.names = joined_names(options.recordings);

@@ -1,6 +1,7 @@
 #include "tune/pareto.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tune {
@@ -23,6 +24,17 @@ std::vector<size_t> pareto_front(const std::vector<tradeoff_point>& points) {
         }
     }
     return front;
+}
+
+size_t knee_of_front(const std::vector<tradeoff_point>& points, const std::vector<size_t>& front,
+                     double share) {
+    const double least = points[front.front()].jitter;
+    size_t knee = front.front();
+    for (size_t i : front) {
+        // Along the front the lag falls as the jitter rises.
+        if (points[i].jitter <= least + std::fabs(least) * share) knee = i;
+    }
+    return knee;
 }
 
 }  // namespace tune

@@ -10,7 +10,16 @@
 #include <type_traits>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "files/temporary_file.h"
+#include "forms/devices.h"
+#include "panel/panel_fit.h"
+#include "replay_core/run_setup.h"
+#include "run_data/run_builder.h"
+#include "workbench/absinfo.h"
+#include "workbench/frames.h"
 #include "replay_core/child_run.h"
 #include "run_data/run_codec.h"
 
@@ -142,6 +151,8 @@ bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body bod
 
 }  // namespace
 
+const size_t fit_frames_limit = 100000;
+
 int64_t now_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -234,7 +245,21 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
             runs.push_back(&readers[k]);
         }
         candidate_figures f;
-        if (!streamed_figures_of(runs, pixel_density, f)) {
+        if (!truth_.empty()) {
+            std::vector<truth_summary> panels;
+            for (size_t k = 0; k < recordings_.size(); ++k) {
+                panel::truth_figures t;
+                if (!readers[k].restart() ||
+                    !panel::truth_figures_of(readers[k], truth_[k].density, truth_[k].truth, t,
+                                             {}, common_latency_ms_)) {
+                    std::fprintf(stderr, "quillon-tune: a run of %s did not read back\n",
+                                 recordings_[k].c_str());
+                    return 1;
+                }
+                panels.push_back(summary_of(t));
+            }
+            f.truth = pooled(panels);
+        } else if (!streamed_figures_of(runs, pixel_density, f)) {
             std::fprintf(stderr, "quillon-tune: cannot gather the figures: %s\n",
                          std::strerror(errno));
             return 1;
@@ -263,6 +288,100 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
     };
     return run_children(records.size(), processes_, deadline_ns, body, collect, on_done,
                         name_of, error);
+}
+
+bool run_pool::hand_over_all(const std::vector<run_request>& requests,
+                             std::vector<std::FILE*>& files, std::string& error) {
+    files.assign(requests.size(), nullptr);
+    auto body = [&](size_t index, std::FILE* data) {
+        const run_request& r = requests[index];
+        const std::string none;
+        return replay_recording_to(recordings_[r.recording], r.record, r.level, data,
+                                   r.recording < device_paths_.size() ? device_paths_[r.recording]
+                                                                      : none,
+                                   wanted_device_);
+    };
+    auto collect = [&](size_t index, std::FILE* data) {
+        const int copy = dup(fileno(data));
+        files[index] = copy >= 0 ? fdopen(copy, "rb") : nullptr;
+        if (files[index] == nullptr && copy >= 0) close(copy);
+        return files[index] != nullptr;
+    };
+    auto name_of = [&](size_t index) { return recordings_[requests[index].recording]; };
+    return run_children(requests.size(), processes_, 0, body, collect, {}, name_of, error);
+}
+
+void run_pool::use_truth(std::vector<truth_panel> panels, double common_latency_ms) {
+    truth_ = std::move(panels);
+    common_latency_ms_ = common_latency_ms;
+}
+
+bool run_pool::fit_panels(std::vector<panel::panel_model>& models, std::string& error) {
+    models.assign(recordings_.size(), panel::panel_model{});
+    auto body = [&](size_t k, std::FILE* data) {
+        const std::string& path = recordings_[k];
+        const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input < 0) {
+            std::fprintf(stderr, "quillon-tune: %s: cannot open: %s\n", path.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        double density = 146;
+        std::string source = "assumed";
+        const double recorded =
+            workbench::pixels_per_cm(workbench::recorded_resolution(input, 0));
+        if (recorded > 0) {
+            density = recorded;
+            source = "recording";
+        }
+        close(input);
+        // The raw strokes, as a run of the default record gives them; read a
+        // stroke at a time, so that only the raw frames are held.
+        std::FILE* run_file = replay::open_temporary_file(error);
+        if (run_file == nullptr) {
+            std::fprintf(stderr, "quillon-tune: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string none;
+        const int status = replay_recording_to(path, default_record(), 0, run_file,
+                                               k < device_paths_.size() ? device_paths_[k] : none,
+                                               wanted_device_);
+        if (status != 0) return status;
+        std::rewind(run_file);
+        workbench::run_reader reader;
+        workbench::run header;
+        std::vector<panel::raw_stroke> strokes;
+        workbench::stroke s;
+        bool read = reader.open(run_file, header);
+        size_t frames = 0;
+        for (uint64_t i = 0; read && i < reader.strokes() && frames < fit_frames_limit; ++i) {
+            read = reader.next(s);
+            panel::raw_stroke raw;
+            for (const workbench::frame_point& f : workbench::frames_of(s)) {
+                raw.push_back(panel::raw_frame{f.t_ms, f.raw.x, f.raw.y});
+            }
+            frames += raw.size();
+            if (read && !raw.empty()) strokes.push_back(std::move(raw));
+        }
+        if (!read) {
+            std::fprintf(stderr, "quillon-tune: a run of %s did not read back\n", path.c_str());
+            return 1;
+        }
+        if (strokes.empty()) {
+            std::fprintf(stderr, "quillon-tune: %s: no stroke of a finger to fit a panel to\n",
+                         path.c_str());
+            return 1;
+        }
+        const std::string json = panel::model_json(panel::fit_panel(strokes, density, source));
+        return std::fwrite(json.data(), 1, json.size(), data) == json.size() ? 0 : 1;
+    };
+    auto collect = [&](size_t k, std::FILE* data) {
+        int line = 0;
+        std::string why;
+        return panel::read_model(read_all(data), models[k], line, why);
+    };
+    auto name_of = [&](size_t k) { return recordings_[k]; };
+    return run_children(recordings_.size(), processes_, 0, body, collect, {}, name_of, error);
 }
 
 }  // namespace tune

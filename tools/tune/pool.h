@@ -13,9 +13,17 @@
 
 #include "tune/evaluation.h"
 #include "run_data/model.h"
+#include "panel/panel_model.h"
 #include "tune/record.h"
+#include "workbench/truth.h"
 
 namespace tune {
+
+// The true path of a recording's strokes, and its panel's density (px/cm).
+struct truth_panel {
+    std::vector<panel::truth_stroke> truth;
+    double density = 146;
+};
 
 struct run_request {
     device_record record;
@@ -42,6 +50,13 @@ public:
                  int64_t deadline_ns, std::string& error,
                  const std::function<void()>& on_done = {});
 
+    // Every request's run handed over a stroke at a time to a temporary
+    // file of its own, each left open in `files` (the requests' order; the
+    // caller closes them), to be read with workbench::run_reader: no run is
+    // held whole in this process.
+    bool hand_over_all(const std::vector<run_request>& requests, std::vector<std::FILE*>& files,
+                       std::string& error);
+
     // The figures of each record at `level`, pooled over the recordings
     // (figures_of of pool_runs, the panel's `pixel_density`). Each record
     // is measured in a child of its own, which replays the recordings one
@@ -56,6 +71,20 @@ public:
     // every event; check_recordings of inputs.h), and the --device asked.
     void use_devices(std::vector<std::string> device_paths, std::string wanted);
 
+    // Recordings with a true path, one per recording: measure_all then
+    // gives each record's figures against it (candidate_figures::truth)
+    // instead of the recording's own, and with `common_latency_ms` above 0
+    // the prediction's error at that latency (truth_summary's prediction).
+    void use_truth(std::vector<truth_panel> panels, double common_latency_ms = 0);
+
+    // A panel model fitted to each recording's raw strokes (the strokes
+    // that begin within its first fit_frames_limit frames, so that a long
+    // recording costs no more memory than that and its longest stroke; the replay's
+    // device choice; the density the recording gives, else 146 px/cm),
+    // each in a child of its own. False with a message, e.g. a recording
+    // with no stroke of a finger.
+    bool fit_panels(std::vector<panel::panel_model>& models, std::string& error);
+
     const std::vector<std::string>& recordings() const { return recordings_; }
     unsigned processes() const { return processes_; }
 
@@ -63,8 +92,14 @@ private:
     std::vector<std::string> recordings_;
     std::vector<std::string> device_paths_;  // empty, or one per recording
     std::string wanted_device_;
+    std::vector<truth_panel> truth_;
+    double common_latency_ms_ = 0;
     unsigned processes_;
 };
+
+// The frames of a recording a panel is fitted to, at most (and the rest of
+// the stroke that reaches it): some 17 minutes of reports at 100 Hz.
+extern const size_t fit_frames_limit;
 
 // The monotonic clock, in nanoseconds.
 int64_t now_ns();

@@ -1,5 +1,6 @@
 #include "tune/report.h"
 
+#include <array>
 #include <cmath>
 
 #include "workbench/frames.h"
@@ -24,11 +25,15 @@ std::string points_json(const report_input& input, std::vector<long>& point_of_t
     std::vector<tradeoff_point> points;
     std::vector<size_t> trial_of_point;
     point_of_trial.assign(trials.size(), -1);
+    // On truth a point is [RMS distance from the resting finger (mm), added
+    // lag (ms), within the bounds and the target].
+    const bool truth = input.outcome->goal.kind == objective_kind::truth;
     for (size_t i = 0; i < trials.size(); ++i) {
         const candidate_figures& f = trials[i].figures;
-        if (!f.jitter.ratio_defined) continue;
+        if (truth ? !f.truth.measured : !f.jitter.ratio_defined) continue;
         point_of_trial[i] = static_cast<long>(points.size());
-        points.push_back({f.jitter.ratio, lag_size_ms(f)});
+        points.push_back(truth ? tradeoff_point{f.truth.rest_rms_mm, f.truth.added_lag_ms}
+                               : tradeoff_point{f.jitter.ratio, lag_size_ms(f)});
         trial_of_point.push_back(i);
     }
     std::string out = "\"points\":[";
@@ -145,6 +150,13 @@ std::string report_page(const report_input& input) {
             std::to_string(other_best ? point_of_trial[input.searched_best] : -1) + ",";
     data += curve_json(input.curve) + ",";
     data += "\"target\":" + (input.has_target ? json_number(input.jitter_target, 4) : "null") + ",";
+    // What the points' two figures are: jitter and |lag| on the recordings,
+    // or rest distance and added lag against the truth.
+    const bool truth = outcome.goal.kind == objective_kind::truth;
+    data += std::string("\"axes\":") +
+            (truth ? "[\"RMS distance from the resting finger (mm)\",\"added lag (ms)\"]"
+                   : "[\"jitter, output / raw\",\"|lag| (ms)\"]") +
+            ",";
     data += "\"records\":[" + json_string(params_text(outcome.trials[input.start].record)) + "," +
             json_string(params_text(outcome.trials[outcome.best].record)) + "],";
     data += strokes_json(input) + "}";
@@ -152,11 +164,16 @@ std::string report_page(const report_input& input) {
     std::string page = workbench::page_start(input.title, {input.subtitle, input.objective},
                                              workbench::assets::tune_css);
     page += "<h2>Trade-off of the records tried</h2>\n";
-    page += "<p class=\"hint\">each dot a record: jitter on still stretches (output / raw) "
-            "against |lag| in steady movement; drag to zoom, double-click to zoom out</p>\n";
+    page += outcome.goal.kind == objective_kind::truth
+                ? "<p class=\"hint\">each dot a record, on simulated strokes against their true "
+                  "path: the output's RMS distance from the resting finger (mm) against the lag "
+                  "it adds in movement (ms); drag to zoom, double-click to zoom out</p>\n"
+                : "<p class=\"hint\">each dot a record: jitter on still stretches (output / raw) "
+                  "against |lag| in steady movement; drag to zoom, double-click to zoom out</p>\n";
     bool any_point = false;
     for (const trial& t : outcome.trials) {
-        any_point = any_point || t.figures.jitter.ratio_defined;
+        any_point = any_point || t.figures.jitter.ratio_defined ||
+                    (outcome.goal.kind == objective_kind::truth && t.figures.truth.measured);
     }
     if (!any_point) {
         const std::string why = jitter_missing_reason(

@@ -9,6 +9,7 @@
 #ifndef QUILLON_TUNE_REPORT_H
 #define QUILLON_TUNE_REPORT_H
 
+#include <array>
 #include <string>
 #include <vector>
 

@@ -189,6 +189,10 @@ bool run_search(const device_record& start, const objective& goal,
                 const std::function<void(const search_outcome&)>& progress,
                 const improvement_fn& improved) {
     outcome = search_outcome{};
+    // The truth objective's bounds and target are the start's figures: set
+    // once the start is measured.
+    outcome.goal = goal;
+    const objective& g = outcome.goal;
     size_t announced = SIZE_MAX;  // the best the hook was last told of
     std::map<device_record, size_t> known;
     std::mt19937_64 random(settings.seed);
@@ -233,7 +237,7 @@ bool run_search(const device_record& start, const objective& goal,
                 continue;
             }
             known.emplace(fresh[i], outcome.trials.size());
-            outcome.trials.push_back({fresh[i], *figures[i], score_of(goal, *figures[i])});
+            outcome.trials.push_back({fresh[i], *figures[i], score_of(g, *figures[i])});
             update_best(outcome.trials.size() - 1);
         }
         if (room() == 0) {
@@ -266,6 +270,11 @@ bool run_search(const device_record& start, const objective& goal,
     if (outcome.trials.empty()) {
         error = "the time ran out before the starting record was measured";
         return false;
+    }
+    if (g.kind == objective_kind::truth) {
+        outcome.goal.reference = outcome.trials[0].figures.truth;
+        outcome.goal.bounded = true;
+        outcome.trials[0].rating = score_of(g, outcome.trials[0].figures);
     }
     const device_record seed = seed_of(start);
     if (!stopped() && !measure_new({seed})) {

@@ -42,6 +42,7 @@ struct trial {
 };
 
 struct search_outcome {
+    objective goal;  // the objective ranked by: the truth objective's with the start's bounds
     std::vector<trial> trials;  // in the order measured; the start first
     size_t best = 0;            // index into trials
     size_t restarts = 0;        // local optima left by a random shake

@@ -41,8 +41,10 @@ std::string error_text(const workbench::prediction_figures& p) {
     return p.samples > 0 ? workbench::fixed(p.distance.mean, 2) : "-";
 }
 
-// Rows of cells, the first column left-aligned, the others right-aligned.
-std::string grid(const std::vector<std::vector<std::string>>& rows) {
+}  // namespace
+
+std::string text_grid(const std::vector<std::vector<std::string>>& rows,
+                      const std::vector<size_t>& left) {
     std::vector<size_t> width;
     for (const auto& row : rows) {
         width.resize(std::max(width.size(), row.size()), 0);
@@ -54,15 +56,14 @@ std::string grid(const std::vector<std::vector<std::string>>& rows) {
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
-            line += c == 0 ? pad_right(row[c], width[c]) : "  " + pad_left(row[c], width[c]);
+            const bool l = c == 0 || std::find(left.begin(), left.end(), c) != left.end();
+            line += (c == 0 ? "" : "  ") + (l ? pad_right(row[c], width[c]) : pad_left(row[c], width[c]));
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     }
     return out;
 }
-
-}  // namespace
 
 std::string jitter_missing_reason(const workbench::jitter_figures& j,
                                   const workbench::figure_settings& settings) {
@@ -102,7 +103,7 @@ std::string level_table(const std::vector<level_comparison>& levels) {
         }
         rows.push_back(row);
     }
-    return grid(rows);
+    return text_grid(rows);
 }
 
 std::string head_table(const device_record& start, const device_record& best,
@@ -128,7 +129,7 @@ std::string head_table(const device_record& start, const device_record& best,
         };
         rows.push_back({"jitter within the target", verdict(s), verdict(b)});
     }
-    std::string out = grid(rows);
+    std::string out = text_grid(rows);
     const workbench::jitter_figures& missing =
         start_figures.jitter.ratio_defined ? best_figures.jitter : start_figures.jitter;
     if (!missing.ratio_defined) {
@@ -156,13 +157,13 @@ std::string front_table(const search_outcome& outcome) {
                         i == outcome.best ? "best" : i == 0 ? "start" : ""});
     }
     if (points.empty()) {
-        return grid(rows) + "none: no record tried has a jitter figure\n";
+        return text_grid(rows) + "none: no record tried has a jitter figure\n";
     }
     // The record column reads better left-aligned: pad it by hand.
     size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row[2].size());
     for (auto& row : rows) row[2] = pad_right(row[2], width);
-    return grid(rows);
+    return text_grid(rows);
 }
 
 }  // namespace tune

@@ -45,6 +45,11 @@ std::string front_table(const search_outcome& outcome);
 std::string jitter_missing_reason(const workbench::jitter_figures& j,
                                   const workbench::figure_settings& settings = {});
 
+// Rows of cells, the first column and those in `left` left-aligned, the
+// others right-aligned, two spaces apart, no space at a line's end.
+std::string text_grid(const std::vector<std::vector<std::string>>& rows,
+                      const std::vector<size_t>& left = {});
+
 // "30 ms", "off".
 std::string level_latency(int32_t level);
 
