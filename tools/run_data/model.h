@@ -76,6 +76,9 @@ class stroke_reader {
 public:
     virtual ~stroke_reader() = default;
     virtual uint64_t strokes() const = 0;
+    // Whether a stroke follows the `read` strokes read since the start: a
+    // reader of a run still being written waits until it knows.
+    virtual bool more(uint64_t read) { return read < strokes(); }
     virtual bool restart() = 0;
     // The next stroke; false after the last or when it does not read.
     virtual bool next(stroke& s) = 0;

@@ -43,10 +43,10 @@ struct strand {
 void gather(strand& st, run_figures& out) {
     stroke_reader& strokes = st.context.strokes;
     stroke_reader* const theirs_from = st.reads_other_run ? st.context.without_prediction : nullptr;
-    bool matched = theirs_from != nullptr && theirs_from->restart() &&
-                   theirs_from->strokes() == strokes.strokes();
+    // The runs' stroke counts are compared once the strokes were read: a
+    // run still being written tells its count only at its end.
+    bool matched = theirs_from != nullptr && theirs_from->restart();
 
-    const uint64_t count = strokes.strokes();
     stroke s;
     stroke their_stroke;
     stroke_parts mine;
@@ -57,14 +57,15 @@ void gather(strand& st, run_figures& out) {
         if (!strokes.restart()) {
             return false;
         }
-        for (uint64_t i = 0; i < count; ++i) {
+        uint64_t i = 0;
+        for (; strokes.more(i); ++i) {
             if (!strokes.next(s)) {
                 return false;
             }
             mine.of(s);
             each();
         }
-        return true;
+        return i == strokes.strokes();
     };
     st.read = pass([&] {
         const stroke_frames& frames = mine.whole[0];
@@ -86,6 +87,7 @@ void gather(strand& st, run_figures& out) {
     if (!st.read) {
         return;
     }
+    matched = matched && theirs_from->strokes() == strokes.strokes();
     for (;;) {
         std::vector<figure_gatherer*> again;
         for (const std::unique_ptr<figure_gatherer>& g : st.gatherers) {

@@ -17,6 +17,7 @@
 #include "workbench/common_latency.h"
 #include "workbench/export.h"
 #include "workbench/figures.h"
+#include "workbench/live_figures.h"
 #include "files/output_file.h"
 #include "workbench/report_page.h"
 #include "workbench/standard_streams.h"
@@ -419,6 +420,9 @@ void distinct_labels(std::vector<run_plan>& plans) {
 
 namespace {
 
+// Values beyond a block of summaries' values wait in a temporary file.
+constexpr size_t pool_block = size_t{1} << 16;
+
 // What every step of the workbench reads: the command's choices and the
 // recording, replayed from offset `start` of `input`.
 struct workbench_input {
@@ -430,6 +434,7 @@ struct workbench_input {
     const char* input_name;
     std::FILE* user_log;
     bool several;  // more than one plan: the runs are labelled
+    const workbench::figure_settings& settings;  // of the figures
 };
 
 // The runs, as the steps below make them: the library's runs (one per
@@ -464,7 +469,54 @@ struct held_runs {
     std::vector<workbench::stroke_reader*> without_of;
 
     std::vector<workbench::run_figures> figures;
+
+    // The library runs' figures gathered while they replay; declared last,
+    // so that their threads end first.
+    workbench::resolution_reading resolution;  // read while the runs replay
+    workbench::followed_run early_followed;  // the run without the prediction started ahead
+    bool early_used = false;                 // it became the run without the prediction
+    std::vector<std::unique_ptr<workbench::live_figures>> live;
 };
+
+// Whether the plan's run will most likely report the prediction's output:
+// the guess its figures are gathered on while it replays.
+bool plan_predicts(const run_plan& plan) {
+    return !plan.prediction_off && plan.level_given && plan.level != 0;
+}
+
+// Starts gathering the figures of the library runs replaying now (the
+// first, `first`, and those started ahead), each held against the run
+// without the prediction started ahead when it predicts.
+void follow_runs(const workbench_input& in, held_runs& h, const replay::child_run_process& first,
+                 const std::vector<std::unique_ptr<early_run>>& ahead, size_t pool_block) {
+    if (h.early.child.pid > 0) {
+        h.early_followed.file = h.early.child.data;
+        h.early_followed.at = h.early.child.at;
+    }
+    h.live.resize(in.plans.size());
+    for (size_t i = 0; i < in.plans.size(); ++i) {
+        const replay::child_run_process* child =
+            i == 0 ? &first : ahead[i] != nullptr && ahead[i]->child.pid > 0 ? &ahead[i]->child
+                                                                              : nullptr;
+        if (child == nullptr) {
+            continue;
+        }
+        const run_plan& plan = in.plans[i];
+        workbench::run guess;
+        guess.label = plan.label;
+        guess.pixel_density = plan_pixel_density(plan);
+        guess.has_prediction_output = plan_predicts(plan);
+        workbench::followed_run mine;
+        mine.file = child->data;
+        mine.at = child->at;
+        const bool against_early = h.early_followed.file != nullptr && plan_predicts(plan);
+        h.live[i] = std::make_unique<workbench::live_figures>();
+        if (!h.live[i]->start(guess, in.settings, pool_block, mine,
+                              against_early ? &h.early_followed : nullptr)) {
+            h.live[i].reset();
+        }
+    }
+}
 
 // The library's runs, one per plan, each in a child process; the first
 // writes the output and the user's messages.
@@ -512,16 +564,34 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, in.several ? plans[i].label : std::string()};
         h.handed_runs[i] = std::make_unique<handed_run>();
-        const int status =
-            ahead[i] != nullptr && ahead[i]->child.pid > 0
-                ? ahead[i]->finish(h.runs[i], h.handed_runs[i].get())
-                : replay_in_child(what, in.options, in.input, in.start, in.total,
-                                  in.input_name, in.user_log, h.shared, h.runs[i],
-                                  h.handed_runs[i].get());
+        int status = 0;
+        if (ahead[i] != nullptr && ahead[i]->child.pid > 0) {
+            status = ahead[i]->finish(h.runs[i], h.handed_runs[i].get());
+        } else {
+            replay::child_run_process child;
+            status = start_child(what, in.options, in.input, in.start, in.total, in.input_name,
+                                 in.user_log, child, nullptr, &h.shared);
+            if (status == 0) {
+                // The runs side by side (no progress line): their figures
+                // are gathered meanwhile.
+                if (i == 0 && !progress_shown(in.options.progress)) {
+                    follow_runs(in, h, child, ahead, pool_block);
+                }
+                status = finish_child(child, h.runs[i], h.handed_runs[i].get());
+            }
+        }
         if (status != 0) {
             return status;
         }
         h.runs[i] = h.handed_runs[i]->header;
+        if (i < h.live.size() && h.live[i] != nullptr) {
+            // The counts compute_figures is given (the recorded density is
+            // added to every run below).
+            workbench::run header = h.runs[i];
+            header.recorded_density = workbench::pixels_per_cm(h.resolution.get());
+            h.live[i]->ended(header, h.handed_runs[i]->reader.strokes(),
+                             h.handed_runs[i]->reader.settling());
+        }
     }
     return 0;
 }
@@ -558,6 +628,11 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
         int status = 0;
         if (i == h.early_for && h.early.child.pid > 0) {
             status = h.early.finish(h.baselines[i], h.baseline_reader[i]);
+            if (status == 0 && h.early_followed.file != nullptr) {
+                h.early_used = true;
+                h.early_followed.end->ended(h.baseline_reader[i]->reader.strokes(),
+                                            h.baseline_reader[i]->reader.settling());
+            }
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
@@ -618,9 +693,6 @@ void open_stroke_readers(held_runs& h) {
     }
 }
 
-// Values beyond a block of summaries' values wait in a temporary file.
-constexpr size_t pool_block = size_t{1} << 16;
-
 int cannot_compute_figures() {
     return fail("cannot compute the figures: a run did not read back, or their "
                 "values could not be kept in a temporary file");
@@ -678,13 +750,37 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
     return true;
 }
 
+// The figures gathered while the runs replayed (follow_runs), where the
+// run turned out as guessed and was held against the run guessed: true in
+// `done` for those runs.
+void take_live_figures(held_runs& h, std::vector<bool>& done) {
+    done.assign(h.runs.size(), false);
+    for (size_t i = 0; i < h.live.size() && i < h.library_runs; ++i) {
+        workbench::live_figures* job = h.live[i].get();
+        if (job == nullptr || !job->started()) {
+            continue;
+        }
+        const bool against_early = h.early_used && h.handed[h.early_for] != nullptr &&
+                                   h.without_of[i] == &h.handed[h.early_for]->reader;
+        const bool as_guessed =
+            job->held_against_other_run() ? against_early : h.without_of[i] == nullptr;
+        done[i] = job->take(h.figures[i]) && as_guessed;
+    }
+}
+
 int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
     h.figures.resize(h.runs.size());
+    std::vector<bool> done;
+    take_live_figures(h, done);
+    bool all_done = true;
+    for (size_t i = 0; i < h.library_runs; ++i) {
+        all_done = all_done && done[i];
+    }
     // A few runs at a time: each run's shares open readers and temporary
     // files of their own, and a comparison of many records keeps a few
     // files open.
     constexpr size_t most_side_by_side = 4;
-    size_t computed = 0;
+    size_t computed = all_done ? h.library_runs : 0;
     while (h.library_runs > 1 && computed < h.library_runs) {
         const size_t count = std::min(most_side_by_side, h.library_runs - computed);
         bool all_read = false;
@@ -697,6 +793,9 @@ int compute_run_figures(const workbench::figure_settings& settings, held_runs& h
         computed += count;
     }
     for (size_t i = computed; i < h.runs.size(); ++i) {
+        if (done[i]) {
+            continue;
+        }
         const bool reference = i >= h.library_runs;
         const workbench::run& header =
             reference ? h.reference_readers[i - h.library_runs]->header() : h.runs[i];
@@ -874,17 +973,19 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     const off_t end = lseek(input, 0, SEEK_END);
     const unsigned long long total =
         end > start ? static_cast<unsigned long long>(end - start) : 0;
-    const workbench_input in{options, plans, input,    start,
-                             total,   input_name, user_log, plans.size() > 1};
-
     std::vector<panel::truth_stroke> truth;
     double still_range_cm = 0;
     int status = read_panel_inputs(options, truth, still_range_cm);
     if (status != 0) {
         return status;
     }
+    workbench::figure_settings settings;
+    settings.still_range_cm = still_range_cm;
+    const workbench_input in{options,    plans,    input,           start,   total,
+                             input_name, user_log, plans.size() > 1, settings};
 
     held_runs h;
+    h.resolution.start(input, start);
     status = replay_library_runs(in, h);
     if (status == 0) {
         status = replay_runs_without_prediction(in, h);
@@ -894,7 +995,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
 
     // The panel's resolution, where the recording describes its device.
-    const workbench::panel_resolution resolution = workbench::recorded_resolution(input, start);
+    const workbench::panel_resolution resolution = h.resolution.get();
     for (workbench::run& r : h.runs) {
         r.recorded_density = workbench::pixels_per_cm(resolution);
     }
@@ -912,8 +1013,6 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         return status;
     }
     open_stroke_readers(h);
-    workbench::figure_settings settings;
-    settings.still_range_cm = still_range_cm;
     status = compute_run_figures(settings, h);
     if (status != 0) {
         return status;
