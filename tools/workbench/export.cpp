@@ -19,11 +19,6 @@ std::string csv_field(const std::string& text) {
     return out + "\"";
 }
 
-std::string number(double v, int decimals) {
-    const std::string n = json_number(v, decimals);
-    return n == "null" ? "" : n;
-}
-
 // Each family of figures writes its own fields, in the table's order.
 std::string figures_json(const run_figures& f) {
     json_object o;
@@ -51,15 +46,43 @@ void append_stroke_rows(std::string& out, const std::string& label, size_t strok
         const double target_ms = f.t_ms + f.latency_ms;
         const bool has_target = predicting && target_ms <= frames.back().t_ms;
         const vec target = has_target ? raw_at(frames, target_ms) : vec{};
-        out += label + "," + std::to_string(stroke_number) + "," + std::to_string(i) + "," +
-               number(f.t_ms, 3) + "," + number(f.raw.x, 0) + "," + number(f.raw.y, 0) + "," +
-               number(f.output.x, 0) + "," + number(f.output.y, 0) + "," +
-               number(f.predicted.x, 0) + "," + number(f.predicted.y, 0) + "," +
-               (has_target ? number(target.x, 3) : "") + "," +
-               (has_target ? number(target.y, 3) : "") + "," +
-               (predicting ? number(f.latency_ms, 3) : "") + "," + (f.engaged ? "1" : "0") +
-               "," + (predicting ? "1" : "0") + (extra.empty() ? std::string() : extra[i]) +
-               "\n";
+        // Each field appended in place: no string per number.
+        const auto field = [&out](double v, int decimals) {
+            if (std::isfinite(v)) {
+                append_json_number(out, v, decimals);
+            }
+            out += ',';
+        };
+        out += label;
+        out += ',';
+        out += std::to_string(stroke_number);
+        out += ',';
+        out += std::to_string(i);
+        out += ',';
+        field(f.t_ms, 3);
+        field(f.raw.x, 0);
+        field(f.raw.y, 0);
+        field(f.output.x, 0);
+        field(f.output.y, 0);
+        field(f.predicted.x, 0);
+        field(f.predicted.y, 0);
+        if (has_target) {
+            field(target.x, 3);
+            field(target.y, 3);
+        } else {
+            out += ",,";
+        }
+        if (predicting) {
+            field(f.latency_ms, 3);
+        } else {
+            out += ',';
+        }
+        out += f.engaged ? "1," : "0,";
+        out += predicting ? '1' : '0';
+        if (!extra.empty()) {
+            out += extra[i];
+        }
+        out += '\n';
     }
 }
 

@@ -93,7 +93,7 @@ void json_array(std::string& out, const char* name, const stroke_frames& frames,
         if (i > 0) {
             out += ',';
         }
-        out += json_number(pick(frames[drawn.empty() ? i : drawn[i]]), decimals);
+        append_json_number(out, pick(frames[drawn.empty() ? i : drawn[i]]), decimals);
     }
     out += ']';
 }
@@ -114,7 +114,7 @@ void json_values(std::string& out, const char* name, const Values& values, int d
         if (i > 0) {
             out += ',';
         }
-        out += json_number(values[drawn.empty() ? i : drawn[i]], decimals);
+        append_json_number(out, values[drawn.empty() ? i : drawn[i]], decimals);
     }
     out += ']';
 }
