@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "workbench/figures.h"
 #include "workbench/stretches.h"
@@ -176,9 +178,149 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
     out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
 }
 
-// One run's strokes, read a stroke at a time (with the same stroke of the
-// run without the prediction, when it has as many); adds the run's
-// engagement to `e`. False when a stroke does not read.
+// One stroke's entry of the page (with the same stroke of the run without
+// the prediction, when there is one to show).
+void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* other_in,
+                 const run& r, const figure_settings& settings, size_t cap) {
+    const stroke_frames f = frames_of(in);
+    const stroke_frames other = other_in != nullptr ? frames_of(*other_in) : stroke_frames();
+    const drawn_frames drawn = thinned(f.size(), cap);
+    std::string title = stroke_title(f);
+    if (!drawn.empty()) {
+        title += ", drawn from 1 frame in " + std::to_string(drawn[1]);
+    }
+    out += s > 0 ? ",{" : "{";
+    out += "\"title\":" + json_string(title) + ",";
+    out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
+    out += std::string("\"filtered\":") +
+           (in.engagement.filtered > 0 ? "true" : "false") + ",";
+    out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
+    json_array(
+        out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
+    out += ',';
+    json_array(
+        out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
+    out += ',';
+    json_array(
+        out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
+    out += ',';
+    json_array(
+        out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
+    out += ',';
+    json_array(
+        out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
+    if (r.has_prediction_output) {
+        out += ',';
+        json_array(
+            out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
+        out += ',';
+        json_array(
+            out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
+    }
+    if (other_in != nullptr && other.size() == f.size()) {
+        out += ',';
+        json_array(
+            out, "wx", other, [](const frame_point& p) { return p.output.x; }, 2, drawn);
+        out += ',';
+        json_array(
+            out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
+    }
+    json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
+                drawn);
+    json_values(out, "vo",
+                speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
+                drawn);
+    // The error of the output against the raw point one latency later,
+    // where the library predicted.
+    stroke_frames engaged_only = f;
+    for (frame_point& p : engaged_only) {
+        p.prediction_on = p.prediction_on && p.engaged;
+    }
+    const std::vector<frame_error> errors =
+        frame_errors(engaged_only, error_series::output, settings);
+    std::vector<double> distance(f.size(), none);
+    std::vector<double> along(f.size(), none);
+    std::vector<double> across(f.size(), none);
+    bool any_error = false;
+    for (size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i].defined) {
+            any_error = true;
+            distance[i] = length(errors[i].error);
+            if (errors[i].has_direction) {
+                along[i] = errors[i].along;
+                across[i] = errors[i].across;
+            }
+        }
+    }
+    if (any_error) {
+        json_values(out, "ed", distance, 2, drawn);
+        json_values(out, "ea", along, 2, drawn);
+        json_values(out, "ec", across, 2, drawn);
+    }
+    std::vector<double> spread_out;
+    std::vector<double> spread_raw;
+    still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
+    json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
+    json_values(out, "sr", spread_raw, 2, {});
+    stroke_figures(out, f, settings, r.pixel_density);
+    out += '}';
+}
+
+// A batch of strokes read, and their entries of the page, which a few
+// threads make side by side (each stroke's entry is its own work).
+struct stroke_batch {
+    uint64_t first = 0;  // the batch's first stroke in the run
+    std::vector<stroke> ins;
+    std::vector<stroke> others;  // of the run without the prediction, when shown
+    std::vector<std::string> texts;
+    std::vector<std::thread> threads;
+
+    void make(size_t from, size_t step, const run& r, const figure_settings& settings,
+              size_t cap) {
+        for (size_t k = from; k < ins.size(); k += step) {
+            stroke_json(texts[k], first + k, ins[k], others.empty() ? nullptr : &others[k], r,
+                        settings, cap);
+        }
+    }
+    // Starts making the entries; those no thread takes are made in finish().
+    void start(const run& r, const figure_settings& settings, size_t cap) {
+        texts.assign(ins.size(), std::string());
+        const size_t hardware = std::max<unsigned>(std::thread::hardware_concurrency(), 1);
+        const size_t wanted = std::min<size_t>(std::min<size_t>(hardware, 8), ins.size());
+        for (size_t t = 0; t < wanted; ++t) {
+            try {
+                threads.emplace_back(
+                    [this, t, wanted, &r, &settings, cap] { make(t, wanted, r, settings, cap); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        started_ = threads.size();
+        wanted_ = wanted;
+    }
+    void finish(const run& r, const figure_settings& settings, size_t cap) {
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        threads.clear();
+        for (size_t t = started_; t < wanted_; ++t) {
+            make(t, wanted_, r, settings, cap);
+        }
+    }
+    ~stroke_batch() {
+        for (std::thread& t : threads) {
+            t.join();
+        }
+    }
+
+private:
+    size_t started_ = 0;
+    size_t wanted_ = 0;
+};
+
+// One run's strokes, read a batch of strokes at a time (with the same
+// strokes of the run without the prediction, when it has as many); adds
+// the run's engagement to `e`. False when a stroke does not read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
               const figure_settings& settings, size_t cap, engagement_figures& e,
@@ -194,105 +336,42 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
     if (!strokes.restart() || (with_others && !without_prediction->restart())) {
         return false;
     }
-    stroke in;
-    stroke other_in;
-    stroke_frames f;
-    stroke_frames other;
-    for (uint64_t s = 0; s < count; ++s) {
-        if (!strokes.next(in) || (with_others && !without_prediction->next(other_in))) {
-            return false;
-        }
-        add_engagement(e, in);
-        f = frames_of(in);
-        if (with_others) {
-            other = frames_of(other_in);
-        }
-        const drawn_frames drawn = thinned(f.size(), cap);
-        std::string title = stroke_title(f);
-        if (!drawn.empty()) {
-            title += ", drawn from 1 frame in " + std::to_string(drawn[1]);
-        }
-        out += s > 0 ? ",{" : "{";
-        out += "\"title\":" + json_string(title) + ",";
-        out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
-        out += std::string("\"filtered\":") +
-               (in.engagement.filtered > 0 ? "true" : "false") + ",";
-        out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
-        json_array(
-            out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
-        out += ',';
-        json_array(
-            out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
-        out += ',';
-        json_array(
-            out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
-        out += ',';
-        json_array(
-            out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
-        out += ',';
-        json_array(
-            out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
-        if (r.has_prediction_output) {
-            out += ',';
-            json_array(
-                out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
-            out += ',';
-            json_array(
-                out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
-        }
-        if (with_others && other.size() == f.size()) {
-            out += ',';
-            json_array(
-                out, "wx", other, [](const frame_point& p) { return p.output.x; }, 2, drawn);
-            out += ',';
-            json_array(
-                out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
-        }
-        json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
-                    drawn);
-        json_values(out, "vo",
-                    speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
-                    drawn);
-        // The error of the output against the raw point one latency later,
-        // where the library predicted.
-        stroke_frames engaged_only = f;
-        for (frame_point& p : engaged_only) {
-            p.prediction_on = p.prediction_on && p.engaged;
-        }
-        const std::vector<frame_error> errors =
-            frame_errors(engaged_only, error_series::output, settings);
-        std::vector<double> distance(f.size(), none);
-        std::vector<double> along(f.size(), none);
-        std::vector<double> across(f.size(), none);
-        bool any_error = false;
-        for (size_t i = 0; i < errors.size(); ++i) {
-            if (errors[i].defined) {
-                any_error = true;
-                distance[i] = length(errors[i].error);
-                if (errors[i].has_direction) {
-                    along[i] = errors[i].along;
-                    across[i] = errors[i].across;
-                }
-            }
-        }
-        if (any_error) {
-            json_values(out, "ed", distance, 2, drawn);
-            json_values(out, "ea", along, 2, drawn);
-            json_values(out, "ec", across, 2, drawn);
-        }
-        std::vector<double> spread_out;
-        std::vector<double> spread_raw;
-        still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
-        json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
-        json_values(out, "sr", spread_raw, 2, {});
-        stroke_figures(out, f, settings, r.pixel_density);
-        out += '}';
-        // With a file to spill to, the text so far goes there in pieces.
-        if (spill != nullptr && out.size() >= (size_t{1} << 16)) {
-            if (std::fwrite(out.data(), 1, out.size(), spill) != out.size()) {
+    // While one batch's entries are made, the next batch is read.
+    constexpr uint64_t batch = 64;
+    stroke_batch batches[2];
+    const auto read_batch = [&](stroke_batch& b, uint64_t first) {
+        const size_t n = static_cast<size_t>(std::min(batch, count - first));
+        b.first = first;
+        b.ins.resize(n);
+        b.others.resize(with_others ? n : 0);
+        for (size_t k = 0; k < n; ++k) {
+            if (!strokes.next(b.ins[k]) || (with_others && !without_prediction->next(b.others[k]))) {
                 return false;
             }
-            out.clear();
+            add_engagement(e, b.ins[k]);
+        }
+        return true;
+    };
+    if (count > 0 && !read_batch(batches[0], 0)) {
+        return false;
+    }
+    for (uint64_t first = 0, which = 0; first < count; first += batch, which ^= 1) {
+        stroke_batch& now = batches[which];
+        now.start(r, settings, cap);
+        const bool read = first + batch >= count || read_batch(batches[which ^ 1], first + batch);
+        now.finish(r, settings, cap);
+        if (!read) {
+            return false;
+        }
+        for (const std::string& text : now.texts) {
+            out += text;
+            // With a file to spill to, the text so far goes there in pieces.
+            if (spill != nullptr && out.size() >= (size_t{1} << 16)) {
+                if (std::fwrite(out.data(), 1, out.size(), spill) != out.size()) {
+                    return false;
+                }
+                out.clear();
+            }
         }
     }
     out += "]}";
