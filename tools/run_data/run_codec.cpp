@@ -329,7 +329,9 @@ bool run_reader::open(std::FILE* file, run& header) {
     // Every stroke's head reads, and the strokes fill the space up to the
     // run's counts exactly: their samples are read when the strokes are.
     int64_t at = first_;
+    offsets_.clear();
     for (uint64_t i = 0; i < strokes_; ++i) {
+        offsets_.push_back(at);
         unsigned char head[stroke_head_bytes];
         uint8_t mark = 0;
         stroke_engagement e;
@@ -366,6 +368,7 @@ public:
     uint64_t strokes() const override { return reader_.strokes(); }
     bool restart() override { return reader_.restart(); }
     bool next(stroke& s) override { return reader_.next(s); }
+    bool seek(uint64_t index) override { return reader_.seek(index); }
     std::unique_ptr<stroke_reader> clone() const override { return reader_.clone(); }
 
 private:
@@ -392,6 +395,15 @@ std::unique_ptr<stroke_reader> run_reader::clone() const {
         return nullptr;
     }
     return copy;
+}
+
+bool run_reader::seek(uint64_t index) {
+    if (index >= strokes_ || index >= offsets_.size()) {
+        return false;
+    }
+    read_ = index;
+    at_ = offsets_[static_cast<size_t>(index)];
+    return true;
 }
 
 bool run_reader::next(stroke& s) {

@@ -67,6 +67,7 @@ public:
     bool restart() override;
     // The next stroke; false after the last or when it does not read.
     bool next(stroke& s) override;
+    bool seek(uint64_t index) override;
     // Whether the prediction was on for any sample of the run.
     bool prediction_was_on() const { return prediction_on_; }
     const stroke_settling& settling() const { return settling_; }
@@ -83,6 +84,7 @@ private:
     stroke_settling settling_;
     bool prediction_on_ = false;
     std::vector<unsigned char> bytes_;
+    std::vector<int64_t> offsets_;  // of each stroke
 };
 
 // How a run still being written ended, told by the thread that waits for

@@ -266,61 +266,61 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     out += '}';
 }
 
-// A batch of strokes read, and their entries of the page, which a few
-// threads make side by side (each stroke's entry is its own work).
-struct stroke_batch {
-    uint64_t first = 0;  // the batch's first stroke in the run
-    std::vector<stroke> ins;
-    std::vector<stroke> others;  // of the run without the prediction, when shown
-    std::vector<std::string> texts;
-    std::vector<std::thread> threads;
+// The threads that make the page's entries side by side.
+size_t page_threads() {
+    return std::min<size_t>(std::max<unsigned>(std::thread::hardware_concurrency(), 1), 8);
+}
 
-    void make(size_t from, size_t step, const run& r, const figure_settings& settings,
-              size_t cap) {
-        for (size_t k = from; k < ins.size(); k += step) {
-            stroke_json(texts[k], first + k, ins[k], others.empty() ? nullptr : &others[k], r,
-                        settings, cap);
+// Runs `work(t)` for t from 0 to `count` - 1, each on a thread of its own
+// where one can be had; the rest on this thread, after the others started.
+template <typename Work>
+void side_by_side(size_t count, Work work) {
+    std::vector<std::thread> threads;
+    size_t started = 0;
+    for (size_t t = 1; t < count; ++t) {
+        try {
+            threads.emplace_back([&work, t] { work(t); });
+            ++started;
+        } catch (const std::system_error&) {
+            break;
         }
     }
-    // Starts making the entries; those no thread takes are made in finish().
-    void start(const run& r, const figure_settings& settings, size_t cap) {
-        texts.assign(ins.size(), std::string());
-        const size_t hardware = std::max<unsigned>(std::thread::hardware_concurrency(), 1);
-        const size_t wanted = std::min<size_t>(std::min<size_t>(hardware, 8), ins.size());
-        for (size_t t = 0; t < wanted; ++t) {
-            try {
-                threads.emplace_back(
-                    [this, t, wanted, &r, &settings, cap] { make(t, wanted, r, settings, cap); });
-            } catch (const std::system_error&) {
-                break;
+    work(0);
+    for (size_t t = started + 1; t < count; ++t) {
+        work(t);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+// Readers of their own of a run's strokes (and of the run without the
+// prediction), one per thread, that go straight to a stroke; empty when
+// the readers cannot be had.
+struct own_readers {
+    std::vector<std::unique_ptr<stroke_reader>> mine;
+    std::vector<std::unique_ptr<stroke_reader>> theirs;
+
+    bool open(size_t count, const stroke_reader& strokes, const stroke_reader* without) {
+        for (size_t t = 0; t < count; ++t) {
+            mine.push_back(strokes.clone());
+            theirs.push_back(without != nullptr ? without->clone() : nullptr);
+            if (mine.back() == nullptr || (without != nullptr && theirs.back() == nullptr)) {
+                mine.clear();
+                theirs.clear();
+                return false;
             }
         }
-        started_ = threads.size();
-        wanted_ = wanted;
+        return true;
     }
-    void finish(const run& r, const figure_settings& settings, size_t cap) {
-        for (std::thread& t : threads) {
-            t.join();
-        }
-        threads.clear();
-        for (size_t t = started_; t < wanted_; ++t) {
-            make(t, wanted_, r, settings, cap);
-        }
-    }
-    ~stroke_batch() {
-        for (std::thread& t : threads) {
-            t.join();
-        }
-    }
-
-private:
-    size_t started_ = 0;
-    size_t wanted_ = 0;
 };
 
-// One run's strokes, read a batch of strokes at a time (with the same
-// strokes of the run without the prediction, when it has as many); adds
-// the run's engagement to `e`. False when a stroke does not read.
+// One run's strokes (with the same strokes of the run without the
+// prediction, when it has as many), a batch at a time: each thread reads
+// and makes the entries of its share of the batch from readers of its own,
+// or, without them, this thread reads the batch and the threads make the
+// entries. Adds the run's engagement to `e`. False when a stroke does not
+// read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
               const figure_settings& settings, size_t cap, engagement_figures& e,
@@ -336,35 +336,50 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
     if (!strokes.restart() || (with_others && !without_prediction->restart())) {
         return false;
     }
-    // While one batch's entries are made, the next batch is read.
+    const size_t threads = page_threads();
+    own_readers own;
+    const bool apart =
+        threads > 1 && own.open(threads, strokes, with_others ? without_prediction : nullptr);
     constexpr uint64_t batch = 64;
-    stroke_batch batches[2];
-    const auto read_batch = [&](stroke_batch& b, uint64_t first) {
+    std::vector<stroke> ins(batch);
+    std::vector<stroke> others(with_others ? batch : 0);
+    std::vector<std::string> texts(batch);
+    std::unique_ptr<bool[]> read(new bool[threads]);
+    for (uint64_t first = 0; first < count; first += batch) {
         const size_t n = static_cast<size_t>(std::min(batch, count - first));
-        b.first = first;
-        b.ins.resize(n);
-        b.others.resize(with_others ? n : 0);
-        for (size_t k = 0; k < n; ++k) {
-            if (!strokes.next(b.ins[k]) || (with_others && !without_prediction->next(b.others[k]))) {
+        if (!apart) {
+            for (size_t k = 0; k < n; ++k) {
+                if (!strokes.next(ins[k]) ||
+                    (with_others && !without_prediction->next(others[k]))) {
+                    return false;
+                }
+            }
+        }
+        side_by_side(threads, [&](size_t t) {
+            read[t] = true;
+            for (size_t k = t; k < n; k += threads) {
+                if (apart) {
+                    stroke_reader& mine = *own.mine[t];
+                    stroke_reader* theirs = own.theirs[t].get();
+                    if (!mine.seek(first + k) || !mine.next(ins[k]) ||
+                        (with_others && (!theirs->seek(first + k) || !theirs->next(others[k])))) {
+                        read[t] = false;
+                        return;
+                    }
+                }
+                texts[k].clear();
+                stroke_json(texts[k], first + k, ins[k], with_others ? &others[k] : nullptr, r,
+                            settings, cap);
+            }
+        });
+        for (size_t t = 0; t < threads; ++t) {
+            if (!read[t]) {
                 return false;
             }
-            add_engagement(e, b.ins[k]);
         }
-        return true;
-    };
-    if (count > 0 && !read_batch(batches[0], 0)) {
-        return false;
-    }
-    for (uint64_t first = 0, which = 0; first < count; first += batch, which ^= 1) {
-        stroke_batch& now = batches[which];
-        now.start(r, settings, cap);
-        const bool read = first + batch >= count || read_batch(batches[which ^ 1], first + batch);
-        now.finish(r, settings, cap);
-        if (!read) {
-            return false;
-        }
-        for (const std::string& text : now.texts) {
-            out += text;
+        for (size_t k = 0; k < n; ++k) {
+            add_engagement(e, ins[k]);
+            out += texts[k];
             // With a file to spill to, the text so far goes there in pieces.
             if (spill != nullptr && out.size() >= (size_t{1} << 16)) {
                 if (std::fwrite(out.data(), 1, out.size(), spill) != out.size()) {
@@ -375,6 +390,51 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
         }
     }
     out += "]}";
+    return true;
+}
+
+// The frame count of every stroke of the runs, in order: each run's
+// strokes counted in shares side by side from readers of their own, where
+// they can be had.
+bool count_frames(const std::vector<stroke_reader*>& strokes_of, std::vector<size_t>& counts) {
+    for (stroke_reader* strokes : strokes_of) {
+        const uint64_t count = strokes->strokes();
+        const size_t first = counts.size();
+        counts.resize(first + static_cast<size_t>(count));
+        const size_t threads = page_threads();
+        own_readers own;
+        if (threads < 2 || count < threads || !own.open(threads, *strokes, nullptr)) {
+            stroke in;
+            if (!strokes->restart()) {
+                return false;
+            }
+            for (uint64_t s = 0; s < count; ++s) {
+                if (!strokes->next(in)) {
+                    return false;
+                }
+                counts[first + static_cast<size_t>(s)] = frames_of(in).size();
+            }
+            continue;
+        }
+        std::unique_ptr<bool[]> read(new bool[threads]);
+        side_by_side(threads, [&](size_t t) {
+            const uint64_t from = count * t / threads;
+            const uint64_t to = count * (t + 1) / threads;
+            stroke in;
+            read[t] = from >= to || own.mine[t]->seek(from);
+            for (uint64_t s = from; s < to && read[t]; ++s) {
+                read[t] = own.mine[t]->next(in);
+                if (read[t]) {
+                    counts[first + static_cast<size_t>(s)] = frames_of(in).size();
+                }
+            }
+        });
+        for (size_t t = 0; t < threads; ++t) {
+            if (!read[t]) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -464,17 +524,8 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     }
 
     std::vector<size_t> frame_counts;
-    stroke in;
-    for (stroke_reader* strokes : strokes_of) {
-        if (!strokes->restart()) {
-            return false;
-        }
-        for (uint64_t s = 0; s < strokes->strokes(); ++s) {
-            if (!strokes->next(in)) {
-                return false;
-            }
-            frame_counts.push_back(frames_of(in).size());
-        }
+    if (!count_frames(strokes_of, frame_counts)) {
+        return false;
     }
     const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
     std::vector<engagement_figures> engaged(input.runs.size());
