@@ -115,26 +115,30 @@ resolution_reading::~resolution_reading() {
 }
 
 void resolution_reading::start(int input, long long start) {
-    input_ = input;
-    start_ = start;
     const std::string path = "/proc/self/fd/" + std::to_string(input);
     own_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (own_ < 0) {
         return;
     }
     try {
-        worker_ = std::thread([this] { found_ = recorded_resolution(own_, start_); });
+        worker_ = std::thread([this, start] {
+            found_ = recorded_resolution(own_, start);
+            have_ = true;
+        });
     } catch (const std::system_error&) {
     }
 }
 
-panel_resolution resolution_reading::get() {
+void resolution_reading::join() {
     if (worker_.joinable()) {
         worker_.join();
-        have_ = true;
     }
+}
+
+panel_resolution resolution_reading::get(int input, long long start) {
+    join();
     if (!have_) {
-        found_ = recorded_resolution(input_, start_);
+        found_ = recorded_resolution(input, start);
         have_ = true;
     }
     return found_;

@@ -42,12 +42,12 @@ public:
     resolution_reading& operator=(const resolution_reading&) = delete;
     ~resolution_reading();
     void start(int input, long long start);
-    // Waits for it; read here, from `input`, when no thread could be had.
-    panel_resolution get();
+    // Waits for the thread, if one reads.
+    void join();
+    // The resolution: the thread's, or read here when none read it.
+    panel_resolution get(int input, long long start);
 
 private:
-    int input_ = -1;
-    long long start_ = 0;
     int own_ = -1;
     std::thread worker_;
     bool have_ = false;

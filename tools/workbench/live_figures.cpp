@@ -77,6 +77,8 @@ bool live_figures::take(run_figures& out) {
     }
     end_->failed();  // unless told ended
     worker_.join();
+    mine_.reset();  // their files closed now
+    theirs_.reset();
     if (!gathered_ || !agrees_) {
         return false;
     }

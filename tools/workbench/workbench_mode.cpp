@@ -478,6 +478,13 @@ struct held_runs {
     std::vector<std::unique_ptr<workbench::live_figures>> live;
 };
 
+// Before a further run is forked: the threads of follow_runs end (the
+// figures they gathered are given up; they are computed as before).
+void quiet_threads(held_runs& h) {
+    h.live.clear();
+    h.resolution.join();
+}
+
 // Whether the plan's run will most likely report the prediction's output:
 // the guess its figures are gathered on while it replays.
 bool plan_predicts(const run_plan& plan) {
@@ -486,9 +493,18 @@ bool plan_predicts(const run_plan& plan) {
 
 // Starts gathering the figures of the library runs replaying now (the
 // first, `first`, and those started ahead), each held against the run
-// without the prediction started ahead when it predicts.
+// without the prediction started ahead when it predicts, and reading the
+// recording's resolution. Once every run is started: no process may be
+// forked while these threads run (a lock one of them holds would stay
+// locked in the child); see quiet_threads.
 void follow_runs(const workbench_input& in, held_runs& h, const replay::child_run_process& first,
                  const std::vector<std::unique_ptr<early_run>>& ahead, size_t pool_block) {
+    h.resolution.start(in.input, in.start);
+    // A comparison of more runs keeps its threads and open files few.
+    constexpr size_t most_followed = 2;
+    if (in.plans.size() > most_followed) {
+        return;
+    }
     if (h.early.child.pid > 0) {
         h.early_followed.file = h.early.child.data;
         h.early_followed.at = h.early.child.at;
@@ -568,6 +584,7 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
         if (ahead[i] != nullptr && ahead[i]->child.pid > 0) {
             status = ahead[i]->finish(h.runs[i], h.handed_runs[i].get());
         } else {
+            quiet_threads(h);
             replay::child_run_process child;
             status = start_child(what, in.options, in.input, in.start, in.total, in.input_name,
                                  in.user_log, child, nullptr, &h.shared);
@@ -588,7 +605,8 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
             // The counts compute_figures is given (the recorded density is
             // added to every run below).
             workbench::run header = h.runs[i];
-            header.recorded_density = workbench::pixels_per_cm(h.resolution.get());
+            header.recorded_density =
+                workbench::pixels_per_cm(h.resolution.get(in.input, in.start));
             h.live[i]->ended(header, h.handed_runs[i]->reader.strokes(),
                              h.handed_runs[i]->reader.settling());
         }
@@ -638,6 +656,7 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
             plan.label += " without prediction";
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
+            quiet_threads(h);
             status = replay_in_child(what, in.options, in.input, in.start, in.total,
                                      in.input_name, nullptr, h.shared, h.baselines[i],
                                      h.baseline_reader[i]);
@@ -985,7 +1004,6 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
                              input_name, user_log, plans.size() > 1, settings};
 
     held_runs h;
-    h.resolution.start(input, start);
     status = replay_library_runs(in, h);
     if (status == 0) {
         status = replay_runs_without_prediction(in, h);
@@ -995,7 +1013,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
 
     // The panel's resolution, where the recording describes its device.
-    const workbench::panel_resolution resolution = h.resolution.get();
+    const workbench::panel_resolution resolution = h.resolution.get(input, start);
     for (workbench::run& r : h.runs) {
         r.recorded_density = workbench::pixels_per_cm(resolution);
     }
