@@ -545,6 +545,9 @@ bool following_run_reader::next(stroke& s) {
         !unpack_stroke_head(head, mark, s.engagement, samples)) {
         return false;
     }
+    if (samples > SIZE_MAX / sample_bytes) {
+        return false;
+    }
     const size_t size = static_cast<size_t>(samples) * sample_bytes;
     bytes_.resize(size);
     if (!wait_for(at_ + static_cast<int64_t>(sizeof head), size) ||
