@@ -526,6 +526,9 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
         mine.file = child->data;
         mine.at = child->at;
         const bool against_early = h.early_followed.file != nullptr && plan_predicts(plan);
+        if (plan_predicts(plan) && !against_early) {
+            continue;  // its run without the prediction is replayed later, after these threads
+        }
         h.live[i] = std::make_unique<workbench::live_figures>();
         if (!h.live[i]->start(guess, in.settings, pool_block, mine,
                               against_early ? &h.early_followed : nullptr)) {
