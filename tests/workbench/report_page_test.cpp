@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 
 #include "workbench/figures.h"
 #include "workbench/page_text.h"
@@ -215,7 +217,7 @@ TEST(ReportPage, StrokesCarryTheTrueSamplesOfTheirTime) {
 // dropped, also where a short path skips printf.
 TEST(PageText, NumbersReadAsPrintfWithoutTrailingZeros) {
     const auto reference = [](double v, int decimals) {
-        char text[64];
+        char text[400];
         std::snprintf(text, sizeof text, "%.*f", decimals, v);
         std::string s(text);
         while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
@@ -241,6 +243,43 @@ TEST(PageText, NumbersReadAsPrintfWithoutTrailingZeros) {
         const double ms = static_cast<double>(us) / 1000.0;
         ASSERT_EQ(workbench::json_number(ms, 3), reference(ms, 3)) << us;
     }
+    // Ties and their neighbours (printf rounds the exact binary value, ties
+    // to even), the ends of the exact integer range, tiny and huge values.
+    const double edges[] = {0.5,    1.5,     2.5,    -0.5,    -2.5,   0.375,  0.0625,
+                            4503599627370495.5,  9007199254740992.0,  9007199254740994.0,
+                            1e15 + 0.3,          18446744073709551616.0, 1e300, -1e300,
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::max(), 5e-7, 0.0005, 1.0005};
+    for (double v : edges) {
+        for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v + 1)}) {
+            if (!std::isfinite(w)) {
+                continue;  // beyond the largest value
+            }
+            for (int decimals = 0; decimals <= 9; ++decimals) {
+                ASSERT_EQ(workbench::json_number(w, decimals), reference(w, decimals))
+                    << std::hexfloat << w << " with " << decimals;
+            }
+        }
+    }
+    // Random values over many magnitudes, and random decimal ties.
+    std::mt19937_64 random(25);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> magnitude(-40, 70);
+    std::uniform_int_distribution<int> places(0, 9);
+    for (int i = 0; i < 300000; ++i) {
+        const int decimals = places(random);
+        const double v = std::ldexp(unit(random), magnitude(random));
+        ASSERT_EQ(workbench::json_number(v, decimals), reference(v, decimals))
+            << std::hexfloat << v << " with " << decimals;
+        const double tie = (std::round(v * 1000) + 0.5) / std::pow(10.0, decimals % 4);
+        ASSERT_EQ(workbench::json_number(tie, decimals % 4), reference(tie, decimals % 4))
+            << std::hexfloat << tie << " with " << decimals % 4;
+    }
+    std::string appended = "x";
+    workbench::append_json_number(appended, -12.5, 3);
+    workbench::append_json_number(appended, std::nan(""), 3);
+    EXPECT_EQ(appended, "x-12.5null");
 }
 
 TEST(PageText, NumbersAreShortAndFinite) {

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -386,6 +387,127 @@ TEST(RunReader, ReadsTheStrokesAgainAndRefusesATruncatedFile) {
     std::rewind(cut);
     workbench::run_reader short_reader;
     EXPECT_FALSE(short_reader.open(cut, header));
+    std::fclose(cut);
+}
+
+// Writes `r` into `file` a stroke at a time, flushed after each, as a
+// replaying child does, and then tells `end` that the run ended.
+void write_slowly(std::FILE* file, const workbench::run& r, workbench::run_end& end,
+                  const workbench::stroke_settling& how, bool settled) {
+    workbench::run_writer writer;
+    bool ok = writer.begin(file);
+    for (const workbench::stroke& s : r.strokes) {
+        ok = ok && writer.add(s, settled) && std::fflush(file) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ok = ok && writer.finish(r, how);
+    if (ok) {
+        end.ended(r.strokes.size(), how);
+    } else {
+        end.failed();
+    }
+}
+
+// The figures of runs read while they are being written, with a run
+// without the prediction of the same or another stroke count, are those of
+// the finished runs.
+TEST(FollowingRunReader, FiguresOfRunsBeingWrittenAreThoseOfTheFinishedRuns) {
+    const workbench::figure_settings settings;
+    const workbench::run r = varied_run(0, true);
+    const workbench::run matching = varied_run(2, true);
+    workbench::run short_of_a_stroke = matching;
+    short_of_a_stroke.strokes.pop_back();
+    const workbench::run* baselines[] = {nullptr, &matching, &short_of_a_stroke};
+    for (const workbench::run* baseline : baselines) {
+        SCOPED_TRACE(baseline == nullptr ? 0 : baseline->strokes.size());
+        std::FILE* mine = std::tmpfile();
+        std::FILE* theirs = std::tmpfile();
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        const auto mine_end = std::make_shared<workbench::run_end>();
+        const auto their_end = std::make_shared<workbench::run_end>();
+        auto reader = workbench::following_run_reader::open(fileno(mine), 0, mine_end);
+        auto their_reader = workbench::following_run_reader::open(fileno(theirs), 0, their_end);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(their_reader, nullptr);
+        std::thread writing([&] { write_slowly(mine, r, *mine_end, {}, true); });
+        std::thread their_writing([&] {
+            if (baseline != nullptr) {
+                write_slowly(theirs, *baseline, *their_end, {}, true);
+            }
+        });
+        workbench::run header = r;
+        header.strokes.clear();
+        workbench::run_figures read;
+        const bool computed = workbench::compute_figures(
+            header, *reader, settings, baseline != nullptr ? their_reader.get() : nullptr, 5, read);
+        writing.join();
+        their_writing.join();
+        ASSERT_TRUE(computed);
+        expect_same(read, workbench::compute_figures(r, settings, baseline));
+        std::fclose(mine);
+        std::fclose(theirs);
+    }
+}
+
+// A stroke the end of the run may still change waits for the end and is
+// then settled as a reader of the finished run settles it; a run that
+// fails ends its reader's strokes and its figures.
+TEST(FollowingRunReader, SettlesAtTheEndAndGivesUpOnAFailedRun) {
+    const workbench::run r = varied_run(0, true);
+    workbench::stroke_settling untraced;
+    untraced.untraced = true;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const auto end = std::make_shared<workbench::run_end>();
+    workbench::run_end unused;
+    write_slowly(file, r, unused, untraced, false);
+    auto reader = workbench::following_run_reader::open(fileno(file), 0, end);
+    ASSERT_NE(reader, nullptr);
+    std::thread telling([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        end->ended(r.strokes.size(), untraced);
+    });
+    std::rewind(file);
+    workbench::run header;
+    workbench::run_reader finished;
+    ASSERT_TRUE(finished.open(file, header));
+    workbench::stroke s;
+    workbench::stroke expected;
+    for (size_t i = 0; i < r.strokes.size(); ++i) {
+        ASSERT_TRUE(reader->more(i));
+        ASSERT_TRUE(reader->next(s));
+        ASSERT_TRUE(finished.next(expected));
+        EXPECT_TRUE(end->over());
+        EXPECT_EQ(s.engagement.filtered, expected.engagement.filtered);
+        EXPECT_EQ(s.engagement.filtered, s.samples.size());
+    }
+    EXPECT_FALSE(reader->more(r.strokes.size()));
+    EXPECT_EQ(reader->strokes(), r.strokes.size());
+    telling.join();
+    std::fclose(file);
+
+    // Two strokes written, then the run fails.
+    std::FILE* cut = std::tmpfile();
+    ASSERT_NE(cut, nullptr);
+    workbench::run_writer writer;
+    ASSERT_TRUE(writer.begin(cut));
+    ASSERT_TRUE(writer.add(r.strokes[0], true) && writer.add(r.strokes[1], true));
+    ASSERT_EQ(std::fflush(cut), 0);
+    const auto failing = std::make_shared<workbench::run_end>();
+    auto cut_reader = workbench::following_run_reader::open(fileno(cut), 0, failing);
+    ASSERT_NE(cut_reader, nullptr);
+    std::thread failing_later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        failing->failed();
+    });
+    workbench::run cut_header = r;
+    cut_header.strokes.clear();
+    workbench::run_figures figures;
+    EXPECT_FALSE(workbench::compute_figures(cut_header, *cut_reader, workbench::figure_settings(),
+                                            nullptr, 5, figures));
+    failing_later.join();
+    EXPECT_EQ(cut_reader->strokes(), 0u);
     std::fclose(cut);
 }
 

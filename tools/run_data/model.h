@@ -76,9 +76,26 @@ class stroke_reader {
 public:
     virtual ~stroke_reader() = default;
     virtual uint64_t strokes() const = 0;
+    // Whether a stroke follows the `read` strokes read since the start: a
+    // reader of a run still being written waits until it knows.
+    virtual bool more(uint64_t read) { return read < strokes(); }
     virtual bool restart() = 0;
     // The next stroke; false after the last or when it does not read.
     virtual bool next(stroke& s) = 0;
+    // To the stroke numbered `index` (from 0), which next() then reads;
+    // false when there is none.
+    virtual bool seek(uint64_t index) {
+        if (!restart()) {
+            return false;
+        }
+        stroke skipped;
+        for (uint64_t i = 0; i < index; ++i) {
+            if (!next(skipped)) {
+                return false;
+            }
+        }
+        return index < strokes();
+    }
     // A second reader of the same strokes, at the first stroke, that reads
     // on its own (another thread may use it while this one reads); null
     // when there can be none.

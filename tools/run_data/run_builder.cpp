@@ -250,7 +250,9 @@ void run_builder::end_stroke() {
         return;
     }
     if (writer_ != nullptr) {
-        written_ = writer_->add(stroke_) && written_;
+        // Once the library's state was traced and a BTN_TOUCH seen, the
+        // end of the run leaves the stroke as it is.
+        written_ = writer_->add(stroke_, traced_ && touch_key_seen_) && written_;
     } else {
         run_.strokes.push_back(stroke_);
     }

@@ -1,10 +1,12 @@
 #include "workbench/absinfo.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "forms/line_reader.h"
 
@@ -101,6 +103,45 @@ panel_resolution recorded_resolution(int input, long long start) {
     }
     lseek(input, static_cast<off_t>(start), SEEK_SET);
     return found;
+}
+
+resolution_reading::~resolution_reading() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    if (own_ >= 0) {
+        close(own_);
+    }
+}
+
+void resolution_reading::start(int input, long long start) {
+    const std::string path = "/proc/self/fd/" + std::to_string(input);
+    own_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (own_ < 0) {
+        return;
+    }
+    try {
+        worker_ = std::thread([this, start] {
+            found_ = recorded_resolution(own_, start);
+            have_ = true;
+        });
+    } catch (const std::system_error&) {
+    }
+}
+
+void resolution_reading::join() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+panel_resolution resolution_reading::get(int input, long long start) {
+    join();
+    if (!have_) {
+        found_ = recorded_resolution(input, start);
+        have_ = true;
+    }
+    return found_;
 }
 
 }  // namespace workbench

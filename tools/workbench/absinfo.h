@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace workbench {
 
@@ -31,6 +32,27 @@ std::string density_warning(const panel_resolution& r, double record_density);
 // of the open file up to its first event; the descriptor goes back to
 // `start`. Nothing when the file cannot seek.
 panel_resolution recorded_resolution(int input, long long start);
+
+// The same read on a thread of its own, from a descriptor of its own,
+// while other work goes on (the runs replay from `input` meanwhile).
+class resolution_reading {
+public:
+    resolution_reading() = default;
+    resolution_reading(const resolution_reading&) = delete;
+    resolution_reading& operator=(const resolution_reading&) = delete;
+    ~resolution_reading();
+    void start(int input, long long start);
+    // Waits for the thread, if one reads.
+    void join();
+    // The resolution: the thread's, or read here when none read it.
+    panel_resolution get(int input, long long start);
+
+private:
+    int own_ = -1;
+    std::thread worker_;
+    bool have_ = false;
+    panel_resolution found_;
+};
 
 }  // namespace workbench
 

@@ -1,5 +1,7 @@
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +22,82 @@ struct stroke_parts {
         whole[0] = frames_of(s);
         parts = engaged_parts(whole);
     }
+};
+
+// A pass over the strokes whose reading goes on a thread of its own, a few
+// strokes ahead of `each`, which sees each stroke's filtered parts in
+// order: a later pass of the lag search reads the whole run again for a
+// little work per frame. False when a stroke did not read, or (in
+// `started`) when no thread could be had, with nothing seen.
+class read_ahead {
+public:
+    bool pass(stroke_reader& strokes, const std::function<void(const stroke_parts&)>& each,
+              bool& started) {
+        started = false;
+        if (!strokes.restart()) {
+            return false;
+        }
+        std::thread reader;
+        try {
+            reader = std::thread([&] { read_all(strokes); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        started = true;
+        bool whole = true;
+        for (uint64_t i = 0;; ++i) {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return read_ > i || over_; });
+            if (read_ <= i) {
+                whole = ok_;
+                break;
+            }
+            stroke_parts& slot = slots_[i % slot_count];
+            hold.unlock();
+            each(slot);
+            hold.lock();
+            seen_ = i + 1;
+            changed_.notify_all();
+        }
+        reader.join();
+        return whole;
+    }
+
+private:
+    static constexpr uint64_t slot_count = 4;
+
+    void read_all(stroke_reader& strokes) {
+        stroke s;
+        uint64_t i = 0;
+        bool ok = true;
+        for (; strokes.more(i); ++i) {
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [&] { return i < seen_ + slot_count; });
+            }
+            if (!strokes.next(s)) {
+                ok = false;
+                break;
+            }
+            slots_[i % slot_count].of(s);
+            std::lock_guard<std::mutex> hold(lock_);
+            read_ = i + 1;
+            changed_.notify_all();
+        }
+        ok = ok && i == strokes.strokes();
+        std::lock_guard<std::mutex> hold(lock_);
+        ok_ = ok;
+        over_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    stroke_parts slots_[slot_count];
+    uint64_t read_ = 0;  // strokes read into the slots
+    uint64_t seen_ = 0;  // strokes handed to `each`
+    bool over_ = false;
+    bool ok_ = false;
 };
 
 }  // namespace
@@ -43,10 +121,10 @@ struct strand {
 void gather(strand& st, run_figures& out) {
     stroke_reader& strokes = st.context.strokes;
     stroke_reader* const theirs_from = st.reads_other_run ? st.context.without_prediction : nullptr;
-    bool matched = theirs_from != nullptr && theirs_from->restart() &&
-                   theirs_from->strokes() == strokes.strokes();
+    // The runs' stroke counts are compared once the strokes were read: a
+    // run still being written tells its count only at its end.
+    bool matched = theirs_from != nullptr && theirs_from->restart();
 
-    const uint64_t count = strokes.strokes();
     stroke s;
     stroke their_stroke;
     stroke_parts mine;
@@ -57,14 +135,15 @@ void gather(strand& st, run_figures& out) {
         if (!strokes.restart()) {
             return false;
         }
-        for (uint64_t i = 0; i < count; ++i) {
+        uint64_t i = 0;
+        for (; strokes.more(i); ++i) {
             if (!strokes.next(s)) {
                 return false;
             }
             mine.of(s);
             each();
         }
-        return true;
+        return i == strokes.strokes();
     };
     st.read = pass([&] {
         const stroke_frames& frames = mine.whole[0];
@@ -86,6 +165,7 @@ void gather(strand& st, run_figures& out) {
     if (!st.read) {
         return;
     }
+    matched = matched && theirs_from->strokes() == strokes.strokes();
     for (;;) {
         std::vector<figure_gatherer*> again;
         for (const std::unique_ptr<figure_gatherer>& g : st.gatherers) {
@@ -96,13 +176,19 @@ void gather(strand& st, run_figures& out) {
         if (again.empty()) {
             break;
         }
-        st.read = pass([&] {
-            for (const stroke_frames& part : mine.parts) {
+        const auto again_on = [&](const stroke_parts& parts) {
+            for (const stroke_frames& part : parts.parts) {
                 for (figure_gatherer* g : again) {
                     g->add_again(part);
                 }
             }
-        });
+        };
+        bool started = false;
+        read_ahead ahead;
+        st.read = ahead.pass(strokes, again_on, started);
+        if (!started) {
+            st.read = pass([&] { again_on(mine); });
+        }
         if (!st.read) {
             return;
         }

@@ -1,6 +1,10 @@
 #include "workbench/export.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "workbench/figure_table.h"
 #include "workbench/page_text.h"
@@ -17,11 +21,6 @@ std::string csv_field(const std::string& text) {
         out += c == '"' ? "\"\"" : std::string(1, c);
     }
     return out + "\"";
-}
-
-std::string number(double v, int decimals) {
-    const std::string n = json_number(v, decimals);
-    return n == "null" ? "" : n;
 }
 
 // Each family of figures writes its own fields, in the table's order.
@@ -51,16 +50,123 @@ void append_stroke_rows(std::string& out, const std::string& label, size_t strok
         const double target_ms = f.t_ms + f.latency_ms;
         const bool has_target = predicting && target_ms <= frames.back().t_ms;
         const vec target = has_target ? raw_at(frames, target_ms) : vec{};
-        out += label + "," + std::to_string(stroke_number) + "," + std::to_string(i) + "," +
-               number(f.t_ms, 3) + "," + number(f.raw.x, 0) + "," + number(f.raw.y, 0) + "," +
-               number(f.output.x, 0) + "," + number(f.output.y, 0) + "," +
-               number(f.predicted.x, 0) + "," + number(f.predicted.y, 0) + "," +
-               (has_target ? number(target.x, 3) : "") + "," +
-               (has_target ? number(target.y, 3) : "") + "," +
-               (predicting ? number(f.latency_ms, 3) : "") + "," + (f.engaged ? "1" : "0") +
-               "," + (predicting ? "1" : "0") + (extra.empty() ? std::string() : extra[i]) +
-               "\n";
+        // Each field appended in place: no string per number.
+        const auto field = [&out](double v, int decimals) {
+            if (std::isfinite(v)) {
+                append_json_number(out, v, decimals);
+            }
+            out += ',';
+        };
+        out += label;
+        out += ',';
+        out += std::to_string(stroke_number);
+        out += ',';
+        out += std::to_string(i);
+        out += ',';
+        field(f.t_ms, 3);
+        field(f.raw.x, 0);
+        field(f.raw.y, 0);
+        field(f.output.x, 0);
+        field(f.output.y, 0);
+        field(f.predicted.x, 0);
+        field(f.predicted.y, 0);
+        if (has_target) {
+            field(target.x, 3);
+            field(target.y, 3);
+        } else {
+            out += ",,";
+        }
+        if (predicting) {
+            field(f.latency_ms, 3);
+        } else {
+            out += ',';
+        }
+        out += f.engaged ? "1," : "0,";
+        out += predicting ? '1' : '0';
+        if (!extra.empty()) {
+            out += extra[i];
+        }
+        out += '\n';
     }
+}
+
+// The rows of a run's strokes made in shares side by side, a batch of
+// strokes at a time, each thread reading its strokes from a reader of its
+// own; appended to `text` in order and written out in pieces. False in
+// `read` when a stroke did not read; false (with `read` true) when no
+// readers or threads could be had, with nothing done.
+bool rows_side_by_side(std::FILE* out, std::string& text, const std::string& label,
+                       stroke_reader& strokes, bool& read, bool& written) {
+    read = true;
+    written = true;
+    const size_t threads =
+        std::min<size_t>(std::max<unsigned>(std::thread::hardware_concurrency(), 1), 8);
+    const uint64_t count = strokes.strokes();
+    if (threads < 2 || count < 2 * threads) {
+        return false;
+    }
+    std::vector<std::unique_ptr<stroke_reader>> own;
+    for (size_t t = 0; t < threads; ++t) {
+        own.push_back(strokes.clone());
+        if (own.back() == nullptr) {
+            return false;
+        }
+    }
+    constexpr uint64_t batch = 64;
+    std::vector<std::string> rows(batch);
+    std::unique_ptr<bool[]> done(new bool[threads]);
+    const std::vector<std::string> no_cells;
+    for (uint64_t first = 0; first < count; first += batch) {
+        const size_t n = static_cast<size_t>(std::min(batch, count - first));
+        const auto work = [&](size_t t) {
+            stroke s;
+            done[t] = true;
+            for (size_t k = t; k < n; k += threads) {
+                if (!own[t]->seek(first + k) || !own[t]->next(s)) {
+                    done[t] = false;
+                    return;
+                }
+                rows[k].clear();
+                append_stroke_rows(rows[k], label, static_cast<size_t>(first + k + 1), frames_of(s),
+                                   no_cells);
+            }
+        };
+        std::vector<std::thread> helpers;
+        size_t started = 0;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(work, t);
+                ++started;
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work(0);
+        for (size_t t = started + 1; t < threads; ++t) {
+            work(t);
+        }
+        for (std::thread& h : helpers) {
+            h.join();
+        }
+        for (size_t t = 0; t < threads; ++t) {
+            read = read && done[t];
+        }
+        if (!read) {
+            return true;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            text += rows[k];
+            // Out in pieces: memory goes with the batch's longest strokes.
+            if (text.size() >= (size_t{1} << 16)) {
+                if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+                    written = false;
+                    return true;
+                }
+                text.clear();
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -74,6 +180,19 @@ export_status write_frames_csv(std::FILE* out, const std::vector<exported_stroke
         const std::string label = csv_field(r.label);
         if (!r.strokes->restart()) {
             return export_status::read_failed;
+        }
+        // Without further columns (whose cells are the caller's), each
+        // stroke's rows are their own work.
+        bool read = true;
+        bool written = true;
+        if (extra == nullptr && rows_side_by_side(out, text, label, *r.strokes, read, written)) {
+            if (!read) {
+                return export_status::read_failed;
+            }
+            if (!written) {
+                return export_status::write_failed;
+            }
+            continue;
         }
         stroke s;
         for (uint64_t n = 1; n <= r.strokes->strokes(); ++n) {

@@ -231,6 +231,10 @@ public:
     std::unique_ptr<stroke_reader> clone() const override {
         return std::make_unique<run_strokes>(run_);
     }
+    bool seek(uint64_t index) override {
+        at_ = static_cast<size_t>(index);
+        return index < run_.strokes.size();
+    }
 
 private:
     const run& run_;

@@ -112,61 +112,67 @@ std::string json_string(std::string_view text) {
 
 namespace {
 
-// The value as printf's "%.*f" prints it with the trailing zeros and point
-// dropped, when it is the double nearest to a decimal with `decimals`
-// places (a coordinate or a time in milliseconds from microseconds): that
-// decimal is then the one printf rounds to. False for any other value.
-bool short_decimal(double value, int decimals, std::string& out) {
-    static constexpr double scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-    if (decimals < 0 || decimals > 6 || !(std::fabs(value) < 1e9)) {
+// The value as printf's "%.*f" rounds it, from the value's exact binary
+// form: |value| * 10^decimals as an integer, rounded to the nearest, ties
+// to even, as printf rounds in the default rounding mode. False for a
+// value too large for the integer (printf is asked then).
+bool scaled_exactly(double value, int decimals, unsigned long long& scaled) {
+    static constexpr unsigned long long powers[] = {1,      10,      100,      1000,      10000,
+                                                    100000, 1000000, 10000000, 100000000, 1000000000};
+    if (decimals < 0 || decimals > 9) {
         return false;
     }
-    const double scale = scales[decimals];
-    const long long scaled = std::llround(value * scale);
-    if (static_cast<double>(scaled) / scale != value) {
-        return false;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    if (fraction == 0) {
+        scaled = 0;
+        return true;
     }
-    unsigned long long magnitude =
-        scaled < 0 ? 0ull - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
-    // Digits from the last: the fraction without its trailing zeros, then
-    // the whole part.
-    char digits[32];
-    size_t n = 0;
-    int places = decimals;
-    while (places > 0 && magnitude % 10 == 0) {
-        magnitude /= 10;
-        --places;
+    // |value| = mantissa * 2^(exponent - 53), the mantissa a 53-bit integer.
+    const unsigned long long mantissa =
+        static_cast<unsigned long long>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;  // bits right of the binary point
+    if (shift <= 0) {
+        return false;  // 2^53 and beyond: whole numbers printf writes as they are
     }
-    for (; places > 0; --places) {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
+    if (shift >= 100) {
+        scaled = 0;  // below half a unit of the last place whatever the decimals
+        return true;
     }
-    if (n > 0) {
-        digits[n++] = '.';
+    // The product mantissa * 10^decimals (below 2^83) in two words, as the
+    // 32-bit builds have no wider integer.
+    const uint64_t power = powers[decimals];
+    const uint64_t high_part = (mantissa >> 32) * power;  // below 2^51
+    const uint64_t low_part = (mantissa & 0xffffffffu) * power;  // below 2^62
+    const uint64_t lo = low_part + (high_part << 32);
+    const uint64_t hi = (high_part >> 32) + (lo < low_part ? 1 : 0);
+    // The bits left of the binary point, the first bit right of it and
+    // whether any bit below that one is set.
+    uint64_t whole = 0;
+    if (shift >= 64) {
+        whole = shift - 64 >= 64 ? 0 : hi >> (shift - 64);
+    } else {
+        if ((hi >> shift) != 0) {
+            return false;
+        }
+        whole = (lo >> shift) | (hi << (64 - shift));
     }
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude > 0);
-    if (scaled < 0) {
-        digits[n++] = '-';
+    const int k = shift - 1;
+    const bool first = k < 64 ? ((lo >> k) & 1) != 0 : ((hi >> (k - 64)) & 1) != 0;
+    const bool below = k <= 64 ? (k == 64 ? lo != 0 : (lo & ((uint64_t{1} << k) - 1)) != 0)
+                               : lo != 0 || (hi & ((uint64_t{1} << (k - 64)) - 1)) != 0;
+    if (first && (below || (whole & 1) != 0)) {
+        if (whole == ~uint64_t{0}) {
+            return false;
+        }
+        ++whole;
     }
-    out.assign(digits, n);
-    std::reverse(out.begin(), out.end());
+    scaled = whole;
     return true;
 }
 
-}  // namespace
-
-std::string json_number(double value, int decimals) {
-    if (!std::isfinite(value)) {
-        return "null";
-    }
-    std::string fast;
-    if (short_decimal(value, decimals, fast)) {
-        return fast;
-    }
-    char text[64];
+void append_by_printf(std::string& out, double value, int decimals) {
+    char text[400];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     std::string s(text);
     if (s.find('.') != std::string::npos) {
@@ -177,10 +183,57 @@ std::string json_number(double value, int decimals) {
             s.pop_back();
         }
     }
-    if (s == "-0") {
-        s = "0";
+    out += s == "-0" ? "0" : s;
+}
+
+}  // namespace
+
+void append_json_number(std::string& out, double value, int decimals) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
     }
-    return s;
+    unsigned long long scaled = 0;
+    if (!scaled_exactly(value, decimals, scaled)) {
+        append_by_printf(out, value, decimals);
+        return;
+    }
+    if (scaled == 0) {
+        out += '0';  // "-0.00" and "0.00" alike
+        return;
+    }
+    // Digits from the last: the fraction without its trailing zeros, then
+    // the whole part.
+    char digits[32];
+    size_t n = 0;
+    int places = decimals;
+    while (places > 0 && scaled % 10 == 0) {
+        scaled /= 10;
+        --places;
+    }
+    for (; places > 0; --places) {
+        digits[n++] = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    }
+    if (n > 0) {
+        digits[n++] = '.';
+    }
+    do {
+        digits[n++] = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled > 0);
+    if (std::signbit(value)) {
+        digits[n++] = '-';
+    }
+    while (n > 0) {
+        out += digits[--n];
+    }
+}
+
+std::string json_number(double value, int decimals) {
+    std::string out;
+    append_json_number(out, value, decimals);
+    return out;
 }
 
 }  // namespace workbench

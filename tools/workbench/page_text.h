@@ -16,8 +16,12 @@ std::string html_escape(std::string_view text);
 // a byte that is not UTF-8 is written as \udcXX (U+DC00 + the byte).
 std::string json_string(std::string_view text);
 
-// A JSON number with at most `decimals` decimals and no trailing zeros.
+// A JSON number with at most `decimals` decimals and no trailing zeros:
+// printf's "%.*f" with the trailing zeros and point dropped, "-0" as "0",
+// and "null" for a value that is not finite.
 std::string json_number(double value, int decimals);
+// The same appended to `out`, without a string of its own.
+void append_json_number(std::string& out, double value, int decimals);
 
 }  // namespace workbench
 

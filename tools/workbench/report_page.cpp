@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "workbench/figures.h"
 #include "workbench/stretches.h"
@@ -114,6 +116,47 @@ std::vector<double> speeds(const stroke_frames& f, double pixel_density, Pick pi
     return v;
 }
 
+// Distances of the output and the raw point from their stretch's mean,
+// over the still stretches of the stroke's engaged parts.
+void still_spreads(const stroke_frames& frames, const figure_settings& settings,
+                   double pixel_density, std::vector<double>& output, std::vector<double>& raw) {
+    for (const stroke_frames& part : engaged_parts({frames})) {
+        for (const stretch& st : still_stretches(part, settings, pixel_density)) {
+            vec mean_out;
+            vec mean_raw;
+            const double n = static_cast<double>(st.last - st.first + 1);
+            for (size_t i = st.first; i <= st.last; ++i) {
+                mean_out = mean_out + part[i].output;
+                mean_raw = mean_raw + part[i].raw;
+            }
+            mean_out = (1.0 / n) * mean_out;
+            mean_raw = (1.0 / n) * mean_raw;
+            for (size_t i = st.first; i <= st.last; ++i) {
+                output.push_back(length(part[i].output - mean_out));
+                raw.push_back(length(part[i].raw - mean_raw));
+            }
+        }
+    }
+}
+
+// The stroke's own main figures, for the table of strokes.
+void stroke_figures(std::string& out, const stroke_frames& frames,
+                    const figure_settings& settings, double pixel_density) {
+    const std::vector<stroke_frames> parts = engaged_parts({frames});
+    const jitter_figures j = jitter(parts, settings, pixel_density);
+    const lag_figures l = lag(parts, settings, pixel_density);
+    const prediction_figures p = prediction_error(parts, error_series::output, settings);
+    std::vector<stroke_frames> whole;
+    if (!frames.empty() && frames.back().engaged) {
+        whole.push_back(frames);
+    }
+    const overshoot_figures o = overshoot(whole, settings);
+    out += ",\"figures\":{\"jitter\":" + json_number(j.ratio_defined ? j.ratio : none, 3);
+    out += ",\"lag\":" + json_number(l.frames > 0 ? l.shift_ms : none, 1);
+    out += ",\"error\":" + json_number(p.samples > 0 ? p.distance.mean : none, 2);
+    out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
+}
+
 // The true samples within the stroke's time (a millisecond either side),
 // in ms from its first sample as the frames' times are, as "tt", "tx" and
 // "ty"; a null between two true strokes. With a cap, at most that many
@@ -162,51 +205,155 @@ void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth,
     json_values(out, "ty", y, 2, drawn);
 }
 
-// Distances of the output and the raw point from their stretch's mean,
-// over the still stretches of the stroke's engaged parts.
-void still_spreads(const stroke_frames& frames, const figure_settings& settings,
-                   double pixel_density, std::vector<double>& output, std::vector<double>& raw) {
-    for (const stroke_frames& part : engaged_parts({frames})) {
-        for (const stretch& st : still_stretches(part, settings, pixel_density)) {
-            vec mean_out;
-            vec mean_raw;
-            const double n = static_cast<double>(st.last - st.first + 1);
-            for (size_t i = st.first; i <= st.last; ++i) {
-                mean_out = mean_out + part[i].output;
-                mean_raw = mean_raw + part[i].raw;
-            }
-            mean_out = (1.0 / n) * mean_out;
-            mean_raw = (1.0 / n) * mean_raw;
-            for (size_t i = st.first; i <= st.last; ++i) {
-                output.push_back(length(part[i].output - mean_out));
-                raw.push_back(length(part[i].raw - mean_raw));
+// One stroke's entry of the page (with the same stroke of the run without
+// the prediction, when there is one to show, and the true samples of its
+// time when `truth` is given).
+void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* other_in,
+                 const run& r, const figure_settings& settings, size_t cap,
+                 const std::vector<panel::truth_stroke>* truth) {
+    const stroke_frames f = frames_of(in);
+    const stroke_frames other = other_in != nullptr ? frames_of(*other_in) : stroke_frames();
+    const drawn_frames drawn = thinned(f.size(), cap);
+    std::string title = stroke_title(f);
+    if (!drawn.empty()) {
+        title += ", drawn from 1 frame in " + std::to_string(drawn[1]);
+    }
+    out += s > 0 ? ",{" : "{";
+    out += "\"title\":" + json_string(title) + ",";
+    out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
+    out += std::string("\"filtered\":") +
+           (in.engagement.filtered > 0 ? "true" : "false") + ",";
+    out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
+    json_frames(
+        out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
+    out += ',';
+    json_frames(
+        out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
+    out += ',';
+    json_frames(
+        out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
+    out += ',';
+    json_frames(
+        out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
+    out += ',';
+    json_frames(
+        out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
+    if (r.has_prediction_output) {
+        out += ',';
+        json_frames(
+            out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
+        out += ',';
+        json_frames(
+            out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
+    }
+    if (other_in != nullptr && other.size() == f.size()) {
+        out += ',';
+        json_frames(
+            out, "wx", other, [](const frame_point& p) { return p.output.x; }, 2, drawn);
+        out += ',';
+        json_frames(
+            out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
+    }
+    if (truth != nullptr) {
+        truth_json(out, *truth, in, f, cap);
+    }
+    json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
+                drawn);
+    json_values(out, "vo",
+                speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
+                drawn);
+    // The error of the output against the raw point one latency later,
+    // where the library predicted.
+    stroke_frames engaged_only = f;
+    for (frame_point& p : engaged_only) {
+        p.prediction_on = p.prediction_on && p.engaged;
+    }
+    const std::vector<frame_error> errors =
+        frame_errors(engaged_only, error_series::output, settings);
+    std::vector<double> distance(f.size(), none);
+    std::vector<double> along(f.size(), none);
+    std::vector<double> across(f.size(), none);
+    bool any_error = false;
+    for (size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i].defined) {
+            any_error = true;
+            distance[i] = length(errors[i].error);
+            if (errors[i].has_direction) {
+                along[i] = errors[i].along;
+                across[i] = errors[i].across;
             }
         }
     }
-}
-
-// The stroke's own main figures, for the table of strokes.
-void stroke_figures(std::string& out, const stroke_frames& frames,
-                    const figure_settings& settings, double pixel_density) {
-    const std::vector<stroke_frames> parts = engaged_parts({frames});
-    const jitter_figures j = jitter(parts, settings, pixel_density);
-    const lag_figures l = lag(parts, settings, pixel_density);
-    const prediction_figures p = prediction_error(parts, error_series::output, settings);
-    std::vector<stroke_frames> whole;
-    if (!frames.empty() && frames.back().engaged) {
-        whole.push_back(frames);
+    if (any_error) {
+        json_values(out, "ed", distance, 2, drawn);
+        json_values(out, "ea", along, 2, drawn);
+        json_values(out, "ec", across, 2, drawn);
     }
-    const overshoot_figures o = overshoot(whole, settings);
-    out += ",\"figures\":{\"jitter\":" + json_number(j.ratio_defined ? j.ratio : none, 3);
-    out += ",\"lag\":" + json_number(l.frames > 0 ? l.shift_ms : none, 1);
-    out += ",\"error\":" + json_number(p.samples > 0 ? p.distance.mean : none, 2);
-    out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
+    std::vector<double> spread_out;
+    std::vector<double> spread_raw;
+    still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
+    json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
+    json_values(out, "sr", spread_raw, 2, {});
+    stroke_figures(out, f, settings, r.pixel_density);
+    out += '}';
 }
 
-// One run's strokes, read a stroke at a time (with the same stroke of the
-// run without the prediction, when it has as many, and the true samples of
-// its time when `truth` is given); adds the run's engagement to `e`. False
-// when a stroke does not read.
+// The threads that make the page's entries side by side.
+size_t page_threads() {
+    return std::min<size_t>(std::max<unsigned>(std::thread::hardware_concurrency(), 1), 8);
+}
+
+// Runs `work(t)` for t from 0 to `count` - 1, each on a thread of its own
+// where one can be had; the rest on this thread, after the others started.
+template <typename Work>
+void side_by_side(size_t count, Work work) {
+    std::vector<std::thread> threads;
+    size_t started = 0;
+    for (size_t t = 1; t < count; ++t) {
+        try {
+            threads.emplace_back([&work, t] { work(t); });
+            ++started;
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(0);
+    for (size_t t = started + 1; t < count; ++t) {
+        work(t);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+// Readers of their own of a run's strokes (and of the run without the
+// prediction), one per thread, that go straight to a stroke; empty when
+// the readers cannot be had.
+struct own_readers {
+    std::vector<std::unique_ptr<stroke_reader>> mine;
+    std::vector<std::unique_ptr<stroke_reader>> theirs;
+
+    bool open(size_t count, const stroke_reader& strokes, const stroke_reader* without) {
+        for (size_t t = 0; t < count; ++t) {
+            mine.push_back(strokes.clone());
+            theirs.push_back(without != nullptr ? without->clone() : nullptr);
+            if (mine.back() == nullptr || (without != nullptr && theirs.back() == nullptr)) {
+                mine.clear();
+                theirs.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// One run's strokes (with the same strokes of the run without the
+// prediction, when it has as many, and the true samples of their time when
+// `truth` is given), a batch at a time: each thread reads
+// and makes the entries of its share of the batch from readers of its own,
+// or, without them, this thread reads the batch and the threads make the
+// entries. Adds the run's engagement to `e`. False when a stroke does not
+// read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
               const figure_settings& settings, size_t cap, engagement_figures& e,
@@ -222,111 +369,105 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
     if (!strokes.restart() || (with_others && !without_prediction->restart())) {
         return false;
     }
-    stroke in;
-    stroke other_in;
-    stroke_frames f;
-    stroke_frames other;
-    for (uint64_t s = 0; s < count; ++s) {
-        if (!strokes.next(in) || (with_others && !without_prediction->next(other_in))) {
-            return false;
-        }
-        add_engagement(e, in);
-        f = frames_of(in);
-        if (with_others) {
-            other = frames_of(other_in);
-        }
-        const drawn_frames drawn = thinned(f.size(), cap);
-        std::string title = stroke_title(f);
-        if (!drawn.empty()) {
-            title += ", drawn from 1 frame in " + std::to_string(drawn[1]);
-        }
-        out += s > 0 ? ",{" : "{";
-        out += "\"title\":" + json_string(title) + ",";
-        out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
-        out += std::string("\"filtered\":") +
-               (in.engagement.filtered > 0 ? "true" : "false") + ",";
-        out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
-        json_frames(
-            out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
-        out += ',';
-        json_frames(
-            out, "rx", f, [](const frame_point& p) { return p.raw.x; }, 2, drawn);
-        out += ',';
-        json_frames(
-            out, "ry", f, [](const frame_point& p) { return p.raw.y; }, 2, drawn);
-        out += ',';
-        json_frames(
-            out, "ox", f, [](const frame_point& p) { return p.output.x; }, 2, drawn);
-        out += ',';
-        json_frames(
-            out, "oy", f, [](const frame_point& p) { return p.output.y; }, 2, drawn);
-        if (r.has_prediction_output) {
-            out += ',';
-            json_frames(
-                out, "px", f, [](const frame_point& p) { return p.predicted.x; }, 2, drawn);
-            out += ',';
-            json_frames(
-                out, "py", f, [](const frame_point& p) { return p.predicted.y; }, 2, drawn);
-        }
-        if (with_others && other.size() == f.size()) {
-            out += ',';
-            json_frames(
-                out, "wx", other, [](const frame_point& p) { return p.output.x; }, 2, drawn);
-            out += ',';
-            json_frames(
-                out, "wy", other, [](const frame_point& p) { return p.output.y; }, 2, drawn);
-        }
-        if (truth != nullptr) {
-            truth_json(out, *truth, in, f, cap);
-        }
-        json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
-                    drawn);
-        json_values(out, "vo",
-                    speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
-                    drawn);
-        // The error of the output against the raw point one latency later,
-        // where the library predicted.
-        stroke_frames engaged_only = f;
-        for (frame_point& p : engaged_only) {
-            p.prediction_on = p.prediction_on && p.engaged;
-        }
-        const std::vector<frame_error> errors =
-            frame_errors(engaged_only, error_series::output, settings);
-        std::vector<double> distance(f.size(), none);
-        std::vector<double> along(f.size(), none);
-        std::vector<double> across(f.size(), none);
-        bool any_error = false;
-        for (size_t i = 0; i < errors.size(); ++i) {
-            if (errors[i].defined) {
-                any_error = true;
-                distance[i] = length(errors[i].error);
-                if (errors[i].has_direction) {
-                    along[i] = errors[i].along;
-                    across[i] = errors[i].across;
+    const size_t threads = page_threads();
+    own_readers own;
+    const bool apart =
+        threads > 1 && own.open(threads, strokes, with_others ? without_prediction : nullptr);
+    constexpr uint64_t batch = 64;
+    std::vector<stroke> ins(batch);
+    std::vector<stroke> others(with_others ? batch : 0);
+    std::vector<std::string> texts(batch);
+    std::unique_ptr<bool[]> read(new bool[threads]);
+    for (uint64_t first = 0; first < count; first += batch) {
+        const size_t n = static_cast<size_t>(std::min(batch, count - first));
+        if (!apart) {
+            for (size_t k = 0; k < n; ++k) {
+                if (!strokes.next(ins[k]) ||
+                    (with_others && !without_prediction->next(others[k]))) {
+                    return false;
                 }
             }
         }
-        if (any_error) {
-            json_values(out, "ed", distance, 2, drawn);
-            json_values(out, "ea", along, 2, drawn);
-            json_values(out, "ec", across, 2, drawn);
-        }
-        std::vector<double> spread_out;
-        std::vector<double> spread_raw;
-        still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
-        json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
-        json_values(out, "sr", spread_raw, 2, {});
-        stroke_figures(out, f, settings, r.pixel_density);
-        out += '}';
-        // With a file to spill to, the text so far goes there in pieces.
-        if (spill != nullptr && out.size() >= (size_t{1} << 16)) {
-            if (std::fwrite(out.data(), 1, out.size(), spill) != out.size()) {
+        side_by_side(threads, [&](size_t t) {
+            read[t] = true;
+            for (size_t k = t; k < n; k += threads) {
+                if (apart) {
+                    stroke_reader& mine = *own.mine[t];
+                    stroke_reader* theirs = own.theirs[t].get();
+                    if (!mine.seek(first + k) || !mine.next(ins[k]) ||
+                        (with_others && (!theirs->seek(first + k) || !theirs->next(others[k])))) {
+                        read[t] = false;
+                        return;
+                    }
+                }
+                texts[k].clear();
+                stroke_json(texts[k], first + k, ins[k], with_others ? &others[k] : nullptr, r,
+                            settings, cap, truth);
+            }
+        });
+        for (size_t t = 0; t < threads; ++t) {
+            if (!read[t]) {
                 return false;
             }
-            out.clear();
+        }
+        for (size_t k = 0; k < n; ++k) {
+            add_engagement(e, ins[k]);
+            out += texts[k];
+            // With a file to spill to, the text so far goes there in pieces.
+            if (spill != nullptr && out.size() >= (size_t{1} << 16)) {
+                if (std::fwrite(out.data(), 1, out.size(), spill) != out.size()) {
+                    return false;
+                }
+                out.clear();
+            }
         }
     }
     out += "]}";
+    return true;
+}
+
+// The frame count of every stroke of the runs, in order: each run's
+// strokes counted in shares side by side from readers of their own, where
+// they can be had.
+bool count_frames(const std::vector<stroke_reader*>& strokes_of, std::vector<size_t>& counts) {
+    for (stroke_reader* strokes : strokes_of) {
+        const uint64_t count = strokes->strokes();
+        const size_t first = counts.size();
+        counts.resize(first + static_cast<size_t>(count));
+        const size_t threads = page_threads();
+        own_readers own;
+        if (threads < 2 || count < threads || !own.open(threads, *strokes, nullptr)) {
+            stroke in;
+            if (!strokes->restart()) {
+                return false;
+            }
+            for (uint64_t s = 0; s < count; ++s) {
+                if (!strokes->next(in)) {
+                    return false;
+                }
+                counts[first + static_cast<size_t>(s)] = frames_of(in).size();
+            }
+            continue;
+        }
+        std::unique_ptr<bool[]> read(new bool[threads]);
+        side_by_side(threads, [&](size_t t) {
+            const uint64_t from = count * t / threads;
+            const uint64_t to = count * (t + 1) / threads;
+            stroke in;
+            read[t] = from >= to || own.mine[t]->seek(from);
+            for (uint64_t s = from; s < to && read[t]; ++s) {
+                read[t] = own.mine[t]->next(in);
+                if (read[t]) {
+                    counts[first + static_cast<size_t>(s)] = frames_of(in).size();
+                }
+            }
+        });
+        for (size_t t = 0; t < threads; ++t) {
+            if (!read[t]) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -380,17 +521,8 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     }
 
     std::vector<size_t> frame_counts;
-    stroke in;
-    for (stroke_reader* strokes : strokes_of) {
-        if (!strokes->restart()) {
-            return false;
-        }
-        for (uint64_t s = 0; s < strokes->strokes(); ++s) {
-            if (!strokes->next(in)) {
-                return false;
-            }
-            frame_counts.push_back(frames_of(in).size());
-        }
+    if (!count_frames(strokes_of, frame_counts)) {
+        return false;
     }
     const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
     std::vector<engagement_figures> engaged(input.runs.size());

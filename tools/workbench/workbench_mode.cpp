@@ -18,6 +18,7 @@
 #include "workbench/export.h"
 #include "workbench/figure_basis.h"
 #include "workbench/figures.h"
+#include "workbench/live_figures.h"
 #include "files/output_file.h"
 #include "workbench/report_page.h"
 #include "workbench/standard_streams.h"
@@ -420,6 +421,9 @@ void distinct_labels(std::vector<run_plan>& plans) {
 
 namespace {
 
+// Values beyond a block of summaries' values wait in a temporary file.
+constexpr size_t pool_block = size_t{1} << 16;
+
 // What every step of the workbench reads: the command's choices and the
 // recording, replayed from offset `start` of `input`.
 struct workbench_input {
@@ -431,6 +435,10 @@ struct workbench_input {
     const char* input_name;
     std::FILE* user_log;
     bool several;  // more than one plan: the runs are labelled
+    // The figures' settings as far as they are known before the runs, and
+    // the still range's source (empty: fitted to the first run's strokes).
+    const workbench::figure_settings& settings;
+    const workbench::figure_basis& basis;
 };
 
 // The runs, as the steps below make them: the library's runs (one per
@@ -465,7 +473,102 @@ struct held_runs {
     std::vector<workbench::stroke_reader*> without_of;
 
     std::vector<workbench::run_figures> figures;
+
+    // The library runs' figures gathered while they replay; declared last,
+    // so that their threads end first.
+    workbench::resolution_reading resolution;  // read while the runs replay
+    workbench::followed_run early_followed;  // the run without the prediction started ahead
+    bool early_used = false;                 // it became the run without the prediction
+    std::vector<std::unique_ptr<workbench::live_figures>> live;
 };
+
+// Before a further run is forked: the threads of follow_runs end (the
+// figures they gathered are given up; they are computed as before).
+void quiet_threads(held_runs& h) {
+    h.live.clear();
+    h.resolution.join();
+}
+
+// Whether the plan's run will most likely report the prediction's output:
+// the guess its figures are gathered on while it replays.
+bool plan_predicts(const run_plan& plan) {
+    return !plan.prediction_off && plan.level_given && plan.level != 0;
+}
+
+// The density the figures take: the recording's resolution, else
+// --density, else each run's device record's (with a warning).
+void choose_density(const workbench_options& options, const workbench::panel_resolution& resolution,
+                    double record_density, workbench::figure_basis& basis,
+                    workbench::figure_settings& settings) {
+    if (workbench::pixels_per_cm(resolution) > 0) {
+        basis.density_px_per_cm = workbench::pixels_per_cm(resolution);
+        basis.density_source = "recording";
+        settings.density_px_per_cm = basis.density_px_per_cm;
+    } else if (options.density_px_per_cm > 0) {
+        basis.density_px_per_cm = options.density_px_per_cm;
+        basis.density_source = "option";
+        settings.density_px_per_cm = basis.density_px_per_cm;
+    } else {
+        basis.density_px_per_cm = record_density;
+        basis.density_source = "device record";
+    }
+}
+
+// Starts gathering the figures of the library runs replaying now (the
+// first, `first`, and those started ahead), each held against the run
+// without the prediction started ahead when it predicts, and reading the
+// recording's resolution. Once every run is started: no process may be
+// forked while these threads run (a lock one of them holds would stay
+// locked in the child); see quiet_threads.
+void follow_runs(const workbench_input& in, held_runs& h, const replay::child_run_process& first,
+                 const std::vector<std::unique_ptr<early_run>>& ahead, size_t pool_block) {
+    h.resolution.start(in.input, in.start);
+    // A comparison of more runs keeps its threads and open files few.
+    constexpr size_t most_followed = 2;
+    if (in.plans.size() > most_followed) {
+        return;
+    }
+    if (h.early.child.pid > 0) {
+        h.early_followed.file = h.early.child.data;
+        h.early_followed.at = h.early.child.at;
+    }
+    // The density and the still range the figures will take, as the
+    // finished runs will give them: the resolution is read first (it is
+    // the density when the recording states one), and a still range that
+    // is fitted is fitted by each gatherer to its run's strokes first.
+    workbench::figure_settings settings = in.settings;
+    workbench::figure_basis basis = in.basis;
+    choose_density(in.options, h.resolution.get(in.input, in.start),
+                   plan_pixel_density(in.plans[0]), basis, settings);
+    const bool fit_still = basis.still_source.empty();
+    h.live.resize(in.plans.size());
+    for (size_t i = 0; i < in.plans.size(); ++i) {
+        const replay::child_run_process* child =
+            i == 0 ? &first : ahead[i] != nullptr && ahead[i]->child.pid > 0 ? &ahead[i]->child
+                                                                              : nullptr;
+        if (child == nullptr) {
+            continue;
+        }
+        const run_plan& plan = in.plans[i];
+        workbench::run guess;
+        guess.label = plan.label;
+        guess.pixel_density = plan_pixel_density(plan);
+        guess.has_prediction_output = plan_predicts(plan);
+        workbench::followed_run mine;
+        mine.file = child->data;
+        mine.at = child->at;
+        const bool against_early = h.early_followed.file != nullptr && plan_predicts(plan);
+        if (plan_predicts(plan) && !against_early) {
+            continue;  // its run without the prediction is replayed later, after these threads
+        }
+        h.live[i] = std::make_unique<workbench::live_figures>();
+        const workbench::still_fit fit{fit_still, basis.density_px_per_cm};
+        if (!h.live[i]->start(guess, settings, fit, pool_block, mine,
+                              against_early ? &h.early_followed : nullptr)) {
+            h.live[i].reset();
+        }
+    }
+}
 
 // The library's runs, one per plan, each in a child process; the first
 // writes the output and the user's messages.
@@ -513,16 +616,36 @@ int replay_library_runs(const workbench_input& in, held_runs& h) {
     for (size_t i = 0; i < plans.size(); ++i) {
         const child_run what{&plans[i], i == 0, in.several ? plans[i].label : std::string()};
         h.handed_runs[i] = std::make_unique<handed_run>();
-        const int status =
-            ahead[i] != nullptr && ahead[i]->child.pid > 0
-                ? ahead[i]->finish(h.runs[i], h.handed_runs[i].get())
-                : replay_in_child(what, in.options, in.input, in.start, in.total,
-                                  in.input_name, in.user_log, h.shared, h.runs[i],
-                                  h.handed_runs[i].get());
+        int status = 0;
+        if (ahead[i] != nullptr && ahead[i]->child.pid > 0) {
+            status = ahead[i]->finish(h.runs[i], h.handed_runs[i].get());
+        } else {
+            quiet_threads(h);
+            replay::child_run_process child;
+            status = start_child(what, in.options, in.input, in.start, in.total, in.input_name,
+                                 in.user_log, child, nullptr, &h.shared);
+            if (status == 0) {
+                // The runs side by side (no progress line): their figures
+                // are gathered meanwhile.
+                if (i == 0 && !progress_shown(in.options.progress)) {
+                    follow_runs(in, h, child, ahead, pool_block);
+                }
+                status = finish_child(child, h.runs[i], h.handed_runs[i].get());
+            }
+        }
         if (status != 0) {
             return status;
         }
         h.runs[i] = h.handed_runs[i]->header;
+        if (i < h.live.size() && h.live[i] != nullptr) {
+            // The counts compute_figures is given (the recorded density is
+            // added to every run below).
+            workbench::run header = h.runs[i];
+            header.recorded_density =
+                workbench::pixels_per_cm(h.resolution.get(in.input, in.start));
+            h.live[i]->ended(header, h.handed_runs[i]->reader.strokes(),
+                             h.handed_runs[i]->reader.settling());
+        }
     }
     return 0;
 }
@@ -559,11 +682,17 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
         int status = 0;
         if (i == h.early_for && h.early.child.pid > 0) {
             status = h.early.finish(h.baselines[i], h.baseline_reader[i]);
+            if (status == 0 && h.early_followed.file != nullptr) {
+                h.early_used = true;
+                h.early_followed.end->ended(h.baseline_reader[i]->reader.strokes(),
+                                            h.baseline_reader[i]->reader.settling());
+            }
         } else {
             run_plan plan = plans[i];
             plan.label += " without prediction";
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
+            quiet_threads(h);
             status = replay_in_child(what, in.options, in.input, in.start, in.total,
                                      in.input_name, nullptr, h.shared, h.baselines[i],
                                      h.baseline_reader[i]);
@@ -618,9 +747,6 @@ void open_stroke_readers(held_runs& h) {
         }
     }
 }
-
-// Values beyond a block of summaries' values wait in a temporary file.
-constexpr size_t pool_block = size_t{1} << 16;
 
 int cannot_compute_figures() {
     return fail("cannot compute the figures: a run did not read back, or their "
@@ -679,13 +805,52 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
     return true;
 }
 
+// The figures gathered while the runs replayed (follow_runs), where the
+// run turned out as guessed and was held against the run guessed: true in
+// `done` for those runs.
+// Whether figures gathered with `a` are those `b` gives: every setting the
+// same, the fitted still range to the bit.
+bool same_settings(const workbench::figure_settings& a, const workbench::figure_settings& b) {
+    return a.density_px_per_cm == b.density_px_per_cm && a.still_range_cm == b.still_range_cm &&
+           a.still_min_ms == b.still_min_ms && a.still_min_frames == b.still_min_frames &&
+           a.settling_apart == b.settling_apart &&
+           a.steady_max_residual_cm == b.steady_max_residual_cm &&
+           a.steady_min_speed_cm_s == b.steady_min_speed_cm_s &&
+           a.steady_min_ms == b.steady_min_ms && a.steady_min_frames == b.steady_min_frames &&
+           a.lag_min_shift_ms == b.lag_min_shift_ms && a.lag_max_shift_ms == b.lag_max_shift_ms &&
+           a.lag_step_ms == b.lag_step_ms && a.direction_min_px == b.direction_min_px &&
+           a.overshoot_window_ms == b.overshoot_window_ms;
+}
+
+void take_live_figures(const workbench::figure_settings& settings, held_runs& h,
+                       std::vector<bool>& done) {
+    done.assign(h.runs.size(), false);
+    for (size_t i = 0; i < h.live.size() && i < h.library_runs; ++i) {
+        workbench::live_figures* job = h.live[i].get();
+        if (job == nullptr || !job->started()) {
+            continue;
+        }
+        const bool against_early = h.early_used && h.handed[h.early_for] != nullptr &&
+                                   h.without_of[i] == &h.handed[h.early_for]->reader;
+        const bool as_guessed =
+            job->held_against_other_run() ? against_early : h.without_of[i] == nullptr;
+        done[i] = job->take(h.figures[i]) && as_guessed && same_settings(job->settings(), settings);
+    }
+}
+
 int compute_run_figures(const workbench::figure_settings& settings, held_runs& h) {
     h.figures.resize(h.runs.size());
+    std::vector<bool> done;
+    take_live_figures(settings, h, done);
+    bool all_done = true;
+    for (size_t i = 0; i < h.library_runs; ++i) {
+        all_done = all_done && done[i];
+    }
     // A few runs at a time: each run's shares open readers and temporary
     // files of their own, and a comparison of many records keeps a few
     // files open.
     constexpr size_t most_side_by_side = 4;
-    size_t computed = 0;
+    size_t computed = all_done ? h.library_runs : 0;
     while (h.library_runs > 1 && computed < h.library_runs) {
         const size_t count = std::min(most_side_by_side, h.library_runs - computed);
         bool all_read = false;
@@ -698,6 +863,9 @@ int compute_run_figures(const workbench::figure_settings& settings, held_runs& h
         computed += count;
     }
     for (size_t i = computed; i < h.runs.size(); ++i) {
+        if (done[i]) {
+            continue;
+        }
         const bool reference = i >= h.library_runs;
         const workbench::run& header =
             reference ? h.reference_readers[i - h.library_runs]->header() : h.runs[i];
@@ -734,25 +902,6 @@ int read_panel_inputs(const workbench_options& options, std::vector<panel::truth
                           workbench::fixed(least_cm, 2) + " cm)";
     }
     return 0;
-}
-
-// The density the figures take: the recording's resolution, else
-// --density, else each run's device record's (with a warning).
-void choose_density(const workbench_options& options, const workbench::panel_resolution& resolution,
-                    double record_density, workbench::figure_basis& basis,
-                    workbench::figure_settings& settings) {
-    if (workbench::pixels_per_cm(resolution) > 0) {
-        basis.density_px_per_cm = workbench::pixels_per_cm(resolution);
-        basis.density_source = "recording";
-        settings.density_px_per_cm = basis.density_px_per_cm;
-    } else if (options.density_px_per_cm > 0) {
-        basis.density_px_per_cm = options.density_px_per_cm;
-        basis.density_source = "option";
-        settings.density_px_per_cm = basis.density_px_per_cm;
-    } else {
-        basis.density_px_per_cm = record_density;
-        basis.density_source = "device record";
-    }
 }
 
 // The common latency: --latency, else that of the highest level compared,
@@ -941,15 +1090,19 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     const off_t end = lseek(input, 0, SEEK_END);
     const unsigned long long total =
         end > start ? static_cast<unsigned long long>(end - start) : 0;
-    const workbench_input in{options, plans, input,    start,
-                             total,   input_name, user_log, plans.size() > 1};
-
     std::vector<panel::truth_stroke> truth;
     workbench::figure_basis basis;
     int status = read_panel_inputs(options, truth, basis);
     if (status != 0) {
         return status;
     }
+    // The settings the figures gathered while the runs replay start from;
+    // the density and a fitted still range are settled in follow_runs.
+    workbench::figure_settings guessed;
+    guessed.settling_apart = true;
+    guessed.still_range_cm = basis.still_range_cm;
+    const workbench_input in{options,    plans,    input,           start,   total,
+                             input_name, user_log, plans.size() > 1, guessed, basis};
 
     held_runs h;
     status = replay_library_runs(in, h);
@@ -961,7 +1114,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
 
     // The panel's resolution, where the recording describes its device.
-    const workbench::panel_resolution resolution = workbench::recorded_resolution(input, start);
+    const workbench::panel_resolution resolution = h.resolution.get(input, start);
     for (workbench::run& r : h.runs) {
         r.recorded_density = workbench::pixels_per_cm(resolution);
     }
