@@ -1100,7 +1100,9 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     // the density and a fitted still range are settled in follow_runs.
     workbench::figure_settings guessed;
     guessed.settling_apart = true;
-    guessed.still_range_cm = basis.still_range_cm;
+    if (!basis.still_source.empty()) {
+        guessed.still_range_cm = basis.still_range_cm;
+    }
     const workbench_input in{options,    plans,    input,           start,   total,
                              input_name, user_log, plans.size() > 1, guessed, basis};
 
