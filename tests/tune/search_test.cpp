@@ -3,6 +3,7 @@
 // full, stop where it is told to, and repeat itself for the same seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -131,6 +132,56 @@ TEST(Search, TheSameSeedRepeatsTheSearchAcrossLocalOptima) {
     EXPECT_EQ(first.asked, second.asked);
     EXPECT_NE(first.asked, other.asked);
     EXPECT_EQ(a.best, b.best);
+}
+
+// From a start that is the optimum, a descent whose finest step is 5 %
+// measures its moves of 20, 10 and 5 % and then shakes: no 2 or 1 % move
+// of the start is measured before the shake.
+TEST(Search, TheFinestStepEndsTheDescent) {
+    struct target_is_start {
+        std::vector<device_record> asked;
+        bool operator()(const std::vector<device_record>& records,
+                        std::vector<std::optional<tune::candidate_figures>>& figures,
+                        std::string&) {
+            figures.clear();
+            for (const device_record& r : records) {
+                tune::candidate_figures f;
+                f.jitter.ratio_defined = true;
+                f.jitter.ratio = r == tune::default_record() ? 1.0 : 2.0;
+                figures.emplace_back(f);
+                asked.push_back(r);
+            }
+            return true;
+        }
+    };
+    std::set<device_record> descent;
+    for (int step : {20, 10, 5}) {
+        for (const device_record& m : tune::moves(tune::default_record(), step, false)) {
+            descent.insert(m);
+        }
+    }
+    for (int finest : {5, 1}) {
+        target_is_start measure;
+        tune::search_settings settings;
+        settings.finest_step = finest;
+        settings.max_records = static_cast<long>(descent.size()) + 2;
+        tune::search_outcome outcome;
+        std::string error;
+        ASSERT_TRUE(tune::run_search(tune::default_record(), jitter_only(), settings,
+                                     [&](const auto& r, auto& f, auto& e) { return measure(r, f, e); },
+                                     outcome, error))
+            << error;
+        ASSERT_EQ(measure.asked.size(), descent.size() + 2);
+        const std::set<device_record> first(measure.asked.begin() + 1, measure.asked.end() - 1);
+        // Finest 5: the moves of the three steps, then the shake. Finest 1:
+        // the 2 % moves come next, the last record measured is one of them.
+        EXPECT_EQ(first, descent) << "finest step " << finest;
+        const std::vector<device_record> fine = tune::moves(tune::default_record(), 2, false);
+        const bool last_is_fine =
+            std::find(fine.begin(), fine.end(), measure.asked.back()) != fine.end();
+        EXPECT_EQ(last_is_fine, finest == 1) << "finest step " << finest;
+        EXPECT_EQ(outcome.restarts, finest == 5 ? 1u : 0u);
+    }
 }
 
 TEST(Search, SeedIsTheStartOnTheSimplexWithAscendingThresholds) {

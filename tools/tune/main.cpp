@@ -314,6 +314,11 @@ bool search_records(const tune_options& options, const device_record& start, run
                                ? began + static_cast<int64_t>(options.budget_s * 1e9)
                                : 0;
     settings.search_density = options.search_density;
+    // On truth the figures come from a few dozen simulated strokes a panel:
+    // a move of 1 or 2 percent changes the rest distance by less than it
+    // varies from one seed's strokes to another's, so the descent stops at
+    // 5 percent and spends its records on more descents.
+    if (options.goal.kind == objective_kind::truth) settings.finest_step = 5;
 
     replay::progress_line line(progress_mode_of(options.progress));
     std::string last_text;

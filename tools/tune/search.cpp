@@ -13,7 +13,7 @@ namespace tune {
 namespace {
 
 constexpr int steps[] = {20, 10, 5, 2, 1};
-constexpr int step_count = sizeof steps / sizeof steps[0];
+constexpr int all_steps = sizeof steps / sizeof steps[0];
 // Rounds of moves in a row that found nothing new to measure: the space
 // near every optimum has been measured.
 constexpr int idle_rounds_limit = 64;
@@ -283,6 +283,9 @@ bool run_search(const device_record& start, const objective& goal,
     size_t current = known.count(seed) ? known[seed] : 0;
     int step = 0;
     int idle_rounds = 0;
+    // The steps down to the finest (to the first step at or below it).
+    int step_count = 1;
+    while (step_count < all_steps && steps[step_count - 1] > settings.finest_step) ++step_count;
     while (!stopped()) {
         const std::vector<device_record> around =
             moves(outcome.trials[current].record, steps[step], settings.search_density);
@@ -319,7 +322,7 @@ bool run_search(const device_record& start, const objective& goal,
             if (found != known.end()) {
                 current = found->second;
             }
-            step = 1;
+            step = std::min(1, step_count - 1);
         }
     }
     return true;

@@ -8,7 +8,8 @@
 // the current record at the current step is measured at once (the moves are
 // independent, so they run in parallel); the best that improves becomes the
 // current record, and when none does the step shrinks (20, 10, 5, 2, 1
-// percent). At the smallest step the current record is a local optimum:
+// percent, down to the settings' finest). At the finest step the current
+// record is a local optimum:
 // the search goes on from the best record found, shaken by random moves
 // from a generator with a fixed seed. The same seed and the same number of
 // records give the same search; a time budget cuts it wherever the time
@@ -33,6 +34,12 @@ struct search_settings {
     long max_records = 0;      // records measured, the start included; 0: no limit
     int64_t deadline_ns = 0;   // monotonic clock; 0: none
     bool search_density = false;
+    // The smallest step, in percent, a descent takes before it leaves its
+    // local optimum with a random shake: one of 20, 10, 5, 2, 1. On noisy
+    // figures (the truth objective's few simulated strokes) the finer
+    // steps change them by less than the strokes' own spread and only fit
+    // the strokes searched; the records they would cost go to more descents.
+    int finest_step = 1;
 };
 
 struct trial {
