@@ -12,6 +12,7 @@
 #include "log/messages.h"
 #include "prediction/density_limits.h"
 #include "prediction/displacement.h"
+#include "prediction/exports_access.h"
 #include "prediction/prediction_state.h"
 #include "prediction/speeds.h"
 #include "prediction/window.h"
@@ -58,7 +59,8 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
     const double new_speed = measure_new_speed<Traced>(previous, raw);
     update_distance_bound<Traced>(axis, new_speed, speeds[2], event);
 
-    const double averaged_speed = window_averaged_speed<Traced>(axis, speeds, new_speed, event);
+    const double averaged_speed =
+        window_averaged_speed<Traced>(vars_by_symbol(), axis, speeds, new_speed, event);
 
     apply_displacement<Traced>(axis, averaged_speed, raw->value, previous->value, event);
 
@@ -68,11 +70,13 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
         h.carried = 0;
     } else {
         // Intervals 1 and 2 of this sample, and the one from the previous
-        // sample to the incoming one, are intervals 0, 1 and 2 of the next.
+        // sample to the incoming one, are intervals 0, 1 and 2 of the next,
+        // which takes the carried path only where the exported variables
+        // are at their place in the state.
         h.carried_speed[0] = speeds[1];
         h.carried_speed[1] = speeds[2];
         h.carried_speed[2] = next_interval_speed(previous, raw);
-        h.carried = 1;
+        h.carried = exports_in_place() ? 1 : 0;
     }
     // The incoming sample enters as the newest.
     history_push(h.raw, *raw);
@@ -82,10 +86,12 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 // from the axis's previous predicted sample: the same steps in the same
 // precision, each interval measured once, the previous sample and the
 // axis's values read once. density_limits must be those of the density in
-// force.
-EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
-                                       input_event* event) {
-    const prediction_density_limits& limits = density_limits;
+// force. Carried speeds stand only while exports_in_place(): everything,
+// the exported variables included, is reached in `state`, the event path's
+// state (exports_access.h).
+EVENT_PATH_INLINE void predict_carried(event_path_state& state, int axis, input_event* event) {
+    prediction_axis_history& h = state.predict_history[axis];
+    const prediction_density_limits& limits = state.density_limits;
     const uint32_t oldest = h.raw.oldest;
     const input_event& newest = h.raw.ring[(oldest + HISTORY_SLOTS - 1) % HISTORY_SLOTS];
     const int32_t previous_raw = newest.value;
@@ -102,9 +108,11 @@ EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
     h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 
     const double new_speed = new_speed_of(dsec, dusec, moved, limits);
-    const int32_t bound = bounded_distance_limit(axis, new_speed, speeds[2]);
-    const double averaged_speed = window_averaged_speed<false>(axis, speeds, new_speed, event);
-    apply_displacement_bounded(axis, averaged_speed, raw_value, previous_raw, bound, event);
+    const int32_t bound = bounded_distance_limit(state, axis, new_speed, speeds[2]);
+    const double averaged_speed =
+        window_averaged_speed<false>(vars_in(state), axis, speeds, new_speed, event);
+    apply_displacement_bounded(state, axis, averaged_speed, raw_value, previous_raw, bound,
+                               event);
 
     h.carried_speed[0] = speeds[1];
     h.carried_speed[1] = speeds[2];
@@ -145,7 +153,7 @@ EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) 
     } else if (h.carried != 0) {
         // Carried speeds stand only in a full history: the commonest case
         // is told by one test.
-        predict_carried(h, axis, event);
+        predict_carried(state_in_register(), axis, event);
     } else {
         predict_uncarried_untraced(h, axis, event, counter);
     }
@@ -158,7 +166,7 @@ EVENT_PATH_INLINE bool has_carried_speeds(int axis) {
 
 // A coordinate event of `axis` untraced, when has_carried_speeds(axis).
 EVENT_PATH_INLINE void predict_carried_event(int axis, input_event* event) {
-    predict_carried(predict_history[axis], axis, event);
+    predict_carried(state_in_register(), axis, event);
 }
 
 // The untraced path of the exported touch_pointer_prediction: the axis

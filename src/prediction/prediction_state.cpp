@@ -5,29 +5,12 @@
 
 #include "arith/convert.h"
 #include "prediction/density_limits.h"
+#include "prediction/exports_access.h"
 #include "shared/density.h"
 
-// The exported variables keep the names, types and initial values that the
-// library's users link against (see quillon.h); they are not to be renamed.
-float window_weight[4] = {0.05f, 0.05f, 0.1f, 0.8f};
-float window_size_speed_limit[2] = {30.0f, 25.0f};
-int32_t window_counter_limit = 10;
-float M_BOUND = 1000.0f;
-
-int32_t start[2] = {1, 1};
-int32_t window_size[2] = {3, 3};
-int32_t window[2] = {0, 0};
-int32_t window_counter[2] = {0, 0};
-float now_window_rspeed[2] = {0.0f, 0.0f};
-float pre_window_rspeed[2] = {0.0f, 0.0f};
-float init_speed_window[2] = {0.0f, 0.0f};
-float speed_diff[2] = {0.0f, 0.0f};
-float pspeed_diff[2] = {0.0f, 0.0f};
-float max_speed_so_far[2];          // set by init_prediction_limits
-int32_t MAX_PREDICTED_DISTANCE[2];  // set by init_prediction_limits
-int32_t adj_max_d_flag[2] = {0, 0};
-float aaaaa[2] = {0.0f, 0.0f};
-int32_t pre_event_value[2] = {0, 0};
+// The exported variables live in the event path's state, with their
+// initial values (prediction_exports.h); everything here reaches them by
+// symbol.
 
 
 namespace {
@@ -83,10 +66,33 @@ void prediction_stop() {
     std::memset(predict_history, 0, sizeof predict_history);
 }
 
+namespace {
+
+// Whether the variable's symbol names the field: the addresses are
+// compared as the dynamic linker resolved them, never as the compiler
+// would fold two objects it takes for distinct.
+template <typename T>
+bool same_place(T& by_symbol, T& in_state) {
+    const void* a = &by_symbol;
+    const void* b = &in_state;
+    asm("" : "+r"(a));
+    asm("" : "+r"(b));
+    return a == b;
+}
+
+}  // namespace
+
 // Runs once when the library is loaded, before any exported call: the
-// limits of the load-time density.
+// limits of the load-time density, and whether the program holds a copy of
+// its own of any exported variable.
 __attribute__((constructor)) static void init_prediction_limits() {
     set_prediction_limits(touch_pixel_density);
+    bool in_place = true;
+#define QUILLON_SAME_PLACE(name) \
+    in_place = same_place(::name, event_state.prediction_exported.name) && in_place;
+    QUILLON_PREDICTION_EXPORTS(QUILLON_SAME_PLACE)
+#undef QUILLON_SAME_PLACE
+    event_state.exports_in_place = in_place ? 1 : 0;
 }
 
 #if defined(QUILLON_HOST_RESET)
