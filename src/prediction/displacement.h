@@ -120,11 +120,13 @@ EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state, int a
                                                   int32_t previous_raw, int32_t bound,
                                                   input_event* event) {
     prediction_exports& x = state.prediction_exported;
-    const double s = ema_step_alpha(averaged_speed, &state.predict_speed_ema[axis], averaged_speed,
-                                    PREDICT_SPEED_EMA_ALPHA);
+    // Both averages were stepped by the sample that carried its speeds over.
+    const double s =
+        ema_step_started(averaged_speed, &state.predict_speed_ema[axis], PREDICT_SPEED_EMA_ALPHA);
     const double predicted_distance = s * state.latency_custom.load(std::memory_order_relaxed);
     const int32_t d = distance_within_likely(predicted_distance, bound);
-    const double e = smoothed_displacement(state.displacement_ema[axis], d);
+    const double e = ema_step_started(static_cast<double>(d), &state.displacement_ema[axis],
+                                      DISPLACEMENT_EMA_ALPHA);
     x.aaaaa[axis] = static_cast<float>(e);
     const int32_t v = double_to_int32_likely(static_cast<double>(raw_value) + e);
     const int32_t out = corrected_value<false>(vars_in(state), axis, v, raw_value, previous_raw);

@@ -34,16 +34,6 @@ inline prediction_vars vars_in(event_path_state& state) {
 #undef QUILLON_IN_STATE
 }
 
-// The event path's state, its address a value the compiler cannot take
-// apart: every field is then reached from the one register that holds it,
-// where the address of each field used would otherwise be formed anew from
-// the program counter on the 32-bit target, two instructions each time.
-inline event_path_state& state_in_register() {
-    event_path_state* state = &event_state;
-    asm("" : "+r"(state));
-    return *state;
-}
-
 // Whether every exported variable's symbol names its field in the state,
 // as found at load: no copy of the program's own is live.
 inline bool exports_in_place() {

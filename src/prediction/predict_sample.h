@@ -99,8 +99,6 @@ EVENT_PATH_INLINE void predict_carried(event_path_state& state, int axis, input_
     const int32_t dusec = wrap_sub(quillon_event_usec(*event), quillon_event_usec(newest));
     const int32_t raw_value = event->value;
     const int32_t moved = wrap_sub(raw_value, previous_raw);
-    const float speeds[HISTORY_INTERVALS] = {h.carried_speed[0], h.carried_speed[1],
-                                             h.carried_speed[2]};
     // The incoming sample enters the history as it came, in place of the
     // oldest (the previous one's values are read): nothing of it needs to
     // be held to the end.
@@ -108,16 +106,22 @@ EVENT_PATH_INLINE void predict_carried(event_path_state& state, int axis, input_
     h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 
     const double new_speed = new_speed_of(dsec, dusec, moved, limits);
+    // The interval to the incoming sample, interval 2 of the next sample,
+    // measured at once: the time differences are then done with.
+    const float next_speed =
+        limited_speed_of(measured_speed_of(moved, interval_ms_of(dsec, dusec)), limits);
+    // The carried speeds are read where the stages use them, and replaced
+    // only at the end.
+    const float* const speeds = h.carried_speed;
     const int32_t bound = bounded_distance_limit(state, axis, new_speed, speeds[2]);
     const double averaged_speed =
         window_averaged_speed<false>(vars_in(state), axis, speeds, new_speed, event);
     apply_displacement_bounded(state, axis, averaged_speed, raw_value, previous_raw, bound,
                                event);
 
-    h.carried_speed[0] = speeds[1];
-    h.carried_speed[1] = speeds[2];
-    h.carried_speed[2] =
-        limited_speed_of(measured_speed_of(moved, interval_ms_of(dsec, dusec)), limits);
+    h.carried_speed[0] = h.carried_speed[1];
+    h.carried_speed[1] = h.carried_speed[2];
+    h.carried_speed[2] = next_speed;
 }
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.

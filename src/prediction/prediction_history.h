@@ -12,9 +12,10 @@
 // oldest, slot 3 the newest), and the limited speeds of the three intervals
 // that end at its newest sample, oldest first, as its last predicted sample
 // measured them: intervals 0, 1 and 2 of the next one. The carried speeds
-// stand while `carried` is 1 (then the history is full, and the exported
-// variables are at their place in the event path's state): from an
-// untraced predicted sample to the next traced one, fill or clear of the
+// stand while `carried` is 1 (then the history is full, the axis's speed
+// and displacement averages are started, and the exported variables are at
+// their place in the event path's state): from an untraced predicted sample
+// to the next traced one, reset of the averages, fill or clear of the
 // history.
 struct prediction_axis_history {
     history_ring<input_event> raw;

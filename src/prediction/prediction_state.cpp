@@ -46,6 +46,9 @@ void prediction_window_reset() {
         init_speed_window[axis] = 0.0f;
         speed_diff[axis] = 0.0f;
         pspeed_diff[axis] = 0.0f;
+        // The averages start afresh: the next sample measures its speeds
+        // from the history, and steps them before any carries speeds over.
+        predict_history[axis].carried = 0;
     }
 }
 
