@@ -60,15 +60,12 @@ void follow_lifecycle(const input_event* event) {
 }
 
 // follow_lifecycle untraced, each reset the last step (a key event is not
-// the absolute tracking-id event the further contact takes). A
-// synchronisation event, the commonest of those that reach it, is told
-// first, by its type alone.
+// the absolute tracking-id event the further contact takes).
 void follow_lifecycle_untraced(const input_event* event) {
-    const uint16_t type = event->type;
-    if (type == EV_SYN) {
+    if (event->type == EV_SYN) {
         return;
     }
-    if (type == EV_KEY) {
+    if (event->type == EV_KEY) {
         if (event->code == BTN_TOUCH) {
             if (event->value == 1) {
                 touch_down_reset<false>();
@@ -80,7 +77,7 @@ void follow_lifecycle_untraced(const input_event* event) {
         }
         return;
     }
-    if (type == EV_ABS && event->code == ABS_MT_TRACKING_ID && event->value > 0) {
+    if (event->type == EV_ABS && event->code == ABS_MT_TRACKING_ID && event->value > 0) {
         further_contact_reset<false>(event);
     }
 }
