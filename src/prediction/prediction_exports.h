@@ -2,22 +2,24 @@
 // library reaches them.
 //
 // Their storage is a record in the event path's state (state/event_state.h),
-// and each exported symbol names its field there (prediction_exports.cpp):
+// and each exported symbol names its field there (state/event_state.cpp):
 // the names, types, sizes and initial values stay those callers link
 // against. A program may still hold a copy of its own of any of them (a
 // copy relocation), which is then the live one; the library finds that out
 // once, at load:
 //
-// - exports_by_symbol reaches each variable through its symbol, so the
-//   live copy whatever the program's linking made of it: the traced path,
-//   the first samples of a stroke, the resets and the tuning calls;
-// - exports_in_state reaches the fields from the state's base address, as
-//   the event path reaches the rest of its state: only the predicted
-//   samples with carried speeds, which the library takes only while
+// - by symbol (vars_by_symbol(), exports_access.h, or the names of
+//   quillon.h), the live copy whatever the program's linking made of it:
+//   the traced path, the first samples of a stroke, the resets and the
+//   tuning calls;
+// - at their fields, from the base address of the state the path holds in
+//   a register (vars_in(state_in_register())): only the predicted samples
+//   with carried speeds, which the library takes only while
 //   exports_in_place() holds.
 //
-// No function reaches one variable both ways: the compiler takes the field
-// and the symbol for two objects.
+// Nothing reads or writes a field of this record through the name
+// event_state: the compiler would take the field and the symbol for two
+// objects.
 #ifndef QUILLON_PREDICTION_EXPORTS_H
 #define QUILLON_PREDICTION_EXPORTS_H
 

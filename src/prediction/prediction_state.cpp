@@ -12,7 +12,6 @@
 // initial values (prediction_exports.h); everything here reaches them by
 // symbol.
 
-
 namespace {
 
 void set_counters(int32_t value) {

@@ -67,9 +67,10 @@ extern event_path_state event_state;
 // The event path's state, its address a value the compiler cannot take
 // apart: every field used is then reached from the one register that holds
 // it, where the address of each would otherwise be formed anew from the
-// program counter on the 32-bit target, two instructions each time. A
-// function that takes it reaches the state through it only: the compiler
-// cannot tell that it is event_state.
+// program counter on the 32-bit target, two instructions each time. The
+// compiler cannot tell that it is event_state and takes it for possibly
+// any object, so it may stand beside the state's own names; a path gains
+// where it reaches everything through it.
 inline event_path_state& state_in_register() {
     event_path_state* state = &event_state;
     asm("" : "+r"(state));
