@@ -76,7 +76,7 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
         h.carried_speed[0] = speeds[1];
         h.carried_speed[1] = speeds[2];
         h.carried_speed[2] = next_interval_speed(previous, raw);
-        h.carried = exports_in_place() ? 1 : 0;
+        h.carried = static_cast<uint32_t>(exports_in_place());
     }
     // The incoming sample enters as the newest.
     history_push(h.raw, *raw);

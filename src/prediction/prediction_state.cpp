@@ -1,6 +1,7 @@
 // Definitions, initial values and resets of the prediction's state.
 #include "prediction/prediction_state.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "arith/convert.h"
@@ -70,31 +71,28 @@ void prediction_stop() {
 
 namespace {
 
-// Whether the variable's symbol names the field: the addresses are
-// compared as the dynamic linker resolved them, never as the compiler
-// would fold two objects it takes for distinct.
+// The address of a variable as the dynamic linker resolved it, never as the
+// compiler would fold two objects it takes for distinct.
 template <typename T>
-bool same_place(T& by_symbol, T& in_state) {
-    const void* a = &by_symbol;
-    const void* b = &in_state;
-    asm("" : "+r"(a));
-    asm("" : "+r"(b));
-    return a == b;
+uintptr_t resolved_address(T& variable) {
+    const void* address = &variable;
+    asm("" : "+r"(address));
+    return reinterpret_cast<uintptr_t>(address);
 }
 
 }  // namespace
 
 // Runs once when the library is loaded, before any exported call: the
 // limits of the load-time density, and whether the program holds a copy of
-// its own of any exported variable.
+// its own of any exported variable (a symbol that does not name its field).
 __attribute__((constructor)) static void init_prediction_limits() {
     set_prediction_limits(touch_pixel_density);
-    bool in_place = true;
-#define QUILLON_SAME_PLACE(name) \
-    in_place = same_place(::name, event_state.prediction_exported.name) && in_place;
-    QUILLON_PREDICTION_EXPORTS(QUILLON_SAME_PLACE)
-#undef QUILLON_SAME_PLACE
-    event_state.exports_in_place = in_place ? 1 : 0;
+    uintptr_t differs = 0;
+#define QUILLON_COMPARE_PLACE(name) \
+    differs |= resolved_address(::name) ^ resolved_address(event_state.prediction_exported.name);
+    QUILLON_PREDICTION_EXPORTS(QUILLON_COMPARE_PLACE)
+#undef QUILLON_COMPARE_PLACE
+    event_state.exports_in_place = static_cast<uint32_t>(differs == 0);
 }
 
 #if defined(QUILLON_HOST_RESET)
