@@ -113,13 +113,14 @@ EVENT_PATH_INLINE int32_t distance_within_likely(double predicted_distance, int3
 }
 
 // apply_displacement untraced, with the axis's largest predicted distance
-// as update_distance_bound left it. For the carried path: everything,
-// the exported variables included, in `state` (exports_access.h).
-EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state, int axis,
+// as update_distance_bound left it. For the carried path: the averages
+// and the latency in `state`, the exported variables as `x` reaches them
+// (exports_access.h).
+EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state,
+                                                  const prediction_vars& x, int axis,
                                                   double averaged_speed, int32_t raw_value,
                                                   int32_t previous_raw, int32_t bound,
                                                   input_event* event) {
-    prediction_exports& x = state.prediction_exported;
     // Both averages were stepped by the sample that carried its speeds over.
     const double s =
         ema_step_started(averaged_speed, &state.predict_speed_ema[axis], PREDICT_SPEED_EMA_ALPHA);
@@ -129,7 +130,7 @@ EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state, int a
                                       DISPLACEMENT_EMA_ALPHA);
     x.aaaaa[axis] = static_cast<float>(e);
     const int32_t v = double_to_int32_likely(static_cast<double>(raw_value) + e);
-    const int32_t out = corrected_value<false>(vars_in(state), axis, v, raw_value, previous_raw);
+    const int32_t out = corrected_value<false>(x, axis, v, raw_value, previous_raw);
     event->value = out;
     x.pre_event_value[axis] = out;
 }

@@ -208,11 +208,11 @@ EVENT_PATH_INLINE void update_distance_bound(int axis, double new_speed, float s
 
 // update_distance_bound untraced, each of the axis's values read once;
 // returns the axis's MAX_PREDICTED_DISTANCE as it then stands. For the
-// carried path: everything, the exported variables included, in `state`
-// (exports_access.h).
-EVENT_PATH_INLINE int32_t bounded_distance_limit(event_path_state& state, int axis,
+// carried path: the density in `state`, the exported variables as `x`
+// reaches them (exports_access.h).
+EVENT_PATH_INLINE int32_t bounded_distance_limit(const event_path_state& state,
+                                                 const prediction_vars& x, int axis,
                                                  double new_speed, float speed2) {
-    prediction_exports& x = state.prediction_exported;
     const double v = std::fabs(new_speed);
     float peak = x.max_speed_so_far[axis];
     int32_t raised = x.adj_max_d_flag[axis];
