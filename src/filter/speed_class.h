@@ -19,9 +19,15 @@ namespace {
 // division is needed. A zero length is held as 1 with a dividend of 0
 // (see filter_interval), which gives 0 < v: the speed 0, below every
 // threshold but 0.
+// Each test forms its own product from the two 32-bit factors: one
+// multiply-long instruction on the 32-bit target, where a widened length
+// shared between the tests would be kept as a 64-bit value, spilled, and
+// multiplied in full.
 bool below(const filter_interval& iv, int32_t threshold) {
+    uint32_t length = iv.length_ms;
+    asm volatile("" : "+r"(length));
     const uint32_t v = static_cast<uint32_t>(threshold);
-    return static_cast<uint64_t>(iv.speed_dividend) < static_cast<uint64_t>(v) * iv.length_ms;
+    return static_cast<uint64_t>(iv.speed_dividend) < static_cast<uint64_t>(v) * length;
 }
 
 }  // namespace

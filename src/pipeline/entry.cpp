@@ -62,6 +62,9 @@ void follow_lifecycle(const input_event* event) {
 // follow_lifecycle untraced, each reset the last step (a key event is not
 // the absolute tracking-id event the further contact takes).
 void follow_lifecycle_untraced(const input_event* event) {
+    if (event->type == EV_SYN) {
+        return;
+    }
     if (event->type == EV_KEY) {
         if (event->code == BTN_TOUCH) {
             if (event->value == 1) {
@@ -101,17 +104,32 @@ __attribute__((noinline)) void predict_first_and_filter_untraced(input_event* ev
     filter_coordinate<false>(Axis, filter_history[Axis], event);
 }
 
+// A sample with carried speeds of a program that holds copies of its own
+// of the exported variables, untraced: the prediction, then the filter.
+template <int Axis>
+__attribute__((noinline)) void predict_by_symbol_and_filter_untraced(input_event* event) {
+    predict_carried(state_in_register(), vars_by_symbol(), Axis, event);
+    filter_coordinate<false>(Axis, filter_history[Axis], event);
+}
+
 // A coordinate event of a finger the prediction follows, untraced: the
 // prediction inlined with the axis a constant, then the filter, with no
 // call but the filter's last one, so that the path needs no registers
 // saved. density_limits follow the density from the start-up on.
 template <int Axis>
 __attribute__((noinline)) void predict_and_filter_untraced(input_event* event) {
-    if (!has_carried_speeds(Axis)) {
+    const uint32_t carried = carried_speeds(Axis);
+    if (carried == CARRIED_IN_STATE) {
+        // The commonest case, told by one test.
+        event_path_state& state = state_in_register();
+        predict_carried(state, vars_in(state), Axis, event);
+    } else if (carried == 0) {
         predict_first_and_filter_untraced<Axis>(event);
         return;
+    } else {
+        predict_by_symbol_and_filter_untraced<Axis>(event);
+        return;
     }
-    predict_carried_event(Axis, event);
     filter_coordinate<false>(Axis, filter_history[Axis], event);
 }
 

@@ -12,6 +12,7 @@
 #include "arith/convert.h"
 #include "arith/int32.h"
 #include "log/log.h"
+#include "prediction/exports_access.h"
 #include "prediction/prediction_state.h"
 #include "quillon.h"
 #include "shared/ema.h"
@@ -35,17 +36,18 @@ int32_t bounded_distance(int axis, double predicted_distance) {
 
 // The running average of the displacement, stepped in place; a fresh
 // average starts at the displacement itself.
-double smoothed_displacement(int axis, int32_t d) {
+EVENT_PATH_INLINE double smoothed_displacement(exponential_moving_average& ema, int32_t d) {
     const double x = static_cast<double>(d);
-    return ema_step_alpha(x, &displacement_ema[axis], x, DISPLACEMENT_EMA_ALPHA);
+    return ema_step_alpha(x, &ema, x, DISPLACEMENT_EMA_ALPHA);
 }
 
 // The output may not move against the raw coordinate, and a raw movement of
-// at most one pixel is passed on as it is, from the previous output.
+// at most one pixel is passed on as it is, from the previous output. x: the
+// exported variables, by symbol or in the state (exports_access.h).
 template <bool Traced>
-EVENT_PATH_INLINE int32_t corrected_value(int axis, int32_t v, int32_t raw_value,
-                                          int32_t previous_raw) {
-    const int32_t q = pre_event_value[axis];
+EVENT_PATH_INLINE int32_t corrected_value(const prediction_vars& x, int axis, int32_t v,
+                                          int32_t raw_value, int32_t previous_raw) {
+    const int32_t q = x.pre_event_value[axis];
     if ((v < q && raw_value >= previous_raw) || (v > q && raw_value <= previous_raw)) {
         QTRACE_IF(Traced, "zephyr yuce fanzhuan jiaozheng, before  event->value = %d", v);
         v = q;
@@ -81,7 +83,7 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
               letter, s, raw_value, predicted_distance);
 
     const int32_t d = bounded_distance(axis, predicted_distance);
-    const double e = smoothed_displacement(axis, d);
+    const double e = smoothed_displacement(displacement_ema[axis], d);
     QTRACE_IF(Traced,
               "-%c: time:%ld.%06ld, predic distance:%d, predicted_displacement:%f, "
               "pre_predicted_displacement:%f",
@@ -89,7 +91,8 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
     aaaaa[axis] = static_cast<float>(e);
 
     const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
-    const int32_t out = corrected_value<Traced>(axis, v, raw_value, previous_raw);
+    const int32_t out =
+        corrected_value<Traced>(vars_by_symbol(), axis, v, raw_value, previous_raw);
     event->value = out;
     pre_event_value[axis] = out;
 }
@@ -110,20 +113,26 @@ EVENT_PATH_INLINE int32_t distance_within_likely(double predicted_distance, int3
 }
 
 // apply_displacement untraced, with the axis's largest predicted distance
-// as update_distance_bound left it.
-EVENT_PATH_INLINE void apply_displacement_bounded(int axis, double averaged_speed,
-                                                  int32_t raw_value, int32_t previous_raw,
-                                                  int32_t bound, input_event* event) {
-    const double s = ema_step_alpha(averaged_speed, &predict_speed_ema[axis], averaged_speed,
-                                    PREDICT_SPEED_EMA_ALPHA);
-    const double predicted_distance = s * latency_custom.load(std::memory_order_relaxed);
+// as update_distance_bound left it. For the carried path: the averages
+// and the latency in `state`, the exported variables as `x` reaches them
+// (exports_access.h).
+EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state,
+                                                  const prediction_vars& x, int axis,
+                                                  double averaged_speed, int32_t raw_value,
+                                                  int32_t previous_raw, int32_t bound,
+                                                  input_event* event) {
+    // Both averages were stepped by the sample that carried its speeds over.
+    const double s =
+        ema_step_started(averaged_speed, &state.predict_speed_ema[axis], PREDICT_SPEED_EMA_ALPHA);
+    const double predicted_distance = s * state.latency_custom.load(std::memory_order_relaxed);
     const int32_t d = distance_within_likely(predicted_distance, bound);
-    const double e = smoothed_displacement(axis, d);
-    aaaaa[axis] = static_cast<float>(e);
+    const double e = ema_step_started(static_cast<double>(d), &state.displacement_ema[axis],
+                                      DISPLACEMENT_EMA_ALPHA);
+    x.aaaaa[axis] = static_cast<float>(e);
     const int32_t v = double_to_int32_likely(static_cast<double>(raw_value) + e);
-    const int32_t out = corrected_value<false>(axis, v, raw_value, previous_raw);
+    const int32_t out = corrected_value<false>(x, axis, v, raw_value, previous_raw);
     event->value = out;
-    pre_event_value[axis] = out;
+    x.pre_event_value[axis] = out;
 }
 
 #endif

@@ -12,6 +12,7 @@
 #include "log/messages.h"
 #include "prediction/density_limits.h"
 #include "prediction/displacement.h"
+#include "prediction/exports_access.h"
 #include "prediction/prediction_state.h"
 #include "prediction/speeds.h"
 #include "prediction/window.h"
@@ -58,7 +59,8 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
     const double new_speed = measure_new_speed<Traced>(previous, raw);
     update_distance_bound<Traced>(axis, new_speed, speeds[2], event);
 
-    const double averaged_speed = window_averaged_speed<Traced>(axis, speeds, new_speed, event);
+    const double averaged_speed =
+        window_averaged_speed<Traced>(vars_by_symbol(), axis, speeds, new_speed, event);
 
     apply_displacement<Traced>(axis, averaged_speed, raw->value, previous->value, event);
 
@@ -68,11 +70,13 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
         h.carried = 0;
     } else {
         // Intervals 1 and 2 of this sample, and the one from the previous
-        // sample to the incoming one, are intervals 0, 1 and 2 of the next.
+        // sample to the incoming one, are intervals 0, 1 and 2 of the next,
+        // which reaches the exported variables in the state where they are
+        // at their place there.
         h.carried_speed[0] = speeds[1];
         h.carried_speed[1] = speeds[2];
         h.carried_speed[2] = next_interval_speed(previous, raw);
-        h.carried = 1;
+        h.carried = CARRIED_BY_SYMBOL - static_cast<uint32_t>(exports_in_place());
     }
     // The incoming sample enters as the newest.
     history_push(h.raw, *raw);
@@ -82,10 +86,12 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 // from the axis's previous predicted sample: the same steps in the same
 // precision, each interval measured once, the previous sample and the
 // axis's values read once. density_limits must be those of the density in
-// force.
-EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
-                                       input_event* event) {
-    const prediction_density_limits& limits = density_limits;
+// force. The state is reached in `state`, the event path's state, the
+// exported variables as `x` reaches them (exports_access.h).
+EVENT_PATH_INLINE void predict_carried(event_path_state& state, const prediction_vars& x,
+                                       int axis, input_event* event) {
+    prediction_axis_history& h = state.predict_history[axis];
+    const prediction_density_limits& limits = state.density_limits;
     const uint32_t oldest = h.raw.oldest;
     const input_event& newest = h.raw.ring[(oldest + HISTORY_SLOTS - 1) % HISTORY_SLOTS];
     const int32_t previous_raw = newest.value;
@@ -93,8 +99,6 @@ EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
     const int32_t dusec = wrap_sub(quillon_event_usec(*event), quillon_event_usec(newest));
     const int32_t raw_value = event->value;
     const int32_t moved = wrap_sub(raw_value, previous_raw);
-    const float speeds[HISTORY_INTERVALS] = {h.carried_speed[0], h.carried_speed[1],
-                                             h.carried_speed[2]};
     // The incoming sample enters the history as it came, in place of the
     // oldest (the previous one's values are read): nothing of it needs to
     // be held to the end.
@@ -102,14 +106,21 @@ EVENT_PATH_INLINE void predict_carried(prediction_axis_history& h, int axis,
     h.raw.oldest = (oldest + 1) % HISTORY_SLOTS;
 
     const double new_speed = new_speed_of(dsec, dusec, moved, limits);
-    const int32_t bound = bounded_distance_limit(axis, new_speed, speeds[2]);
-    const double averaged_speed = window_averaged_speed<false>(axis, speeds, new_speed, event);
-    apply_displacement_bounded(axis, averaged_speed, raw_value, previous_raw, bound, event);
-
-    h.carried_speed[0] = speeds[1];
-    h.carried_speed[1] = speeds[2];
-    h.carried_speed[2] =
+    // The interval to the incoming sample, interval 2 of the next sample,
+    // measured at once: the time differences are then done with.
+    const float next_speed =
         limited_speed_of(measured_speed_of(moved, interval_ms_of(dsec, dusec)), limits);
+    // The carried speeds are read where the stages use them, and replaced
+    // only at the end.
+    const float* const speeds = h.carried_speed;
+    const int32_t bound = bounded_distance_limit(state, x, axis, new_speed, speeds[2]);
+    const double averaged_speed = window_averaged_speed<false>(x, axis, speeds, new_speed, event);
+    apply_displacement_bounded(state, x, axis, averaged_speed, raw_value, previous_raw, bound,
+                               event);
+
+    h.carried_speed[0] = h.carried_speed[1];
+    h.carried_speed[1] = h.carried_speed[2];
+    h.carried_speed[2] = next_speed;
 }
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
@@ -133,6 +144,23 @@ __attribute__((noinline)) void predict_uncarried_untraced(prediction_axis_histor
     predict_uncarried<false>(h, axis, event, counter);
 }
 
+// A sample with carried speeds whose program holds copies of its own of the
+// exported variables (CARRIED_BY_SYMBOL): the same path, reaching them by
+// symbol; out of the way of the usual path.
+__attribute__((noinline)) void predict_carried_by_symbol(int axis, input_event* event) {
+    predict_carried(state_in_register(), vars_by_symbol(), axis, event);
+}
+
+// A sample with carried speeds: `carried` is the axis's.
+EVENT_PATH_INLINE void predict_carried_as(uint32_t carried, int axis, input_event* event) {
+    if (carried == CARRIED_IN_STATE) {
+        event_path_state& state = state_in_register();
+        predict_carried(state, vars_in(state), axis, event);
+    } else {
+        predict_carried_by_symbol(axis, event);
+    }
+}
+
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
 // Untraced, density_limits must follow the density in force.
 template <bool Traced>
@@ -143,22 +171,17 @@ EVENT_PATH_INLINE void predict_axis(int axis, input_event* event, int* counter) 
         predict_uncarried<true>(h, axis, event, counter);
         trace_event_at<true>(MSG_STAGE_PREDICTION_AFTER, axis, *event);
     } else if (h.carried != 0) {
-        // Carried speeds stand only in a full history: the commonest case
-        // is told by one test.
-        predict_carried(h, axis, event);
+        // Carried speeds stand only in a full history.
+        predict_carried_as(h.carried, axis, event);
     } else {
         predict_uncarried_untraced(h, axis, event, counter);
     }
 }
 
-// Whether the axis's next sample takes the carried path.
-EVENT_PATH_INLINE bool has_carried_speeds(int axis) {
-    return predict_history[axis].carried != 0;
-}
-
-// A coordinate event of `axis` untraced, when has_carried_speeds(axis).
-EVENT_PATH_INLINE void predict_carried_event(int axis, input_event* event) {
-    predict_carried(predict_history[axis], axis, event);
+// The axis's `carried` (prediction_history.h): 0 when its next sample
+// takes the uncarried path.
+EVENT_PATH_INLINE uint32_t carried_speeds(int axis) {
+    return predict_history[axis].carried;
 }
 
 // The untraced path of the exported touch_pointer_prediction: the axis

@@ -1,34 +1,17 @@
 // Definitions, initial values and resets of the prediction's state.
 #include "prediction/prediction_state.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "arith/convert.h"
 #include "prediction/density_limits.h"
+#include "prediction/exports_access.h"
 #include "shared/density.h"
 
-// The exported variables keep the names, types and initial values that the
-// library's users link against (see quillon.h); they are not to be renamed.
-float window_weight[4] = {0.05f, 0.05f, 0.1f, 0.8f};
-float window_size_speed_limit[2] = {30.0f, 25.0f};
-int32_t window_counter_limit = 10;
-float M_BOUND = 1000.0f;
-
-int32_t start[2] = {1, 1};
-int32_t window_size[2] = {3, 3};
-int32_t window[2] = {0, 0};
-int32_t window_counter[2] = {0, 0};
-float now_window_rspeed[2] = {0.0f, 0.0f};
-float pre_window_rspeed[2] = {0.0f, 0.0f};
-float init_speed_window[2] = {0.0f, 0.0f};
-float speed_diff[2] = {0.0f, 0.0f};
-float pspeed_diff[2] = {0.0f, 0.0f};
-float max_speed_so_far[2];          // set by init_prediction_limits
-int32_t MAX_PREDICTED_DISTANCE[2];  // set by init_prediction_limits
-int32_t adj_max_d_flag[2] = {0, 0};
-float aaaaa[2] = {0.0f, 0.0f};
-int32_t pre_event_value[2] = {0, 0};
-
+// The exported variables live in the event path's state, with their
+// initial values (prediction_exports.h); everything here reaches them by
+// symbol.
 
 namespace {
 
@@ -63,6 +46,9 @@ void prediction_window_reset() {
         init_speed_window[axis] = 0.0f;
         speed_diff[axis] = 0.0f;
         pspeed_diff[axis] = 0.0f;
+        // The averages start afresh: the next sample measures its speeds
+        // from the history, and steps them before any carries speeds over.
+        predict_history[axis].carried = 0;
     }
 }
 
@@ -83,10 +69,30 @@ void prediction_stop() {
     std::memset(predict_history, 0, sizeof predict_history);
 }
 
+namespace {
+
+// The address of a variable as the dynamic linker resolved it, never as the
+// compiler would fold two objects it takes for distinct.
+template <typename T>
+uintptr_t resolved_address(T& variable) {
+    const void* address = &variable;
+    asm("" : "+r"(address));
+    return reinterpret_cast<uintptr_t>(address);
+}
+
+}  // namespace
+
 // Runs once when the library is loaded, before any exported call: the
-// limits of the load-time density.
+// limits of the load-time density, and whether the program holds a copy of
+// its own of any exported variable (a symbol that does not name its field).
 __attribute__((constructor)) static void init_prediction_limits() {
     set_prediction_limits(touch_pixel_density);
+    uintptr_t differs = 0;
+#define QUILLON_COMPARE_PLACE(name) \
+    differs |= resolved_address(::name) ^ resolved_address(event_state.prediction_exported.name);
+    QUILLON_PREDICTION_EXPORTS(QUILLON_COMPARE_PLACE)
+#undef QUILLON_COMPARE_PLACE
+    event_state.exports_in_place = static_cast<uint32_t>(differs == 0);
 }
 
 #if defined(QUILLON_HOST_RESET)

@@ -12,6 +12,7 @@
 #include "arith/int32.h"
 #include "log/log.h"
 #include "prediction/density_limits.h"
+#include "prediction/exports_access.h"
 #include "prediction/prediction_state.h"
 #include "quillon.h"
 #include "shared/density.h"
@@ -206,29 +207,33 @@ EVENT_PATH_INLINE void update_distance_bound(int axis, double new_speed, float s
 }
 
 // update_distance_bound untraced, each of the axis's values read once;
-// returns the axis's MAX_PREDICTED_DISTANCE as it then stands.
-EVENT_PATH_INLINE int32_t bounded_distance_limit(int axis, double new_speed, float speed2) {
+// returns the axis's MAX_PREDICTED_DISTANCE as it then stands. For the
+// carried path: the density in `state`, the exported variables as `x`
+// reaches them (exports_access.h).
+EVENT_PATH_INLINE int32_t bounded_distance_limit(const event_path_state& state,
+                                                 const prediction_vars& x, int axis,
+                                                 double new_speed, float speed2) {
     const double v = std::fabs(new_speed);
-    float peak = max_speed_so_far[axis];
-    int32_t raised = adj_max_d_flag[axis];
+    float peak = x.max_speed_so_far[axis];
+    int32_t raised = x.adj_max_d_flag[axis];
     if (v > static_cast<double>(peak)) {
         peak = static_cast<float>(v);
-        max_speed_so_far[axis] = peak;
-        adj_max_d_flag[axis] = 1;
+        x.max_speed_so_far[axis] = peak;
+        x.adj_max_d_flag[axis] = 1;
         raised = 1;
     }
     if (raised != 0 && std::fabs(static_cast<double>(speed2)) >= v) {
-        const double density = static_cast<double>(touch_pixel_density);
+        const double density = static_cast<double>(state.touch_pixel_density);
         const double bound = ((density * 0.5) * v) / (static_cast<double>(peak) * 1.5);
         int32_t c = double_to_int32(bound);
         const double least = density * 0.05;
         if (static_cast<double>(c) < least) {
             c = double_to_int32(least);
         }
-        MAX_PREDICTED_DISTANCE[axis] = c;
+        x.MAX_PREDICTED_DISTANCE[axis] = c;
         return c;
     }
-    return MAX_PREDICTED_DISTANCE[axis];
+    return x.MAX_PREDICTED_DISTANCE[axis];
 }
 
 #endif

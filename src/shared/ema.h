@@ -35,4 +35,13 @@ inline double ema_step_alpha(double x, exponential_moving_average* ema, double i
     return ema->average;
 }
 
+// ema_step_alpha on an average known to be started: the same arithmetic
+// in the same order, without the test.
+inline double ema_step_started(double x, exponential_moving_average* ema, double alpha) {
+    const double kept = (1.0 - alpha) * ema->average;
+    const double added = x * alpha;
+    ema->average = kept + added;
+    return ema->average;
+}
+
 #endif

@@ -5,8 +5,11 @@
 // names its own fields through references in its own header (the filter
 // its history and counters, the prediction its history, averages and
 // limits, the density, the gate) and keeps owning them; the record only
-// places them side by side. The exported variables are not here: they
-// keep their own symbols, as a caller's copy of them is the live one.
+// places them side by side. The prediction's exported variables are here
+// too, each exported symbol naming its field; as a program may hold a copy
+// of its own of them, which is then the live one, the library reaches them
+// from here only after finding at load that it holds none
+// (prediction/prediction_exports.h).
 #ifndef QUILLON_STATE_EVENT_STATE_H
 #define QUILLON_STATE_EVENT_STATE_H
 
@@ -17,6 +20,7 @@
 #include "filter/filter_history.h"
 #include "filter/filter_tables_record.h"
 #include "prediction/density_limits_record.h"
+#include "prediction/prediction_exports.h"
 #include "prediction/prediction_history.h"
 #include "quillon.h"
 #include "shared/event_codes.h"
@@ -27,6 +31,13 @@ struct event_path_state {
     // shared/density.h
     int32_t touch_pixel_density;
     int32_reciprocal touch_pixel_density_reciprocal;
+    // prediction/prediction_exports.h: early in the record, so that every
+    // field is within reach of a single-precision load's offset from the
+    // base.
+    prediction_exports prediction_exported;
+    // 1 when every exported variable's symbol names its field in
+    // prediction_exported, else 0; set at load.
+    uint32_t exports_in_place;
     // filter/filter_state.h, prediction/prediction_state.h
     int32_t filter_count[AXES];
     int32_t predict_count[AXES];
@@ -52,5 +63,18 @@ struct event_path_state {
 #pragma GCC visibility push(hidden)
 extern event_path_state event_state;
 #pragma GCC visibility pop
+
+// The event path's state, its address a value the compiler cannot take
+// apart: every field used is then reached from the one register that holds
+// it, where the address of each would otherwise be formed anew from the
+// program counter on the 32-bit target, two instructions each time. The
+// compiler cannot tell that it is event_state and takes it for possibly
+// any object, so it may stand beside the state's own names; a path gains
+// where it reaches everything through it.
+inline event_path_state& state_in_register() {
+    event_path_state* state = &event_state;
+    asm("" : "+r"(state));
+    return *state;
+}
 
 #endif

@@ -65,9 +65,10 @@ stream wrapping() {
 // Starts the library with `density` at prediction level `level`, touches
 // down, and feeds every sample on X with tracing on and on Y with tracing
 // off, each frame ending with SYN_REPORT. Returns the X and Y values as they
-// left the library.
+// left the library. `between`, when given, is called with each sample's
+// index before the sample.
 void run_stroke(int32_t density, int32_t level, const stream& samples, std::vector<int32_t>* x,
-                std::vector<int32_t>* y) {
+                std::vector<int32_t>* y, void (*between)(size_t) = nullptr) {
     int32_t fields[quillon_host::TOUCH_RECORD_FIELDS];
     for (int i = 0; i < quillon_host::TOUCH_RECORD_FIELDS; ++i) {
         fields[i] = quillon_host::default_touch_record[i];
@@ -80,7 +81,11 @@ void run_stroke(int32_t density, int32_t level, const stream& samples, std::vect
     const sample& first = samples.front();
     qt::feed(qt::event(first.sec, first.usec, EV_ABS, ABS_MT_TRACKING_ID, 7));
     qt::feed(qt::event(first.sec, first.usec, EV_KEY, BTN_TOUCH, 1));
-    for (const sample& s : samples) {
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const sample& s = samples[k];
+        if (between != nullptr) {
+            between(k);
+        }
         setQuillonLogEnable(1);
         x->push_back(qt::feed(qt::event(s.sec, s.usec, EV_ABS, qt::X, s.value)));
         setQuillonLogEnable(0);
@@ -125,5 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
                       stroke_case{"density_huge", 2000000, 2, accelerating(30, 8000, 9, 500, 900)},
                       stroke_case{"density_huge_wrapping", INT32_MAX, 3, wrapping()}),
     [](const ::testing::TestParamInfo<stroke_case>& info) { return std::string(info.param.name); });
+
+// The exported variables are the live state whichever copy of them the
+// program's linking made live: written by the program in the middle of a
+// stroke, once the untraced path carries its speeds from sample to sample,
+// they act on both axes alike, and they do act.
+TEST(TracedUntraced, ExportedVariablesWrittenMidStrokeActAlike) {
+    const stream samples = accelerating(40, 8000, 300, 2, 1);
+    std::vector<int32_t> x;
+    std::vector<int32_t> y;
+    run_stroke(146, 2, samples, &x, &y, [](size_t k) {
+        if (k == 15) {
+            for (int axis = 0; axis < 2; ++axis) {
+                MAX_PREDICTED_DISTANCE[axis] = 2;
+                adj_max_d_flag[axis] = 0;
+                max_speed_so_far[axis] = 1000.0f;
+            }
+            window_weight[3] = 2.0f;
+        }
+        if (k == 25) {
+            for (int axis = 0; axis < 2; ++axis) {
+                window_size[axis] = 1;
+            }
+        }
+    });
+    // Put back for the unwritten run (each test runs in a fresh process).
+    window_weight[3] = 0.8f;
+    std::vector<int32_t> x_unwritten;
+    std::vector<int32_t> y_unwritten;
+    run_stroke(146, 2, samples, &x_unwritten, &y_unwritten);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t k = 0; k < x.size(); ++k) {
+        EXPECT_EQ(x[k], y[k]) << "sample " << k;
+    }
+    EXPECT_NE(x, x_unwritten);
+}
 
 }  // namespace
