@@ -63,7 +63,7 @@ grep -qxF -- '+int32_t sum(const int32_t* values, int count) {' <<<"$out" || fai
 
 out=$("$tree/scripts/check-format" 2>&1)
 status=$?
-[ "$status" = 0 ] && [ "$out" = "check-format: 3 files formatted" ] ||
+{ [ "$status" = 0 ] && [ "$out" = "check-format: 3 files formatted" ]; } ||
   fail "formatted tree: exit $status, '$out'"
 
 "$tree/scripts/check-format" "$tree/src/missing.cpp" 2>/dev/null
@@ -76,7 +76,7 @@ mkdir -p "$scratch/bin"
 ln -sf "$(command -v dirname)" "$scratch/bin/dirname"
 out=$(PATH=$scratch/bin "$BASH" "$tree/scripts/check-format" 2>&1)
 status=$?
-[ "$status" = 2 ] && grep -q 'clang-format-14 is not installed' <<<"$out" ||
+{ [ "$status" = 2 ] && grep -q "clang-format-14 is not installed" <<<"$out"; } ||
   fail "without clang-format-14: exit $status, '$out'"
 
 ((failures == 0)) || exit 1
