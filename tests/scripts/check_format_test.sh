@@ -3,8 +3,8 @@
 # (a git repository with the tree's .clang-format): the check names the
 # tracked sources that are not formatted and passes once format-tree has run;
 # untracked files and other kinds of files are left alone; a table between
-# "clang-format off" and "on" stays as written; without clang-format-14 the
-# check says so.
+# "clang-format off" and "on" stays as written; outside a git checkout and
+# without clang-format-14 the check fails and says why.
 #   check_format_test.sh SCRATCH_DIR
 set -uo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -69,6 +69,14 @@ status=$?
 "$tree/scripts/check-format" "$tree/src/missing.cpp" 2>/dev/null
 status=$?
 [ "$status" = 2 ] || fail "a missing file: exit $status, want 2"
+
+# Outside a git checkout there is no list of sources: an error, not a pass.
+mkdir -p "$scratch/loose/scripts"
+cp "$tree/.clang-format" "$scratch/loose/"
+cp "$tree/scripts/check-format" "$scratch/loose/scripts/"
+"$scratch/loose/scripts/check-format" 2>/dev/null
+status=$?
+[ "$status" = 2 ] || fail "outside a git checkout: exit $status, want 2"
 
 # Without clang-format-14 on the PATH (dirname is all the script needs
 # before it looks).
