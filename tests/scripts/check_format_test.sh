@@ -74,9 +74,10 @@ status=$?
 mkdir -p "$scratch/loose/scripts"
 cp "$tree/.clang-format" "$scratch/loose/"
 cp "$tree/scripts/check-format" "$scratch/loose/scripts/"
-"$scratch/loose/scripts/check-format" 2>/dev/null
+out=$("$scratch/loose/scripts/check-format" 2>&1)
 status=$?
-[ "$status" = 2 ] || fail "outside a git checkout: exit $status, want 2"
+{ [ "$status" = 2 ] && grep -q "is not a git checkout" <<<"$out"; } ||
+  fail "outside a git checkout: exit $status, '$out'"
 
 # Without clang-format-14 on the PATH (dirname is all the script needs
 # before it looks).
