@@ -52,8 +52,10 @@
 // _INPUT_H guards the installed kernel header, _UAPI_INPUT_H the copy of
 // the kernel's own source tree.
 #if defined(_INPUT_H) || defined(_UAPI_INPUT_H) || defined(input_event_sec)
+// clang-format off
 #error "quillon.h: the kernel's input_event is not the 16-byte record here; \
 include <linux/input-event-codes.h> instead of <linux/input.h> in this unit"
+// clang-format on
 #endif
 
 // The library's 16-byte record. A redefinition of struct input_event

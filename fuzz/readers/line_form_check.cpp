@@ -43,8 +43,10 @@ void check_line(const replay::line_form& form, std::string_view line) {
     if (out != line) {
         fail("writing the event back unchanged changed the line", line, replay::quoted(out));
     }
+    // clang-format off
     const int32_t others[] = {static_cast<int32_t>(static_cast<uint32_t>(event.value) + 1u), 0, 1,
                               -1, INT32_MIN, INT32_MAX, 0x1a9};
+    // clang-format on
     for (int32_t new_value : others) {
         if (new_value == event.value) {
             continue;

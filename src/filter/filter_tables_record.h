@@ -16,11 +16,13 @@ struct filter_tables {
 
 // The load-time tables: the active tables, their restore copies and the
 // event thread's copy all start from them.
+// clang-format off
 #define LOAD_TIME_VELOCITY {10, 30, 40}
 #define LOAD_TIME_W_VELOCITY                                                          \
     {                                                                                 \
         {0.1f, 0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.2f, 0.6f}, {0.0f, 0.1f, 0.2f, 0.7f}, \
     }
+// clang-format on
 
 constexpr filter_tables load_time_tables() {
     filter_tables t{LOAD_TIME_VELOCITY, LOAD_TIME_W_VELOCITY, {}};

@@ -20,6 +20,7 @@ strings correction_traces(const strings& lines) {
 }  // namespace
 
 TEST(FilterCorrections, EachCorrectionAppliesInItsCase) {
+    // clang-format off
     const struct {
         const char* name;
         sample history[4];
@@ -48,6 +49,7 @@ TEST(FilterCorrections, EachCorrectionAppliesInItsCase) {
         {"rising raw step 2 is jitter", {{0, 100}, {16, 98}, {32, 97}, {48, 95}}, {64, 97}, 97,
          {direction + std::string("95"), jitter + std::string("95")}},
     };
+    // clang-format on
     qt::start_library(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

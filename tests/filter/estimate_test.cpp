@@ -25,6 +25,7 @@ struct example {
 const char rising_class_0[] =
     ": veloc:10, p_dir:0xf, n_dir:0x0, orgin_p_dir:0xf, orgin_n_dir:0x0";
 
+// clang-format off
 const example examples[] = {
     {"steady movement", {{0, 100}, {16, 105}, {32, 110}, {48, 115}}, {64, 120}, 120,
      rising_class_0,
@@ -60,6 +61,7 @@ const example examples[] = {
      "err_gain:0.000000",
      1},
 };
+// clang-format on
 
 }  // namespace
 
@@ -100,6 +102,7 @@ TEST(FilterEstimate, TheCurrentIntervalAloneLeavesEachClassAtItsThreshold) {
 }
 
 TEST(FilterEstimate, ClassZeroLooksAtIntervalOneTheOthersAtIntervalTwo) {
+    // clang-format off
     const struct {
         const char* name;
         int32_t history[4];
@@ -115,6 +118,7 @@ TEST(FilterEstimate, ClassZeroLooksAtIntervalOneTheOthersAtIntervalTwo) {
         {"interval 2 at 42 leaves class 2", {100, 105, 110, 210}, 240,
          ": veloc:40 up, p_dir:0xf, n_dir:0x0, orgin_p_dir:0xf, orgin_n_dir:0x0"},
     };
+    // clang-format on
     qt::start_library(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +145,7 @@ TEST(FilterEstimate, ThresholdsCompareAsUnsignedNumbers) {
 }
 
 TEST(FilterEstimate, RateModeNeedsEveryIntervalFromSevenToThirtyMilliseconds) {
+    // clang-format off
     const struct {
         int32_t lengths[4];
         size_t displacement_mode_traces;
@@ -152,6 +157,7 @@ TEST(FilterEstimate, RateModeNeedsEveryIntervalFromSevenToThirtyMilliseconds) {
         {{16, 16, 16, 31}, 1, 120},
         {{31, 6, 16, 40}, 3, 120},
     };
+    // clang-format on
     qt::start_library(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lengths[0] << " " << c.lengths[1] << " "

@@ -27,6 +27,7 @@ TEST(FilterFilling, FillingSamplesPassUnchangedWithTheirTraces) {
 TEST(FilterFilling, AxesFillIndependentlyAndTheFifthSampleIsFiltered) {
     qt::start_library();
     ft::touch_down();
+    // clang-format off
     const struct {
         uint16_t code;
         int32_t ms;
@@ -39,6 +40,7 @@ TEST(FilterFilling, AxesFillIndependentlyAndTheFifthSampleIsFiltered) {
         {qt::Y, 32, 520, 520},  {qt::Y, 48, 530, 530},
         {qt::Y, 64, 550, 544},  // 1 + 2 + 3 + 8 over the last Y output 530
     };
+    // clang-format on
     for (const auto& e : events) {
         EXPECT_EQ(qt::feed(qt::at_ms(e.ms, EV_ABS, e.code, e.value)), e.expected)
             << "code " << e.code << " at " << e.ms << " ms";

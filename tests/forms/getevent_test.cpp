@@ -65,6 +65,7 @@ struct remembered_case {
 
 TEST(EventLine, LinesLikeARememberedOneReadAsAlone) {
     const char* const first = "[    1000.000000] EV_ABS       ABS_MT_POSITION_X    0000023a";
+    // clang-format off
     const remembered_case cases[] = {
         {"[    1000.008000] EV_ABS       ABS_MT_POSITION_X    00000243", nullptr, 1000, 8000,
          53, 0x243, "00000243"},
@@ -85,6 +86,7 @@ TEST(EventLine, LinesLikeARememberedOneReadAsAlone) {
         {"[2147483648.000000] EV_ABS       ABS_MT_POSITION_X    00000243", "beyond 32-bit", 0, 0, 0, 0, ""},
         {"[    1000.0000000] EV_ABS       ABS_MT_POSITION_X    00000243", "bad time stamp", 0, 0, 0, 0, ""},
     };
+    // clang-format on
     for (const remembered_case& c : cases) {
         SCOPED_TRACE(c.line);
         replay::event_line e;

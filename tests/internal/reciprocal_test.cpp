@@ -34,8 +34,10 @@ std::vector<int32_t> edge_divisors() {
 
 // Dividends at the edges of d's quotients and of the range.
 std::vector<int32_t> edge_dividends(int32_t divisor) {
+    // clang-format off
     std::vector<int32_t> n = {0, 1, -1, 7, -7, 8, -8, 999, 1000, -1000, INT32_MAX, INT32_MIN,
                               INT32_MIN + 1, INT32_MAX - 1};
+    // clang-format on
     const int64_t magnitude = divisor < 0 ? -static_cast<int64_t>(divisor) : divisor;
     if (magnitude > 0) {
         const int64_t most = (int64_t{1} << 31) / magnitude;

@@ -14,6 +14,7 @@ namespace {
 
 const std::string captures = std::string(QUILLON_TOOL_TEST_DATA) + "/captures/";
 
+// clang-format off
 const char* const agreeing[] = {
     "tap.brief.txt",          "tap.process.txt",          "tap.tag.txt",
     "tap.thread.txt",         "tap.time.txt",             "tap.threadtime.txt",
@@ -24,6 +25,7 @@ const char* const agreeing[] = {
     "tap.brief-uid.txt",      "tap.process-uid.txt",      "tap.thread-uid.txt",
     "tap.host.txt",
 };
+// clang-format on
 
 // The number (from 1) of the first line at or after `from` holding `what`.
 size_t line_with(const std::vector<std::string>& lines, const std::string& what, size_t from) {
@@ -147,6 +149,7 @@ TEST(Captures, StandardInputIsReadForADash) {
 
 TEST(LogFormat, EveryFormIsReadBackByCheckLog) {
     const std::string recording = std::string(QUILLON_RECORDINGS) + "/tap.txt";
+    // clang-format off
     struct form {
         const char* words;
         const char* first_two;  // the switch-on's line at time 0, then the start-up's first
@@ -163,6 +166,7 @@ TEST(LogFormat, EveryFormIsReadBackByCheckLog) {
         {"process", nullptr}, {"tag", nullptr}, {"thread", nullptr}, {"time,year,zone", nullptr},
         {"threadtime,color,monotonic,nsec", nullptr}, {"time,printable", nullptr},
     };
+    // clang-format on
     for (const form& f : forms) {
         SCOPED_TRACE(f.words);
         tt::scratch dir;

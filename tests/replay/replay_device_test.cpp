@@ -45,8 +45,10 @@ TEST_P(ReplayDevice, SetsUpTheLibraryAsTheSameCallsDo) {
     EXPECT_NE(std::find(log.begin(), log.end(), c.shown), log.end()) << c.shown;
 }
 
+// clang-format off
 const int32_t dense_record[17] = {1, 200, 25, 25, 25, 25, 10, 10, 20, 60, 0, 10, 20, 70, 5, 20, 60};
 const int32_t disabled_record[17] = {0, 146, 10, 20, 30, 40, 10, 10, 20, 60, 0, 10, 20, 70, 10, 30, 40};
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ReplayDevice,

@@ -149,6 +149,7 @@ TEST_P(PanelCommandRefused, WithItsMessage) {
     EXPECT_FALSE(tt::file_exists(dir.path("out.csv")));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, PanelCommandRefused,
     ::testing::Values(
@@ -192,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"latency_not_a_number", {"--stats", "--latency", "soon", "DIR/rec.txt"}, 2,
                 "--latency needs milliseconds"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- The figures against the truth, computed here from their definitions.
 

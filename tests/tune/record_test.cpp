@@ -26,6 +26,7 @@ struct acceptance_case {
 };
 
 TEST(Record, AcceptedAsTheStartUpAcceptsIt) {
+    // clang-format off
     const acceptance_case cases[] = {
         {"the default record", 1, {10, 20, 30, 40}, {10, 30, 40}, true, true, true},
         {"a row summing to 101", 1, {25, 25, 25, 26}, {10, 30, 40}, false, true, false},
@@ -39,6 +40,7 @@ TEST(Record, AcceptedAsTheStartUpAcceptsIt) {
         {"enable 0", 0, {10, 20, 30, 40}, {10, 30, 40}, true, true, false},
         {"enable 2", 2, {10, 20, 30, 40}, {10, 30, 40}, true, true, false},
     };
+    // clang-format on
     for (const acceptance_case& c : cases) {
         device_record r = tune::default_record();
         r.enable() = c.enable;

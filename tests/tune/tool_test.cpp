@@ -213,6 +213,7 @@ TEST(Tool, RefusesWhatItCannotUse) {
         int status;
         std::string message;  // the start of standard error
     };
+    // clang-format off
     const refusal cases[] = {
         {{}, 2, "quillon-tune: no RECORDING given\nusage: quillon-tune"},
         {{"--frobnicate", good}, 2, "quillon-tune: unknown option '--frobnicate'"},
@@ -256,6 +257,7 @@ TEST(Tool, RefusesWhatItCannotUse) {
         {{"--report", "/dev/stdout", good}, 1,
          "quillon-tune: /dev/stdout: is also standard output; not writing both\n"},
     };
+    // clang-format on
     for (const refusal& c : cases) {
         const tool_run run = run_tune(c.args);
         std::string what;
@@ -532,6 +534,7 @@ TEST(Tool, TakesDashAsAStandardStream) {
         std::string out;        // all of standard output, the time left out
         std::string err_start;  // the start of standard error, the time left out
     };
+    // clang-format off
     const stream_case cases[] = {
         {"params to stdout", with({"--params", start, "--output", "-"}), nullptr, 0, best,
          summary},
@@ -551,6 +554,7 @@ TEST(Tool, TakesDashAsAStandardStream) {
         {"failed search", {"--budget", "1e-6", "--output", "-", good}, nullptr, 1, "",
          "quillon-tune: the time ran out before the starting record was measured\n"},
     };
+    // clang-format on
     for (const stream_case& c : cases) {
         SCOPED_TRACE(c.name);
         const tool_run run = run_tune(c.args, nullptr, false, c.in);
@@ -647,6 +651,7 @@ TEST(Tool, CommandLineRules) {
         "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
     const std::string params =
         dir.file("a.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    // clang-format off
     const struct {
         const char* option;
         const char* first;
@@ -660,6 +665,7 @@ TEST(Tool, CommandLineRules) {
         {"--seed", "1", "2"},          {"--jobs", "1", "2"},
         {"--objective", "recording", "truth"},
     };
+    // clang-format on
     for (const auto& c : twice) {
         SCOPED_TRACE(c.option);
         const tool_run run = run_tune({c.option, c.first, "--max-runs", "2", "--budget", "0",

@@ -107,6 +107,7 @@ TEST(SetQuillonPara, CopyRequestsReplaceWhatTheyCover) {
     const float loaded_rows[12] = {0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.1f,
                                    0.2f, 0.6f, 0.0f, 0.1f, 0.2f, 0.7f};
     const float nine[9] = {0.4f, 0.3f, 0.2f, 0.1f, 0.25f, 0.25f, 0.25f, 0.25f, -0.5f};
+    // clang-format off
     const struct {
         const char* name;
         const int32_t* velocity;
@@ -132,6 +133,7 @@ TEST(SetQuillonPara, CopyRequestsReplaceWhatTheyCover) {
         {"nothing to copy", nullptr, quarters, 0, 4, load_tables},
         {"nothing from two null tables", nullptr, nullptr, 0, 3, load_tables},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setQuillonPara(nullptr, nullptr, -1, -1);
