@@ -23,7 +23,8 @@ void one_euro_event(input_event* event) {
     }
     one_euro_state* s = &euro_axes[event->code - ABS_MT_POSITION_X];
     const double t = quillon_event_sec(*event) + quillon_event_usec(*event) * 1e-6;
-    event->value = static_cast<int32_t>(std::lrint(one_euro_filter(s, one_euro_usual, event->value, t)));
+    event->value =
+        static_cast<int32_t>(std::lrint(one_euro_filter(s, one_euro_usual, event->value, t)));
 }
 
 namespace {
@@ -43,7 +44,8 @@ void kalman_event(input_event* event) {
     }
     kalman_state* s = &kalman_axes[event->code - ABS_MT_POSITION_X];
     const double t = quillon_event_sec(*event) * 1000.0 + quillon_event_usec(*event) * 0.001;
-    event->value = static_cast<int32_t>(std::lrint(kalman_predict(s, kalman_usual, event->value, t)));
+    event->value =
+        static_cast<int32_t>(std::lrint(kalman_predict(s, kalman_usual, event->value, t)));
 }
 
 }  // namespace quillon_bench

@@ -49,7 +49,8 @@ TEST(OneEuro, MatchesTheAuthorsReferenceVector) {
     one_euro_state s;
     one_euro_reset(&s, params);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const double got = one_euro_filter(&s, params, rows[i].noisy, static_cast<double>(i) / 120.0);
+        const double got =
+            one_euro_filter(&s, params, rows[i].noisy, static_cast<double>(i) / 120.0);
         // Inputs and outputs are printed to six digits (values up to about
         // 1): a few units of the sixth. A derivative taken against the raw
         // instead of the filtered value misses by far more.

@@ -53,10 +53,11 @@ void replay(benchmark::State& state, const registered* r) {
     state.SetLabel(r->c.what);
     state.counters["events"] = static_cast<double>(n);
     state.counters["moved"] =
-        r->coordinates != 0 ? static_cast<double>(changed) / static_cast<double>(r->coordinates) : 0.0;
+        r->coordinates != 0 ? static_cast<double>(changed) / static_cast<double>(r->coordinates)
+                            : 0.0;
     state.counters["per_event"] =
-        benchmark::Counter(static_cast<double>(n),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 bool take_mode(int* argc, char** argv, library_start* how) {
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
                      how == library_start::active ? "succeed" : "fail as asked");
         return 1;
     }
-    benchmark::AddCustomContext("quillon_mode", how == library_start::active ? "active" : "passive");
+    benchmark::AddCustomContext("quillon_mode",
+                                how == library_start::active ? "active" : "passive");
 
     // Kept alive for the whole run: the benchmarks hold pointers to them.
     static std::vector<registered> all;

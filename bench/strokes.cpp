@@ -81,9 +81,7 @@ struct frame_writer {
     }
 
     // The next frame, 8 ms on, give or take up to 250 us of interrupt latency.
-    void next_frame(noise& n) {
-        time_us += frame_us + n.pixels(250);
-    }
+    void next_frame(noise& n) { time_us += frame_us + n.pixels(250); }
 };
 
 // A position along a path, sampled per frame.
@@ -102,9 +100,8 @@ void fling_path(int frame, double* x, double* y) {
     const double t_ms = frame * 8.0;
     const double ramp_ms = 120.0;
     const double peak = 10.0;
-    const double travelled = t_ms < ramp_ms
-                                 ? 0.5 * peak / ramp_ms * t_ms * t_ms
-                                 : 0.5 * peak * ramp_ms + peak * (t_ms - ramp_ms);
+    const double travelled = t_ms < ramp_ms ? 0.5 * peak / ramp_ms * t_ms * t_ms
+                                            : 0.5 * peak * ramp_ms + peak * (t_ms - ramp_ms);
     *x = 540.0 + 0.08 * travelled;
     *y = 2000.0 - travelled;
 }
@@ -114,8 +111,7 @@ void hold_path(int, double* x, double* y) {
     *y = 1300.0;
 }
 
-void stroke(frame_writer& w, noise& n, int32_t tracking_id, path p, int frames,
-            int32_t amplitude) {
+void stroke(frame_writer& w, noise& n, int32_t tracking_id, path p, int frames, int32_t amplitude) {
     double x = 0.0;
     double y = 0.0;
     p(0, &x, &y);

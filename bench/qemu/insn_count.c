@@ -11,8 +11,8 @@
  * writes "calls N\ninstructions M\n" into FILE at exit (to standard error
  * without out=). With profile=, FILE2 gets one line "ADDRESS COUNT" per
  * guest instruction executed inside the counted calls (hexadecimal
- * address, decimal count) for finding where the instructions go. Instructions are counted per translation block as it
- * starts executing; a block always runs to its end here, since the counted
+ * address, decimal count) for finding where the instructions go. Instructions are counted per
+ * translation block as it starts executing; a block always runs to its end here, since the counted
  * code makes no system call that could stop it midway (a log write of the
  * traced case is a whole block of its own).
  *
@@ -48,8 +48,7 @@ extern void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb* tb,
                                                  enum qemu_plugin_cb_flags flags, void* userdata);
 extern void qemu_plugin_register_vcpu_insn_exec_cb(struct qemu_plugin_insn* insn,
                                                    qemu_plugin_vcpu_udata_cb_t cb,
-                                                   enum qemu_plugin_cb_flags flags,
-                                                   void* userdata);
+                                                   enum qemu_plugin_cb_flags flags, void* userdata);
 extern void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb,
                                            void* userdata);
 extern size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);

@@ -45,7 +45,8 @@ void seeded_fields(unsigned long seed, int32_t fields[TOUCH_RECORD_FIELDS]) {
         int32_t* w = &fields[record_weight_at(row, 0)];
         int32_t left = 100;
         for (int j = 0; j < 3; ++j) {
-            w[j] = below(4) == 0 ? below(61) - 20 : below(static_cast<uint32_t>(left < 0 ? 1 : left + 1));
+            w[j] = below(4) == 0 ? below(61) - 20
+                                 : below(static_cast<uint32_t>(left < 0 ? 1 : left + 1));
             left -= w[j];
         }
         w[3] = below(6) == 0 ? left + 1 : left;
@@ -80,8 +81,10 @@ bool install_device_option(const char* option, std::string& error) {
         seeded_fields(seed, fields);
         quillon_host::touch_set_record(fields);
     } else {
-        error = "QUILLON_FUZZ_DEVICE: want default, absent, ioctl-error, record:F0,...,F16 or "
-                "seed:N, not '" + text + "'";
+        error =
+            "QUILLON_FUZZ_DEVICE: want default, absent, ioctl-error, record:F0,...,F16 or "
+            "seed:N, not '" +
+            text + "'";
         return false;
     }
     return true;

@@ -50,23 +50,23 @@ struct exported_state {
 };
 
 #define QUILLON_EXPORTED_STATE(KEEP) \
-    KEEP(window_weight);              \
-    KEEP(window_size_speed_limit);    \
-    KEEP(window_counter_limit);       \
-    KEEP(M_BOUND);                    \
-    KEEP(window_size);                \
-    KEEP(window_counter);             \
-    KEEP(start);                      \
-    KEEP(window);                     \
-    KEEP(init_speed_window);          \
-    KEEP(now_window_rspeed);          \
-    KEEP(pre_window_rspeed);          \
-    KEEP(speed_diff);                 \
-    KEEP(pspeed_diff);                \
-    KEEP(max_speed_so_far);           \
-    KEEP(MAX_PREDICTED_DISTANCE);     \
-    KEEP(adj_max_d_flag);             \
-    KEEP(aaaaa);                      \
+    KEEP(window_weight);             \
+    KEEP(window_size_speed_limit);   \
+    KEEP(window_counter_limit);      \
+    KEEP(M_BOUND);                   \
+    KEEP(window_size);               \
+    KEEP(window_counter);            \
+    KEEP(start);                     \
+    KEEP(window);                    \
+    KEEP(init_speed_window);         \
+    KEEP(now_window_rspeed);         \
+    KEEP(pre_window_rspeed);         \
+    KEEP(speed_diff);                \
+    KEEP(pspeed_diff);               \
+    KEEP(max_speed_so_far);          \
+    KEEP(MAX_PREDICTED_DISTANCE);    \
+    KEEP(adj_max_d_flag);            \
+    KEEP(aaaaa);                     \
     KEEP(pre_event_value)
 
 exported_state take_exported_state() {
@@ -89,10 +89,10 @@ bool compared() {
 
 void check_reset() {
     const exported_state now = take_exported_state();
-#define SAME(name)                                                                       \
-    if (std::memcmp(&now.name, &at_load.name, sizeof now.name) != 0) {                   \
+#define SAME(name)                                                                           \
+    if (std::memcmp(&now.name, &at_load.name, sizeof now.name) != 0) {                       \
         std::fprintf(stderr, "after the reset, %s differs from its value at load\n", #name); \
-        std::abort();                                                                    \
+        std::abort();                                                                        \
     }
     QUILLON_EXPORTED_STATE(SAME);
 #undef SAME

@@ -42,7 +42,8 @@ int64_t wrapped_distance(int32_t a, int32_t b) {
 }
 
 int32_t any_or_small(FuzzedDataProvider& in) {
-    return in.ConsumeBool() ? in.ConsumeIntegral<int32_t>() : in.ConsumeIntegralInRange<int32_t>(-6, 6);
+    return in.ConsumeBool() ? in.ConsumeIntegral<int32_t>()
+                            : in.ConsumeIntegralInRange<int32_t>(-6, 6);
 }
 
 float any_float(FuzzedDataProvider& in) {
@@ -53,10 +54,8 @@ float any_float(FuzzedDataProvider& in) {
             std::memcpy(&value, &bits, sizeof value);
             return value;  // NaN, infinities and huge values included
         }
-        case 1:
-            return static_cast<float>(in.ConsumeIntegralInRange<int>(-4, 14)) * 0.1f;
-        default:
-            return 0.25f;
+        case 1: return static_cast<float>(in.ConsumeIntegralInRange<int>(-4, 14)) * 0.1f;
+        default: return 0.25f;
     }
 }
 
@@ -83,8 +82,8 @@ void tune_filter(FuzzedDataProvider& in) {
     }
     const bool null_velocity = in.ConsumeIntegralInRange<int>(0, 5) == 0;
     const bool null_weights = in.ConsumeIntegralInRange<int>(0, 5) == 0;
-    setQuillonPara(null_velocity ? nullptr : velocity.get(), null_weights ? nullptr : w_velocity.get(),
-                   phase, point_count);
+    setQuillonPara(null_velocity ? nullptr : velocity.get(),
+                   null_weights ? nullptr : w_velocity.get(), phase, point_count);
 }
 
 // The platform's properties, read by the start-up of this stream.
@@ -114,12 +113,9 @@ double any_double(FuzzedDataProvider& in) {
             std::memcpy(&value, &bits, sizeof value);
             return value;  // NaN, infinities, subnormals and huge values included
         }
-        case 1:
-            return static_cast<double>(in.ConsumeIntegralInRange<int>(-20, 20)) * 0.1;
-        case 2:
-            return static_cast<double>(in.ConsumeIntegral<int32_t>());
-        default:
-            return in.ConsumeBool() ? 0.7 : 0.5;
+        case 1: return static_cast<double>(in.ConsumeIntegralInRange<int>(-20, 20)) * 0.1;
+        case 2: return static_cast<double>(in.ConsumeIntegral<int32_t>());
+        default: return in.ConsumeBool() ? 0.7 : 0.5;
     }
 }
 
@@ -167,22 +163,14 @@ void step_moving_average(FuzzedDataProvider& in, run_outcome& outcome) {
 int32_t any_velocity(FuzzedDataProvider& in) {
     const int32_t sign = in.ConsumeBool() ? -1 : 1;
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-        case 0:
-            return 0;
-        case 1:
-            return sign;
-        case 2:
-            return sign * 2;
-        case 3:
-            return sign * in.ConsumeIntegralInRange<int32_t>(3, 12);
-        case 4:
-            return sign * in.ConsumeIntegralInRange<int32_t>(12, 80);
-        case 5:
-            return sign * in.ConsumeIntegralInRange<int32_t>(80, 600);
-        case 6:
-            return sign * in.ConsumeIntegralInRange<int32_t>(600, 100000);
-        default:
-            return in.ConsumeIntegral<int32_t>();
+        case 0: return 0;
+        case 1: return sign;
+        case 2: return sign * 2;
+        case 3: return sign * in.ConsumeIntegralInRange<int32_t>(3, 12);
+        case 4: return sign * in.ConsumeIntegralInRange<int32_t>(12, 80);
+        case 5: return sign * in.ConsumeIntegralInRange<int32_t>(80, 600);
+        case 6: return sign * in.ConsumeIntegralInRange<int32_t>(600, 100000);
+        default: return in.ConsumeIntegral<int32_t>();
     }
 }
 
@@ -191,16 +179,11 @@ int32_t any_velocity(FuzzedDataProvider& in) {
 int32_t any_interval(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange<int>(0, 5)) {
         case 0:
-        case 1:
-            return in.ConsumeIntegralInRange<int32_t>(1, 31) * 1000;
-        case 2:
-            return 0;
-        case 3:
-            return in.ConsumeIntegralInRange<int32_t>(1, 999);
-        case 4:
-            return -in.ConsumeIntegralInRange<int32_t>(1, 20) * 1000;
-        default:
-            return in.ConsumeIntegral<int32_t>();
+        case 1: return in.ConsumeIntegralInRange<int32_t>(1, 31) * 1000;
+        case 2: return 0;
+        case 3: return in.ConsumeIntegralInRange<int32_t>(1, 999);
+        case 4: return -in.ConsumeIntegralInRange<int32_t>(1, 20) * 1000;
+        default: return in.ConsumeIntegral<int32_t>();
     }
 }
 
@@ -234,12 +217,8 @@ private:
                 setZephyrLevel(in_.ConsumeBool() ? in_.ConsumeIntegral<int32_t>()
                                                  : in_.ConsumeIntegralInRange<int32_t>(0, 4));
                 break;
-            case 1:
-                setQuillonLogEnable(in_.ConsumeIntegral<int32_t>());
-                break;
-            case 2:
-                tune_filter(in_);
-                break;
+            case 1: setQuillonLogEnable(in_.ConsumeIntegral<int32_t>()); break;
+            case 2: tune_filter(in_); break;
             case 3: {
                 // Any event at all.
                 input_event e;
@@ -251,9 +230,7 @@ private:
                 feed(e);
                 break;
             }
-            case 4:
-                emit(EV_KEY, BTN_TOUCH, in_.ConsumeIntegralInRange<int32_t>(-1, 2));
-                break;
+            case 4: emit(EV_KEY, BTN_TOUCH, in_.ConsumeIntegralInRange<int32_t>(-1, 2)); break;
             case 5:
                 // A further contact, or the key form of the tracking id.
                 emit(in_.ConsumeBool() ? EV_ABS : EV_KEY, ABS_MT_TRACKING_ID,
@@ -263,9 +240,7 @@ private:
                 vx_ = any_velocity(in_);
                 vy_ = any_velocity(in_);
                 break;
-            case 7:
-                interval_ = any_interval(in_);
-                break;
+            case 7: interval_ = any_interval(in_); break;
             case 8:
                 x_ = in_.ConsumeIntegral<int32_t>();
                 y_ = in_.ConsumeIntegral<int32_t>();
@@ -468,7 +443,9 @@ private:
                 stroke_bound_[axis] = bound;
             }
         }
-        const int axis = sent.code == ABS_MT_POSITION_X ? 0 : sent.code == ABS_MT_POSITION_Y ? 1 : -1;
+        const int axis = sent.code == ABS_MT_POSITION_X   ? 0
+                         : sent.code == ABS_MT_POSITION_Y ? 1
+                                                          : -1;
         if (axis < 0) {
             return;
         }
@@ -476,10 +453,10 @@ private:
             near_int32_ends_[axis] = true;
         }
         const bool predicted =
-            !near_int32_ends_[axis] &&
-            (direct || (device_enabled == 1 && predict_count[0] >= 0 && predict_count[1] >= 0 &&
-                        zephyr_enabled() != 0));
-        if (predicted && wrapped_distance(pre_event_value[axis], sent.value) > stroke_bound_[axis]) {
+            !near_int32_ends_[axis] && (direct || (device_enabled == 1 && predict_count[0] >= 0 &&
+                                                   predict_count[1] >= 0 && zephyr_enabled() != 0));
+        if (predicted &&
+            wrapped_distance(pre_event_value[axis], sent.value) > stroke_bound_[axis]) {
             std::fprintf(stderr, "prediction moved %s from %d to %d, beyond the bound %lld\n",
                          axis == 0 ? "X" : "Y", sent.value, pre_event_value[axis],
                          static_cast<long long>(stroke_bound_[axis]));
@@ -487,7 +464,8 @@ private:
         }
     }
 
-    [[noreturn]] static void fail(const char* what, const input_event& sent, const input_event& got) {
+    [[noreturn]] static void fail(const char* what, const input_event& sent,
+                                  const input_event& got) {
         std::fprintf(stderr, "%s: sent %d.%06d type %u code %u value %d, got value %d\n", what,
                      sent.tv_sec, sent.tv_usec, sent.type, sent.code, sent.value, got.value);
         std::abort();
@@ -543,7 +521,8 @@ QUILLON_NOT_COVERED void message_to_outcome(void*, int priority, const char* tag
     if (collecting == nullptr) {
         return;
     }
-    uint64_t hash = collecting->message_hash == 0 ? 0xcbf29ce484222325ull : collecting->message_hash;
+    uint64_t hash =
+        collecting->message_hash == 0 ? 0xcbf29ce484222325ull : collecting->message_hash;
     hash = fnv1a(hash, &priority, sizeof priority);
     hash = fnv1a(hash, tag, std::strlen(tag) + 1);
     hash = fnv1a(hash, text, std::strlen(text) + 1);

@@ -24,7 +24,9 @@ bool matches_text(const uint8_t* data, size_t size, const int32_t fields[replay:
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t pos = text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
     int count = 0;
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
     while (true) {
         while (pos < text.size() && space(text[pos])) {
             ++pos;
@@ -44,7 +46,8 @@ bool matches_text(const uint8_t* data, size_t size, const int32_t fields[replay:
         char* stop = nullptr;
         const long long value = std::strtoll(token.c_str(), &stop, 10);
         if (errno != 0 || *stop != '\0' || value != fields[count] ||
-            !(std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' || token[0] == '+')) {
+            !(std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' ||
+              token[0] == '+')) {
             return false;
         }
         ++count;
@@ -66,7 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (ftruncate(memory_file, 0) != 0 || pwrite(memory_file, data, size, 0) != static_cast<ssize_t>(size)) {
+    if (ftruncate(memory_file, 0) != 0 ||
+        pwrite(memory_file, data, size, 0) != static_cast<ssize_t>(size)) {
         std::perror("fuzz_params: writing the in-memory file");
         std::abort();
     }

@@ -1,7 +1,7 @@
 // libFuzzer target of the "#!" tuning lines, each line of the input that
 // the line forms take for one (its first character other than a blank is
-// "#!"). Besides reading any such line safely, a call the reader accepts must never make setQuillonPara read
-// past a list: every list holds at least what the call reads from it.
+// "#!"). Besides reading any such line safely, a call the reader accepts must never make
+// setQuillonPara read past a list: every list holds at least what the call reads from it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const para_request request = classify_para_request(
                 !call.velocity_null, !call.weights_null, call.phase, call.point_count);
             if (request.kind == para_request_kind::copy &&
-                (call.velocity.size() < request.thresholds || call.weights.size() < request.weights)) {
+                (call.velocity.size() < request.thresholds ||
+                 call.weights.size() < request.weights)) {
                 std::fprintf(stderr,
                              "setQuillonPara would read %u thresholds and %u weights from lists "
                              "of %zu and %zu\n",

@@ -44,13 +44,15 @@ private:
     bool change_;
 };
 
-replay::document_status replay_text(const std::string& text, keeping_sink& sink, std::string& error) {
+replay::document_status replay_text(const std::string& text, keeping_sink& sink,
+                                    std::string& error) {
     std::istringstream in(text);
     long error_line = 0;
     const replay::document_status status =
         replay::libinput_yaml_form.replay(in, sink, error_line, error);
     if (status == replay::document_status::bad_input && (error.empty() || error_line < 1)) {
-        std::fprintf(stderr, "refused at line %ld without a reason: '%s'\n", error_line, error.c_str());
+        std::fprintf(stderr, "refused at line %ld without a reason: '%s'\n", error_line,
+                     error.c_str());
         std::abort();
     }
     if (status == replay::document_status::write_failed) {

@@ -57,8 +57,7 @@ void check_line(const replay::line_form& form, std::string_view line) {
         }
         replay::event_line again{};
         if (!form.read_event(out, again, error)) {
-            fail("a written line cannot be read back", line,
-                 replay::quoted(out) + ": " + error);
+            fail("a written line cannot be read back", line, replay::quoted(out) + ": " + error);
         }
         if (!same_event(event, again) || again.value != new_value) {
             fail("a written line reads back as another event", line,

@@ -28,15 +28,9 @@ void tuning_calls(std::vector<uint8_t> bytes) {
     FuzzedDataProvider in(bytes.data(), bytes.size());
     while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-            case 0:
-                setZephyrLevel(in.ConsumeIntegralInRange<int32_t>(-1, 4));
-                break;
-            case 1:
-                setQuillonLogEnable(in.ConsumeIntegralInRange<int32_t>(0, 1));
-                break;
-            case 2:
-                setQuillonPara(nullptr, nullptr, -1, -1);
-                break;
+            case 0: setZephyrLevel(in.ConsumeIntegralInRange<int32_t>(-1, 4)); break;
+            case 1: setQuillonLogEnable(in.ConsumeIntegralInRange<int32_t>(0, 1)); break;
+            case 2: setQuillonPara(nullptr, nullptr, -1, -1); break;
             default: {
                 const int32_t phase = in.ConsumeIntegralInRange<int32_t>(0, 3);
                 const int32_t point_count = in.ConsumeIntegralInRange<int32_t>(0, 4);

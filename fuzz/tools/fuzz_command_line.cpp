@@ -133,8 +133,8 @@ void remove_tree(const std::string& path) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/quillon-cli-fuzz.XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quillon-cli-fuzz.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("fuzz_command_line: mkdtemp");
         std::exit(2);

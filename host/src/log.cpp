@@ -180,8 +180,7 @@ namespace {
 
 // The message formatted and handed to the sink; out of line, so that a
 // message dropped unformatted needs no room for its text.
-__attribute__((noinline)) int send_text(int prio, const char* tag, const char* fmt,
-                                        va_list args) {
+__attribute__((noinline)) int send_text(int prio, const char* tag, const char* fmt, va_list args) {
     // The platform's log keeps messages up to about 4 KiB; ours are short.
     char text[4096];
     const int length = std::vsnprintf(text, sizeof text, fmt, args);
@@ -197,9 +196,10 @@ __attribute__((noinline)) int send_text(int prio, const char* tag, const char* f
 }
 
 int deliver(int prio, const char* tag, const char* fmt, va_list args) {
-    const log_wants wants = keep_choices              ? kept_answer(prio, tag, fmt)
-                            : current.choose != nullptr ? current.choose(current.context, prio, tag, fmt)
-                                                        : log_wants::text;
+    const log_wants wants = keep_choices ? kept_answer(prio, tag, fmt)
+                            : current.choose != nullptr
+                                ? current.choose(current.context, prio, tag, fmt)
+                                : log_wants::text;
     if (wants == log_wants::arguments && current.arguments != nullptr) {
         current.arguments(current.context, prio, tag, fmt, args);
         return 0;

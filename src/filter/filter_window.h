@@ -17,7 +17,7 @@
 struct filter_window {
     filter_interval current;  // output_step: input value - last output
     double current_rate;
-    double current_length;  // in rate mode only
+    double current_length;      // in rate mode only
     int32_t current_length_ms;  // as measured: zero stays zero
     uint32_t marks;             // FILTER_MARKS_* of all four intervals
     // Bit i set when interval i's step rises (or holds, for the output) or

@@ -71,8 +71,8 @@ EVENT_PATH_INLINE measured_interval measure_from_newest(const filter_axis_histor
     const int32_t length = whole_ms_between(h.sec, h.usec, sec, usec);
     const uint32_t unsigned_length = static_cast<uint32_t>(length);
     const int32_t input_step = wrap_sub(value, h.input);
-    const bool rate_mode = unsigned_length - RATE_MODE_SHORTEST <=
-                           RATE_MODE_LONGEST - RATE_MODE_SHORTEST;
+    const bool rate_mode =
+        unsigned_length - RATE_MODE_SHORTEST <= RATE_MODE_LONGEST - RATE_MODE_SHORTEST;
     const bool zero = length == 0;
     m.length_ms = length;
     m.held.length_ms = zero ? 1u : unsigned_length;
@@ -94,9 +94,8 @@ EVENT_PATH_INLINE measured_interval measure_from_newest(const filter_axis_histor
 
 // The length of held interval i as measured.
 int32_t held_length(const filter_axis_history& h, int i) {
-    const bool zero =
-        (h.marks & (FILTER_MARK_RATE_MODE << filter_mark_shift(i))) == 0 &&
-        std::signbit(h.input_rate[i]);
+    const bool zero = (h.marks & (FILTER_MARK_RATE_MODE << filter_mark_shift(i))) == 0 &&
+                      std::signbit(h.input_rate[i]);
     return zero ? 0 : static_cast<int32_t>(h.held[i].length_ms);
 }
 

@@ -31,8 +31,7 @@
 #define MSG_PLATFORM MSG_PLATFORM_HEAD "%s"
 #define MSG_INIT_SUCCESS_HEAD ":init success version:"
 #define MSG_INIT_SUCCESS_LATENCY ", latency_custom: "
-#define MSG_INIT_SUCCESS \
-    MSG_INIT_SUCCESS_HEAD "%s" MSG_INIT_SUCCESS_LATENCY "%f, zephyr_enable:%d"
+#define MSG_INIT_SUCCESS MSG_INIT_SUCCESS_HEAD "%s" MSG_INIT_SUCCESS_LATENCY "%f, zephyr_enable:%d"
 
 // The exported tuning calls, always written.
 #define MSG_LOG_ENABLE_HEAD "setQuillon LOG Enable prameter: "

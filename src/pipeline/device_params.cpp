@@ -5,10 +5,9 @@ namespace {
 // Field `field` of the record, little-endian.
 int32_t le32_field(const unsigned char* record, int field) {
     const unsigned char* bytes = record + 4 * field;
-    const uint32_t value = static_cast<uint32_t>(bytes[0]) |
-                           (static_cast<uint32_t>(bytes[1]) << 8) |
-                           (static_cast<uint32_t>(bytes[2]) << 16) |
-                           (static_cast<uint32_t>(bytes[3]) << 24);
+    const uint32_t value =
+        static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+        (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     return static_cast<int32_t>(value);
 }
 

@@ -9,8 +9,8 @@
 
 struct touch_device_params {
     int32_t enable;
-    int32_t pixel_density;                                          // px/cm
-    int32_t weight_rows[RECORD_WEIGHT_ROWS][RECORD_ROW_WEIGHTS];   // whole percent
+    int32_t pixel_density;                                        // px/cm
+    int32_t weight_rows[RECORD_WEIGHT_ROWS][RECORD_ROW_WEIGHTS];  // whole percent
     int32_t thresholds[RECORD_THRESHOLD_COUNT];  // cm/s, compared as unsigned numbers
 };
 

@@ -10,8 +10,8 @@ namespace {
 
 template <bool Traced>
 void trace_event(const input_event* event) {
-    QTRACE_IF(Traced, MSG_EVENT_HEADER, event->type, event->code,
-              event->value, static_cast<long>(quillon_event_sec(*event)),
+    QTRACE_IF(Traced, MSG_EVENT_HEADER, event->type, event->code, event->value,
+              static_cast<long>(quillon_event_sec(*event)),
               static_cast<long>(quillon_event_usec(*event)));
 }
 

@@ -125,12 +125,10 @@ bool load_device_params() {
     device_enabled = params.enable;
     gate_clear(GATE_PASSIVE);
     install_filter_tables(params);
-    QERROR(MSG_PARAM_DENSITY, params.pixel_density,
-           params.enable);
+    QERROR(MSG_PARAM_DENSITY, params.pixel_density, params.enable);
     close(fd);
     apply_platform_level();
-    QERROR(MSG_INIT_SUCCESS, version,
-           latency_custom.load(std::memory_order_relaxed),
+    QERROR(MSG_INIT_SUCCESS, version, latency_custom.load(std::memory_order_relaxed),
            zephyr_enabled());
     return true;
 }

@@ -13,7 +13,6 @@
 #include "shared/density.h"
 #include "state/event_state.h"
 
-
 // In the event path's state (state/event_state.h).
 inline constexpr prediction_density_limits& density_limits = event_state.density_limits;
 

@@ -91,8 +91,7 @@ EVENT_PATH_INLINE void apply_displacement(int axis, double averaged_speed, int32
     aaaaa[axis] = static_cast<float>(e);
 
     const int32_t v = double_to_int32(static_cast<double>(raw_value) + e);
-    const int32_t out =
-        corrected_value<Traced>(vars_by_symbol(), axis, v, raw_value, previous_raw);
+    const int32_t out = corrected_value<Traced>(vars_by_symbol(), axis, v, raw_value, previous_raw);
     event->value = out;
     pre_event_value[axis] = out;
 }
@@ -116,11 +115,10 @@ EVENT_PATH_INLINE int32_t distance_within_likely(double predicted_distance, int3
 // as update_distance_bound left it. For the carried path: the averages
 // and the latency in `state`, the exported variables as `x` reaches them
 // (exports_access.h).
-EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state,
-                                                  const prediction_vars& x, int axis,
-                                                  double averaged_speed, int32_t raw_value,
-                                                  int32_t previous_raw, int32_t bound,
-                                                  input_event* event) {
+EVENT_PATH_INLINE void apply_displacement_bounded(event_path_state& state, const prediction_vars& x,
+                                                  int axis, double averaged_speed,
+                                                  int32_t raw_value, int32_t previous_raw,
+                                                  int32_t bound, input_event* event) {
     // Both averages were stepped by the sample that carried its speeds over.
     const double s =
         ema_step_started(averaged_speed, &state.predict_speed_ema[axis], PREDICT_SPEED_EMA_ALPHA);

@@ -88,8 +88,8 @@ EVENT_PATH_INLINE void predict_from_history(prediction_axis_history& h, int axis
 // axis's values read once. density_limits must be those of the density in
 // force. The state is reached in `state`, the event path's state, the
 // exported variables as `x` reaches them (exports_access.h).
-EVENT_PATH_INLINE void predict_carried(event_path_state& state, const prediction_vars& x,
-                                       int axis, input_event* event) {
+EVENT_PATH_INLINE void predict_carried(event_path_state& state, const prediction_vars& x, int axis,
+                                       input_event* event) {
     prediction_axis_history& h = state.predict_history[axis];
     const prediction_density_limits& limits = state.density_limits;
     const uint32_t oldest = h.raw.oldest;
@@ -125,8 +125,8 @@ EVENT_PATH_INLINE void predict_carried(event_path_state& state, const prediction
 
 // A coordinate event of `axis`; `counter` is the axis's fill counter.
 template <bool Traced>
-EVENT_PATH_INLINE void predict_uncarried(prediction_axis_history& h, int axis,
-                                         input_event* event, int* counter) {
+EVENT_PATH_INLINE void predict_uncarried(prediction_axis_history& h, int axis, input_event* event,
+                                         int* counter) {
     const input_event raw = *event;
     const uint32_t f_flag = h.raw.filled;
     QTRACE_IF(Traced, "touch_pointer_prediction %d: f_flag:0x%x", axis, f_flag);

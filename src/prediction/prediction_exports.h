@@ -53,24 +53,24 @@ struct prediction_exports {
 };
 
 // Lists every exported variable of the record: X(name) for each.
-#define QUILLON_PREDICTION_EXPORTS(X)                                                    \
-    X(window_weight)                                                                     \
-    X(window_size_speed_limit)                                                           \
-    X(window_counter_limit)                                                              \
-    X(M_BOUND)                                                                           \
-    X(window_size)                                                                       \
-    X(window_counter)                                                                    \
-    X(start)                                                                             \
-    X(window)                                                                            \
-    X(init_speed_window)                                                                 \
-    X(now_window_rspeed)                                                                 \
-    X(pre_window_rspeed)                                                                 \
-    X(speed_diff)                                                                        \
-    X(pspeed_diff)                                                                       \
-    X(max_speed_so_far)                                                                  \
-    X(MAX_PREDICTED_DISTANCE)                                                            \
-    X(adj_max_d_flag)                                                                    \
-    X(aaaaa)                                                                             \
+#define QUILLON_PREDICTION_EXPORTS(X) \
+    X(window_weight)                  \
+    X(window_size_speed_limit)        \
+    X(window_counter_limit)           \
+    X(M_BOUND)                        \
+    X(window_size)                    \
+    X(window_counter)                 \
+    X(start)                          \
+    X(window)                         \
+    X(init_speed_window)              \
+    X(now_window_rspeed)              \
+    X(pre_window_rspeed)              \
+    X(speed_diff)                     \
+    X(pspeed_diff)                    \
+    X(max_speed_so_far)               \
+    X(MAX_PREDICTED_DISTANCE)         \
+    X(adj_max_d_flag)                 \
+    X(aaaaa)                          \
     X(pre_event_value)
 
 #endif

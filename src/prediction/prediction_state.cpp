@@ -101,11 +101,12 @@ __attribute__((constructor)) static void init_prediction_limits() {
 namespace {
 // The limits are not kept: the constructor above derives them, and the
 // reset derives them again.
-const load_time_copies load_state(
-    window_weight, window_size_speed_limit, window_counter_limit, M_BOUND, start, window_size,
-    window, window_counter, now_window_rspeed, pre_window_rspeed, init_speed_window, speed_diff,
-    pspeed_diff, adj_max_d_flag, aaaaa, pre_event_value, speed_diff_ema, predict_speed_ema,
-    displacement_ema, predict_count, predict_history);
+const load_time_copies load_state(window_weight, window_size_speed_limit, window_counter_limit,
+                                  M_BOUND, start, window_size, window, window_counter,
+                                  now_window_rspeed, pre_window_rspeed, init_speed_window,
+                                  speed_diff, pspeed_diff, adj_max_d_flag, aaaaa, pre_event_value,
+                                  speed_diff_ema, predict_speed_ema, displacement_ema,
+                                  predict_count, predict_history);
 }  // namespace
 
 void prediction_state_load_reset() {

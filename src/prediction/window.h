@@ -27,8 +27,8 @@ double per_second(float px_per_ms) {
     return static_cast<double>(px_per_ms * 1000.0f);
 }
 
-EVENT_PATH_INLINE float window_rspeed(const prediction_vars& x, const float speeds[HISTORY_INTERVALS],
-                                      double new_speed) {
+EVENT_PATH_INLINE float window_rspeed(const prediction_vars& x,
+                                      const float speeds[HISTORY_INTERVALS], double new_speed) {
     const float p1 = speeds[1] * x.window_weight[1];
     const float p0 = speeds[0] * x.window_weight[0];
     const float p2 = speeds[2] * x.window_weight[2];
@@ -46,7 +46,7 @@ EVENT_PATH_INLINE float smoothed_speed_diff(const prediction_vars& x, int axis, 
 // jumps beyond M_BOUND are cut to M_BOUND and then smoothed.
 template <bool Traced>
 EVENT_PATH_INLINE void tame_speed_diff(const prediction_vars& x, int axis,
-                                     const float speeds[HISTORY_INTERVALS]) {
+                                       const float speeds[HISTORY_INTERVALS]) {
     const float previous = x.pspeed_diff[axis];
     if (std::fabs(wide(previous)) < 0.005) {
         x.speed_diff[axis] = smoothed_speed_diff(x, axis, x.speed_diff[axis]);
@@ -72,8 +72,8 @@ EVENT_PATH_INLINE void tame_speed_diff(const prediction_vars& x, int axis,
             Traced,
             "[touchwindow] 0 speed_diff out of M_BOUND re-speed_diff=%f m_diff=%f speed[0:2]=%f "
             "%f %f, now window real speed=%f, init_speed_window=%f",
-            wide(x.speed_diff[axis]), wide(m_diff), wide(speeds[0]), wide(speeds[1]), wide(speeds[2]),
-            wide(x.now_window_rspeed[axis]), wide(x.init_speed_window[axis]));
+            wide(x.speed_diff[axis]), wide(m_diff), wide(speeds[0]), wide(speeds[1]),
+            wide(speeds[2]), wide(x.now_window_rspeed[axis]), wide(x.init_speed_window[axis]));
     }
 }
 
@@ -82,8 +82,9 @@ EVENT_PATH_INLINE float window_speed(const prediction_vars& x, int axis) {
 }
 
 template <bool Traced>
-EVENT_PATH_INLINE double open_window(const prediction_vars& x, int axis, const float speeds[HISTORY_INTERVALS],
-                                     double new_speed, const input_event* event) {
+EVENT_PATH_INLINE double open_window(const prediction_vars& x, int axis,
+                                     const float speeds[HISTORY_INTERVALS], double new_speed,
+                                     const input_event* event) {
     x.window[axis] = 1;
     x.now_window_rspeed[axis] = window_rspeed(x, speeds, new_speed);
     x.pre_window_rspeed[axis] = x.now_window_rspeed[axis];
@@ -158,7 +159,8 @@ EVENT_PATH_INLINE double close_window(const prediction_vars& x, int axis) {
 // fast for the window size of 3. x: the exported variables and averages,
 // by symbol or in the state (exports_access.h).
 template <bool Traced>
-EVENT_PATH_INLINE double window_averaged_speed(const prediction_vars& x, int axis, const float speeds[HISTORY_INTERVALS],
+EVENT_PATH_INLINE double window_averaged_speed(const prediction_vars& x, int axis,
+                                               const float speeds[HISTORY_INTERVALS],
                                                double new_speed, const input_event* event) {
     if (x.window_size[axis] != FULL_WINDOW_SIZE) {
         return 0.0;
@@ -167,12 +169,9 @@ EVENT_PATH_INLINE double window_averaged_speed(const prediction_vars& x, int axi
               static_cast<long>(quillon_event_sec(*event)),
               static_cast<long>(quillon_event_usec(*event)));
     switch (x.window[axis]) {
-        case 0:
-            return open_window<Traced>(x, axis, speeds, new_speed, event);
-        case 1:
-            return middle_of_window<Traced>(x, axis);
-        case 2:
-            return close_window<Traced>(x, axis);
+        case 0: return open_window<Traced>(x, axis, speeds, new_speed, event);
+        case 1: return middle_of_window<Traced>(x, axis);
+        case 2: return close_window<Traced>(x, axis);
         default:
             // Only a host writing the exported position gets here.
             return 0.0;

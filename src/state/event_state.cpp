@@ -37,12 +37,12 @@ namespace {
 // defines the record. The statements emit no instruction: run at load, the
 // function does nothing, and a coverage count sees its lines reached.
 __attribute__((constructor)) void define_prediction_export_symbols() {
-#define QUILLON_DEFINE_SYMBOL(name)                                                        \
-    asm(".globl " #name "\n\t.type " #name ", %%object\n\t.size " #name                  \
-        ", %c1\n\t.set " #name ", event_state + %c0"                                      \
-        :                                                                                  \
-        : "i"(offsetof(event_path_state, prediction_exported) +                            \
-              offsetof(prediction_exports, name)),                                         \
+#define QUILLON_DEFINE_SYMBOL(name)                                                            \
+    asm(".globl " #name "\n\t.type " #name ", %%object\n\t.size " #name ", %c1\n\t.set " #name \
+        ", event_state + %c0"                                                                  \
+        :                                                                                      \
+        : "i"(offsetof(event_path_state, prediction_exported) +                                \
+              offsetof(prediction_exports, name)),                                             \
           "i"(sizeof(prediction_exports::name)));
     QUILLON_PREDICTION_EXPORTS(QUILLON_DEFINE_SYMBOL)
 #undef QUILLON_DEFINE_SYMBOL

@@ -23,8 +23,7 @@ void report_row(const char* format, int r, const float* w) {
 }
 
 void report_tables(const char* when, int32_t phase, int32_t pointCount) {
-    QERROR(MSG_PARA_TABLES, when, phase, pointCount, velocity[0],
-           velocity[1], velocity[2]);
+    QERROR(MSG_PARA_TABLES, when, phase, pointCount, velocity[0], velocity[1], velocity[2]);
     for (int r = 0; r < SPEED_CLASSES; ++r) {
         report_row("WW[%d]: %f,%f,%f,%f", r, w_velocity[r]);
     }
@@ -84,19 +83,16 @@ bool replace_tables(const int32_t* new_velocity, const float* new_w_velocity, in
     }
     // The sizes printed are those of the platform's int, float and pointer
     // (4 bytes each on the 32-bit target), whatever the host's are.
-    QERROR("filter info:sizeof(velocity):%u, sizeof(float):%u, sizeof(w_velocity):%u, phase:%u, "
-           "(phase*pointCount):%u",
-           4u, 4u, 4u, request.thresholds, request.weights);
+    QERROR(
+        "filter info:sizeof(velocity):%u, sizeof(float):%u, sizeof(w_velocity):%u, phase:%u, "
+        "(phase*pointCount):%u",
+        4u, 4u, 4u, request.thresholds, request.weights);
     switch (request.kind) {
-        case para_request_kind::restore:
-            restore_defaults();
-            break;
+        case para_request_kind::restore: restore_defaults(); break;
         case para_request_kind::copy:
             copy_tables(new_velocity, new_w_velocity, request.thresholds, request.weights);
             break;
-        default:
-            refuse(phase, pointCount);
-            return false;
+        default: refuse(phase, pointCount); return false;
     }
     check_rows();
     report_tables("after", phase, pointCount);

@@ -23,9 +23,8 @@ void setZephyrLevel(int32_t level) {
         latency_custom.store(latency, std::memory_order_relaxed);
         gate_set(GATE_PREDICT, std::memory_order_release);
     }
-    QERROR(MSG_ZEPHYR_LEVEL,
-           latency_custom.load(std::memory_order_relaxed),
-           zephyr_enabled(), level);
+    QERROR(MSG_ZEPHYR_LEVEL, latency_custom.load(std::memory_order_relaxed), zephyr_enabled(),
+           level);
 }
 
 void setQuillonLogEnable(int32_t enable) {

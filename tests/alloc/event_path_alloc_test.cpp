@@ -32,10 +32,22 @@ std::vector<input_event> strokes(int count) {
         for (int f = 1; f < 50; ++f) {
             stream.wait((kind == 4 && f % 7 == 0) ? 0 : 8);
             switch (kind) {
-                case 0: x += 3 + noise(1); y += 2 + noise(1); break;   // slow drag
-                case 1: y -= f < 12 ? 6 * f : 80; x += 4; break;       // fling
-                case 2: x += noise(2); y += noise(2); break;           // resting finger
-                default: x += 9 + noise(3); y -= 5 + noise(3); break;  // medium drag
+                case 0:
+                    x += 3 + noise(1);
+                    y += 2 + noise(1);
+                    break;  // slow drag
+                case 1:
+                    y -= f < 12 ? 6 * f : 80;
+                    x += 4;
+                    break;  // fling
+                case 2:
+                    x += noise(2);
+                    y += noise(2);
+                    break;  // resting finger
+                default:
+                    x += 9 + noise(3);
+                    y -= 5 + noise(3);
+                    break;  // medium drag
             }
             stream.position(x, y);
             if (kind == 3 && f == 30) {
@@ -78,9 +90,9 @@ void count_message(void*, int, const char*, const char* text) {
     characters += std::strlen(text);
 }
 
-#define SKIP_WITHOUT_COUNTER()                                                  \
-    if (!alloc_count::available()) {                                            \
-        GTEST_SKIP() << "the sanitizer of this build owns the allocator";       \
+#define SKIP_WITHOUT_COUNTER()                                            \
+    if (!alloc_count::available()) {                                      \
+        GTEST_SKIP() << "the sanitizer of this build owns the allocator"; \
     }
 
 TEST(AllocCounter, SeesAllocationsOfTheProgramAndOfSharedLibraries) {

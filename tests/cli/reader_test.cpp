@@ -73,8 +73,7 @@ TEST(Reader, OptionsAndOperandsInTheOrderWritten) {
 
 TEST(Reader, WordsAfterAnOptionAreTheCommands) {
     EXPECT_EQ(read({"--echo", "a", "-1", "", "b", "--alpha", "c"}),
-              (lines{"option 4", "word a", "word -1", "word ", "word b", "option 0",
-                     "operand c"}));
+              (lines{"option 4", "word a", "word -1", "word ", "word b", "option 0", "operand c"}));
     // The list stops at "-" and "--"; the reader goes on after it.
     EXPECT_EQ(read({"--echo", "a", "-", "--echo", "--", "--alpha"}),
               (lines{"option 4", "word a", "operand -", "option 4", "operand --alpha"}));

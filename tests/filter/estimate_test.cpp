@@ -22,8 +22,7 @@ struct example {
     size_t displacement_mode_traces;
 };
 
-const char rising_class_0[] =
-    ": veloc:10, p_dir:0xf, n_dir:0x0, orgin_p_dir:0xf, orgin_n_dir:0x0";
+const char rising_class_0[] = ": veloc:10, p_dir:0xf, n_dir:0x0, orgin_p_dir:0xf, orgin_n_dir:0x0";
 
 // clang-format off
 const example examples[] = {
@@ -259,7 +258,8 @@ TEST(FilterEstimate, DensityZeroMeasuresEveryIntervalAsStill) {
     // The fast step, now in class 0.
     EXPECT_EQ(ft::feed_x({64, 215}), 158);
     EXPECT_EQ(ft::traces_starting(log.lines(), ": veloc"), strings{rising_class_0});
-    EXPECT_EQ(ft::traces_starting(log.lines(), ":new_d"),
-              strings{":new_d:43.000000, d_detail:0.000000, new_value:158.000000, high threshold:0, "
-                      "err_gain:0.000000"});
+    EXPECT_EQ(
+        ft::traces_starting(log.lines(), ":new_d"),
+        strings{":new_d:43.000000, d_detail:0.000000, new_value:158.000000, high threshold:0, "
+                "err_gain:0.000000"});
 }

@@ -19,22 +19,21 @@ struct parse_case {
 
 TEST(EventLine, EachFormYieldsItsFields) {
     const parse_case cases[] = {
-        {"[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            ", 52032,
-         679748, 3, 53, 0x1a9, "000001a9", false},
-        {"[    1411.748217] EV_SYN       SYN_MT_REPORT        00000000            \r", 1411,
-         748217, 0, 2, 0, "00000000", false},
+        {"[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            ", 52032, 679748,
+         3, 53, 0x1a9, "000001a9", false},
+        {"[    1411.748217] EV_SYN       SYN_MT_REPORT        00000000            \r", 1411, 748217,
+         0, 2, 0, "00000000", false},
         {"[  212935.305630] EV_KEY       BTN_TOUCH            DOWN                \r", 212935,
          305630, 1, 330, 1, "DOWN", true},
         {"[       3.000001] EV_KEY BTN_TOUCH UP", 3, 1, 1, 330, 0, "UP", true},
-        {"[   12.500000] /dev/input/event2: 0003 0039 ffffffff", 12, 500000, 3, 57, -1,
-         "ffffffff", false},
+        {"[   12.500000] /dev/input/event2: 0003 0039 ffffffff", 12, 500000, 3, 57, -1, "ffffffff",
+         false},
         {"/dev/input/event2: [   12.5] 0003 0036 80000000", 12, 500000, 3, 54, INT32_MIN,
          "80000000", false},
         {"[   1.000000] EV_ABS 002f 00000001", 1, 0, 3, 0x2f, 1, "00000001", false},
         {"\t[2147483647.999999]\t0001\t014a\t7fffffff\t", INT32_MAX, 999999, 1, 330, INT32_MAX,
          "7fffffff", false},
-        {"[ 5.000000] EV_ABS ABS_MT_TOOL_TYPE MT_TOOL_PEN", 5, 0, 3, 0x37, 1, "MT_TOOL_PEN",
-         true},
+        {"[ 5.000000] EV_ABS ABS_MT_TOOL_TYPE MT_TOOL_PEN", 5, 0, 3, 0x37, 1, "MT_TOOL_PEN", true},
     };
     for (const parse_case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -146,8 +145,7 @@ TEST(OutputLine, OnlyAChangedValueIsRewritten) {
          "[   12.500000] /dev/input/event2: 0003 0035 fffffffe"},
         {"/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 ", 0x1a9,
          "/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 "},
-        {"[ 1.000000] 0003 0036 0000000001A9 ", INT32_MIN,
-         "[ 1.000000] 0003 0036 80000000 "},
+        {"[ 1.000000] 0003 0036 0000000001A9 ", INT32_MIN, "[ 1.000000] 0003 0036 80000000 "},
         // A value word gives way to the new value's word, or to hex digits; the
         // blanks after it stay as they were.
         {"[ 1.000000] EV_KEY       BTN_TOUCH            DOWN                ", 0,

@@ -14,10 +14,10 @@
 
 namespace {
 
-const char* const forms[] = {"brief", "process", "tag", "thread", "raw", "time", "threadtime",
-                             "long"};
-const char* const modifiers[] = {"color", "usec", "nsec", "printable", "year",
-                                 "zone", "epoch", "monotonic", "uid"};
+const char* const forms[] = {"brief", "process", "tag",        "thread",
+                             "raw",   "time",    "threadtime", "long"};
+const char* const modifiers[] = {"color", "usec",  "nsec",      "printable", "year",
+                                 "zone",  "epoch", "monotonic", "uid"};
 
 struct sample {
     int64_t sec;
@@ -34,7 +34,9 @@ const sample samples[] = {
     {1766620800, 999999999, 4, 10123, 23456, 123456, "InputReader", "Reconfiguring"},
     {123456789012LL, 5000, 5, 7, 7, 8, "T", "two\nlines\n\n"},
     {59, 1000000, 2, 0, 99999, 100000, "Quillon", "evaluate new_t_t=30.000000\n"},
-    {86399, 123456789, 7, 1, 2, 3, "Q", "a\ab\bc\fd\ve\x7f" "f\\g\rh\x01i\tj \xc3\xa9"},
+    {86399, 123456789, 7, 1, 2, 3, "Q",
+     "a\ab\bc\fd\ve\x7f"
+     "f\\g\rh\x01i\tj \xc3\xa9"},
     {1, 0, 0, 0, 0, 0, "Quillon", ""},
     {2, 0, 1, 0, 0, 0, "Quillon", "unknown"},
     {3, 0, 8, 0, 0, 0, "Quillon", "silent"},
@@ -104,8 +106,7 @@ TEST(LogcatFormat, EveryFormAndModifierSetIsSpeltAsThePlatformFormatterDoes) {
                 if (written != expected) {
                     android_log_format_free(format);
                     FAIL() << "-v " << words << ", text '" << s.text
-                           << "':\n  platform: " << expected
-                           << "  tool:     " << written;
+                           << "':\n  platform: " << expected << "  tool:     " << written;
                 }
                 ++compared;
             }

@@ -33,9 +33,8 @@ bool operator==(const event_case& a, const event_case& b) {
 TEST(TouchStream, TouchDownInEitherOrderAndTheSameLift) {
     const event_case tracking{EV_ABS, ABS_MT_TRACKING_ID, 4}, x{EV_ABS, ABS_MT_POSITION_X, 10},
         y{EV_ABS, ABS_MT_POSITION_Y, 20}, key{EV_KEY, BTN_TOUCH, 1}, sync{EV_SYN, SYN_REPORT, 0};
-    const std::vector<event_case> frame{{EV_ABS, ABS_MT_POSITION_X, 11},
-                                        {EV_ABS, ABS_MT_POSITION_Y, 19},
-                                        sync};
+    const std::vector<event_case> frame{
+        {EV_ABS, ABS_MT_POSITION_X, 11}, {EV_ABS, ABS_MT_POSITION_Y, 19}, sync};
     const std::vector<event_case> lift{
         {EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}, sync};
     struct order_case {

@@ -13,7 +13,7 @@
 #ifdef QUILLON_PLATFORM_HEADERS_FOUND
 namespace {
 
-platform_declarations stand_in_declarations() {
+platform_declarations stand_in_declarations(){
 #include "host/platform/declarations.inc"
 }
 

@@ -39,14 +39,15 @@ TEST(DensityLimits, FastProductIsTheEdgeOfTheQuotientTest) {
         for (int k = 0; k < 4; ++k) {
             p = std::nextafter(p, 0.0);
         }
-        for (int k = 0; k < 9; ++k, p = std::nextafter(p, std::numeric_limits<double>::infinity())) {
+        for (int k = 0; k < 9;
+             ++k, p = std::nextafter(p, std::numeric_limits<double>::infinity())) {
             for (double q : {p, -p}) {
                 EXPECT_EQ(std::fabs(q) >= t, new_speed_too_fast(q, density)) << density << " " << q;
             }
         }
         const double inf = std::numeric_limits<double>::infinity();
-        for (double q : {0.0, -0.0, std::numeric_limits<double>::denorm_min(), 1.0, 1e300, inf,
-                         -inf}) {
+        for (double q :
+             {0.0, -0.0, std::numeric_limits<double>::denorm_min(), 1.0, 1e300, inf, -inf}) {
             EXPECT_EQ(std::fabs(q) >= t, new_speed_too_fast(q, density)) << density << " " << q;
         }
     }

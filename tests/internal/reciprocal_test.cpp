@@ -19,9 +19,9 @@ namespace {
 // 0, the magnitudes 1 and 2, powers of two and their neighbours, densities
 // seen on panels, and the ends of the range.
 std::vector<int32_t> edge_divisors() {
-    std::vector<int32_t> d = {0,      1,       -1,        2,         -2,        3,
-                              7,      146,     -146,      147,       500,       1000,
-                              999983, 2000000, INT32_MAX, INT32_MIN, INT32_MIN + 1, -INT32_MAX + 1};
+    std::vector<int32_t> d = {
+        0,   1,   -1,   2,      -2,      3,         7,         146,           -146,
+        147, 500, 1000, 999983, 2000000, INT32_MAX, INT32_MIN, INT32_MIN + 1, -INT32_MAX + 1};
     for (int k = 2; k < 31; ++k) {
         const int32_t p = static_cast<int32_t>(1u << k);
         for (int32_t q : {p - 1, p, p + 1}) {

@@ -52,8 +52,8 @@ TEST_P(FitRecovers, NoiseAndIntervalOfTheSimulatedPanel) {
     // Two seeds' strokes pooled: about 8 s of rest.
     std::vector<panel::raw_stroke> strokes;
     for (uint64_t seed : {11u, 12u}) {
-        const auto more =
-            recorded(panel::simulate_strokes(simulated_panel(c.sigma, c.ar1, c.interval_ms), seed, {}));
+        const auto more = recorded(
+            panel::simulate_strokes(simulated_panel(c.sigma, c.ar1, c.interval_ms), seed, {}));
         strokes.insert(strokes.end(), more.begin(), more.end());
     }
     const panel::panel_model fit = panel::fit_panel(strokes, 146, "option");
@@ -69,21 +69,23 @@ TEST_P(FitRecovers, NoiseAndIntervalOfTheSimulatedPanel) {
     EXPECT_LT(fit.drop_rate, 0.002);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panels, FitRecovers,
-    ::testing::Values(fit_case{"calm_white", 0.5, 0.0, 8}, fit_case{"calm_correlated", 0.5, 0.7, 8},
-                      fit_case{"one_px", 1, 0.3, 8}, fit_case{"two_px_slow_reports", 2, 0.5, 13.9},
-                      fit_case{"four_px_white", 4, 0.0, 8}, fit_case{"four_px_correlated", 4, 0.7, 8},
-                      fit_case{"three_px_fast_reports", 3, 0.2, 4.2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Panels, FitRecovers,
+                         ::testing::Values(fit_case{"calm_white", 0.5, 0.0, 8},
+                                           fit_case{"calm_correlated", 0.5, 0.7, 8},
+                                           fit_case{"one_px", 1, 0.3, 8},
+                                           fit_case{"two_px_slow_reports", 2, 0.5, 13.9},
+                                           fit_case{"four_px_white", 4, 0.0, 8},
+                                           fit_case{"four_px_correlated", 4, 0.7, 8},
+                                           fit_case{"three_px_fast_reports", 3, 0.2, 4.2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitPanel, StepDropsAndAreaOfTheRecording) {
     panel::panel_model m = simulated_panel(3, 0.2, 10);
     m.step_x = 4;
     m.step_y = 2;
     m.drop_rate = 0.05;
-    const panel::panel_model fit = panel::fit_panel(recorded(panel::simulate_strokes(m, 5, {})), 146,
-                                                    "option");
+    const panel::panel_model fit =
+        panel::fit_panel(recorded(panel::simulate_strokes(m, 5, {})), 146, "option");
     EXPECT_EQ(fit.step_x, 4);
     EXPECT_EQ(fit.step_y, 2);
     // Drops are counted where the finger moved across the gap: most of them.
@@ -95,12 +97,13 @@ TEST(FitPanel, StepDropsAndAreaOfTheRecording) {
 
 TEST(FitPanel, ModelRoundTripsThroughItsJson) {
     panel::panel_model m = simulated_panel(1.5, 0.4, 9);
-    const panel::panel_model fit = panel::fit_panel(recorded(panel::simulate_strokes(m, 3, {})), 120,
-                                                    "recording");
+    const panel::panel_model fit =
+        panel::fit_panel(recorded(panel::simulate_strokes(m, 3, {})), 120, "recording");
     panel::panel_model back;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(panel::read_model(panel::model_json(fit), back, line, error)) << line << ": " << error;
+    ASSERT_TRUE(panel::read_model(panel::model_json(fit), back, line, error))
+        << line << ": " << error;
     EXPECT_NEAR(back.still_x.sigma, fit.still_x.sigma, 1e-5 * fit.still_x.sigma);
     EXPECT_NEAR(back.interval_median_ms, fit.interval_median_ms, 1e-5);
     EXPECT_EQ(back.density_px_per_cm, 120);
@@ -118,7 +121,8 @@ TEST(FitPanel, NoRestGivesNoStillNoise) {
     const panel::panel_model fit = panel::fit_panel(strokes, 146, "assumed");
     EXPECT_EQ(fit.still_stretches, 0u);
     EXPECT_TRUE(std::isnan(fit.still_x.sigma));
-    EXPECT_NE(panel::model_json(fit).find("\"x\": {\"sigma\": null, \"ar1\": null}"), std::string::npos);
+    EXPECT_NE(panel::model_json(fit).find("\"x\": {\"sigma\": null, \"ar1\": null}"),
+              std::string::npos);
 }
 
 struct bad_model {
@@ -144,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         bad_model{"not_json", "{\n  \"density_px_per_cm\": 146,\n  oops\n}", 3, "expected a key"},
         bad_model{"no_interval", "{\"density_px_per_cm\": 146}", 1, "interval_ms.median"},
-        bad_model{"text_density", "{\"density_px_per_cm\": \"x\", \"interval_ms\": {\"median\": 8}}", 1,
+        bad_model{"text_density",
+                  "{\"density_px_per_cm\": \"x\", \"interval_ms\": {\"median\": 8}}", 1,
                   "not a number"},
         bad_model{"twice", "{\"a\": 1,\n\"a\": 2}", 2, "given twice"},
         bad_model{"array", "[1, 2]", 1, "JSON object"}),
@@ -206,7 +211,8 @@ class StillThreshold : public ::testing::TestWithParam<fit_case> {};
 
 TEST_P(StillThreshold, FollowsTheFittedNoiseAndCoversTheRest) {
     const fit_case c = GetParam();
-    const auto strokes = panel::simulate_strokes(simulated_panel(c.sigma, c.ar1, c.interval_ms), 21, {});
+    const auto strokes =
+        panel::simulate_strokes(simulated_panel(c.sigma, c.ar1, c.interval_ms), 21, {});
     const panel::panel_model fit = panel::fit_panel(recorded(strokes), 146, "option");
     double rest = 0, covered = 0;
     rest_coverage(strokes, panel::still_range_cm(fit, 0.05), rest, covered);
@@ -214,12 +220,14 @@ TEST_P(StillThreshold, FollowsTheFittedNoiseAndCoversTheRest) {
     EXPECT_GE(covered, 0.5 * rest) << covered << " of " << rest << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panels, StillThreshold,
-    ::testing::Values(fit_case{"calm_white", 0.5, 0.0, 8}, fit_case{"one_px", 1, 0.3, 8},
-                      fit_case{"two_px_correlated", 2, 0.7, 8}, fit_case{"three_px_slow_reports", 3, 0.2, 13.9},
-                      fit_case{"four_px_white", 4, 0.0, 8}, fit_case{"four_px_correlated", 4, 0.7, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Panels, StillThreshold,
+                         ::testing::Values(fit_case{"calm_white", 0.5, 0.0, 8},
+                                           fit_case{"one_px", 1, 0.3, 8},
+                                           fit_case{"two_px_correlated", 2, 0.7, 8},
+                                           fit_case{"three_px_slow_reports", 3, 0.2, 13.9},
+                                           fit_case{"four_px_white", 4, 0.0, 8},
+                                           fit_case{"four_px_correlated", 4, 0.7, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StillThreshold, FixedRangeMissesTheRestOfANoisyPanel) {
     const auto strokes = panel::simulate_strokes(simulated_panel(4, 0, 8), 21, {});

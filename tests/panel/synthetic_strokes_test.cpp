@@ -119,7 +119,8 @@ TEST(SyntheticStrokes, TruthFileReadsBackAsTheTruePath) {
 }
 
 TEST(SyntheticStrokes, HumanStrokesResampledToThePanel) {
-    const std::string path = std::string(QUILLON_STROKES) + "/henze2017/PaintTasks-participant1.txt";
+    const std::string path =
+        std::string(QUILLON_STROKES) + "/henze2017/PaintTasks-participant1.txt";
     std::ifstream file(path);
     if (!file) {
         GTEST_SKIP() << "needs the shared human strokes " << path << " (QUILLON_SHARED_DATA)";
@@ -138,7 +139,8 @@ TEST(SyntheticStrokes, HumanStrokesResampledToThePanel) {
             continue;
         }
         // Reported every 8 ms (about), however the path was sampled.
-        const double span_ms = static_cast<double>(s.truth.back().time_us - s.truth.front().time_us) / 1000;
+        const double span_ms =
+            static_cast<double>(s.truth.back().time_us - s.truth.front().time_us) / 1000;
         EXPECT_NEAR(span_ms / static_cast<double>(s.truth.size() - 1), 8, 0.3);
         EXPECT_NEAR(span_ms, humans[human].back().t_ms, 8.5);
         ++human;
@@ -150,8 +152,8 @@ TEST(HumanStrokes, RefusedLineNamed) {
     std::vector<panel::human_path> humans;
     int line = 0;
     std::string error;
-    EXPECT_FALSE(panel::read_human_strokes("1;2;3;4;0.5;0\n1;2;x;4;0.5;2\n", 127.2, 5, humans, line,
-                                           error));
+    EXPECT_FALSE(
+        panel::read_human_strokes("1;2;3;4;0.5;0\n1;2;x;4;0.5;2\n", 127.2, 5, humans, line, error));
     EXPECT_EQ(line, 2);
 }
 

@@ -41,19 +41,19 @@ stream accelerating(int n, int32_t step_us, int32_t value, int32_t step_px, int3
 // Irregular time stamps: repeated, going back, jumping by seconds, with
 // values at rest, by 1 px and by large steps.
 stream irregular() {
-    return {{10, 0, 500},      {10, 8000, 503},   {10, 8000, 503},    {10, 8000, 509},
-            {10, 4000, 515},   {10, 16000, 515},  {10, 24000, 516},   {12, 24000, 900},
-            {12, 24000, 900},  {11, 999000, 880}, {12, 32000, 2000},  {12, 40000, 1999},
-            {12, 48000, 2001}, {12, 48000, 2001}, {12, 56000, 40000}, {12, 64000, 40001},
-            {12, 72000, 39000}, {13, 0, 39000},   {13, 8000, 39010},  {13, 16000, 38000}};
+    return {{10, 0, 500},       {10, 8000, 503},   {10, 8000, 503},    {10, 8000, 509},
+            {10, 4000, 515},    {10, 16000, 515},  {10, 24000, 516},   {12, 24000, 900},
+            {12, 24000, 900},   {11, 999000, 880}, {12, 32000, 2000},  {12, 40000, 1999},
+            {12, 48000, 2001},  {12, 48000, 2001}, {12, 56000, 40000}, {12, 64000, 40001},
+            {12, 72000, 39000}, {13, 0, 39000},    {13, 8000, 39010},  {13, 16000, 38000}};
 }
 
 // Values at the ends of the 32-bit range, wrapping between samples.
 stream wrapping() {
     stream s;
-    const int32_t values[] = {INT32_MAX - 10, INT32_MAX - 2, INT32_MIN + 3, INT32_MIN + 40,
-                              INT32_MAX,      INT32_MIN,     0,             INT32_MAX - 1,
-                              INT32_MIN + 1,  INT32_MAX,     INT32_MAX,     INT32_MIN};
+    const int32_t values[] = {
+        INT32_MAX - 10, INT32_MAX - 2, INT32_MIN + 3, INT32_MIN + 40, INT32_MAX, INT32_MIN, 0,
+        INT32_MAX - 1,  INT32_MIN + 1, INT32_MAX,     INT32_MAX,      INT32_MIN};
     int32_t usec = 0;
     for (int32_t v : values) {
         s.push_back({20, usec, v});

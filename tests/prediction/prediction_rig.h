@@ -23,12 +23,8 @@ struct rig {
         touch_pointer_prediction(&e, &counts[0], &counts[1]);
         return e.value;
     }
-    int32_t x(int32_t ms, int32_t value) {
-        return run(qt::at_ms(ms, EV_ABS, qt::X, value));
-    }
-    int32_t y(int32_t ms, int32_t value) {
-        return run(qt::at_ms(ms, EV_ABS, qt::Y, value));
-    }
+    int32_t x(int32_t ms, int32_t value) { return run(qt::at_ms(ms, EV_ABS, qt::X, value)); }
+    int32_t y(int32_t ms, int32_t value) { return run(qt::at_ms(ms, EV_ABS, qt::Y, value)); }
 
     // Ends any stroke through the entry, which clears the histories and the
     // per-stroke state, and counts afresh. Needs the start-up to have run.

@@ -105,7 +105,8 @@ TEST(Captures, ALostLineIsToldMissingWhereItWasExpected) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, lost_path + ":" + std::to_string(expected) +
                            ": missing: the replay wrote a message here that the capture lacks\n"
-                           "  replay: D/Quillon: " + text + "\n");
+                           "  replay: D/Quillon: " +
+                           text + "\n");
 }
 
 TEST(Captures, WhatHoldsNothingToCheckExitsTwoWithItsReason) {
@@ -118,8 +119,9 @@ TEST(Captures, WhatHoldsNothingToCheckExitsTwoWithItsReason) {
          ": nothing to check: no trace of an event and no message below error priority: a "
          "capture filtered by priority"},
         {"no-event.threadtime.txt", ": nothing to check: no trace of an event"},
-        {"tap.raw.txt", ":2: a line of logcat's raw form, which shows neither the tag nor the "
-                        "priority"},
+        {"tap.raw.txt",
+         ":2: a line of logcat's raw form, which shows neither the tag nor the "
+         "priority"},
     };
     for (const refused& c : cases) {
         SCOPED_TRACE(c.file);

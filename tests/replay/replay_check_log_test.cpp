@@ -41,8 +41,7 @@ std::string in_form(logcat_form form, const std::string& brief, int n) {
     char padded[16];
     std::snprintf(padded, sizeof padded, "%-8s", tag.c_str());
     switch (form) {
-        case logcat_form::tool:
-            return brief;
+        case logcat_form::tool: return brief;
         case logcat_form::brief:
             return std::string(1, priority) + "/" + padded + "( 1234): " + text;
         case logcat_form::time:
@@ -109,8 +108,7 @@ TEST(CheckLog, UnchangedCaptureAgreesAndOneChangedValueIsFoundAtItsLine) {
         size_t events = 0;
         for (const std::string& m : log) {
             events += m.find(": output:") != std::string::npos ||
-                      m.find(" Down") != std::string::npos ||
-                      m.find(":type:") == 11;
+                      m.find(" Down") != std::string::npos || m.find(":type:") == 11;
         }
         for (logcat_form form : all_forms) {
             SCOPED_TRACE(std::string(r.file) + " form " + std::to_string(static_cast<int>(form)));
@@ -172,8 +170,8 @@ TEST(CheckLog, StopsAtTheFirstDifferenceWithoutReadingTheRest) {
     for (const std::string& l : log) {
         second_startup += l + "\n";
     }
-    const std::string expected = ":" + std::to_string(i + 1) + ": differs\n  device: " +
-                                 changed[i] + "\n";
+    const std::string expected =
+        ":" + std::to_string(i + 1) + ": differs\n  device: " + changed[i] + "\n";
     struct tail {
         const char* what;
         std::string text;
@@ -211,9 +209,9 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
     };
     std::vector<refusal> cases;
     // Begins mid-stroke, after the start-up.
-    cases.push_back({"mid-stroke", lines(log.begin() + static_cast<long>(first_before) + 3,
-                                         log.end()),
-                     1, "no start-up messages before this one"});
+    cases.push_back({"mid-stroke",
+                     lines(log.begin() + static_cast<long>(first_before) + 3, log.end()), 1,
+                     "no start-up messages before this one"});
     // The switch-on came after the start-up.
     {
         lines c = log;
@@ -263,8 +261,8 @@ TEST(CheckLog, WhatCannotBeRebuiltIsReportedWithItsLine) {
         other[down + 2].replace(other[down + 2].find("1234"), 4, "4321");
         lines second = other;
         second[down + 4].replace(second[down + 4].find("1234"), 4, "5678");
-        cases.push_back({"two processes", second, static_cast<long>(down) + 5,
-                         "a message of another process"});
+        cases.push_back(
+            {"two processes", second, static_cast<long>(down) + 5, "a message of another process"});
     }
     for (const refusal& r : cases) {
         SCOPED_TRACE(r.what);
@@ -293,7 +291,7 @@ TEST(CheckLog, OverLongLinesAndControlBytesAreRefusedWithTheirLine) {
     const std::string other_tag = "I/Other( 99): ";
     struct inserted {
         const char* what;
-        std::string line;  // put in as the capture's fourth line
+        std::string line;     // put in as the capture's fourth line
         const char* message;  // null: the capture still agrees
     } cases[] = {
         {"longest line", other_tag + std::string(longest - other_tag.size(), 'a'), nullptr},
@@ -386,9 +384,8 @@ TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {
         bool from_positions = false;
         for (const std::string& l : tt::split_lines(err)) {
             from_positions = from_positions || l.find("X/Y events") != std::string::npos;
-            const std::string label = l.substr(l.find_first_not_of(' ') == std::string::npos
-                                                   ? 0
-                                                   : l.find_first_not_of(' '));
+            const std::string label = l.substr(
+                l.find_first_not_of(' ') == std::string::npos ? 0 : l.find_first_not_of(' '));
             if (from_positions && l.find("events changed") == std::string::npos &&
                 label != "replay" && label != "level 2") {
                 kept.push_back(l);
@@ -397,7 +394,8 @@ TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {
         return kept;
     };
     const tt::tool_run from_capture = tt::run_replay({"--stats", path});
-    const tt::tool_run from_recording = tt::run_replay({"--stats", "--zephyr-level", "2", recording});
+    const tt::tool_run from_recording =
+        tt::run_replay({"--stats", "--zephyr-level", "2", recording});
     ASSERT_EQ(from_capture.status, 0) << from_capture.err;
     ASSERT_EQ(from_recording.status, 0) << from_recording.err;
     const lines a = figures(from_capture.err);
@@ -409,9 +407,9 @@ TEST(CheckLog, CaptureIsARecordingForTheReplayAndTheFigures) {
 // recording it keeps that level, so its figures are of the prediction; a
 // level on the command line still decides.
 TEST(CheckLog, CaptureKeepsThePlatformsLevel) {
-    const lines log = traced_log({"--prop", "ro.hardware=qh2284", "--prop",
-                                  "sys.input.TouchZephyrLevel=2"},
-                                 "fast-swipe.txt");
+    const lines log =
+        traced_log({"--prop", "ro.hardware=qh2284", "--prop", "sys.input.TouchZephyrLevel=2"},
+                   "fast-swipe.txt");
     tt::scratch dir;
     const capture_text capture = make_capture(log, logcat_form::threadtime);
     const std::string path = dir.file("capture.txt", capture.text);

@@ -47,8 +47,7 @@ TEST(ReplayCli, UnknownOptionPointsToHelp) {
 TEST(ReplayCli, HelpAndVersionThatCannotBeWrittenFail) {
     for (const char* answer : {"--help", "--version"}) {
         SCOPED_TRACE(answer);
-        const tt::tool_run full =
-            tt::run_replay_into({answer}, "", tt::sink::full, tt::sink::file);
+        const tt::tool_run full = tt::run_replay_into({answer}, "", tt::sink::full, tt::sink::file);
         EXPECT_EQ(full.status, 2);
         EXPECT_EQ(full.err,
                   "quillon-replay: cannot write to standard output: No space left on device\n");

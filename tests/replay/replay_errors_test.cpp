@@ -6,7 +6,8 @@
 
 namespace {
 
-const char good_line[] = "[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            \n";
+const char good_line[] =
+    "[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            \n";
 
 struct bad_line {
     std::string line;
@@ -18,7 +19,8 @@ TEST(ReplayErrors, BadEventLineStopsTheReplayThere) {
         {"[   52032.679749] EV_ABS       ABS_MT_POSITION_X", "truncated line: no value"},
         {"[   52032.679749] EV_ABS", "truncated line: no event code and value"},
         {"[   52032.6797", "truncated time stamp '[   52032.6797': no ']'"},
-        {"[   52032.679749] 0003 0035 0000", "truncated value '0000': getevent writes 8 hex digits"},
+        {"[   52032.679749] 0003 0035 0000",
+         "truncated value '0000': getevent writes 8 hex digits"},
         {"[   52032.679749] EV_ABX       ABS_MT_POSITION_X    000001a9",
          "unknown event type 'EV_ABX'"},
         {"[   52032.679749] EV_ABS       BTN_TOUCH            00000001",
@@ -60,11 +62,13 @@ TEST(ReplayErrors, BadEventLineStopsTheReplayThere) {
 }
 
 TEST(ReplayErrors, StandardInputIsNamedToo) {
-    const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, std::string(good_line) + "\n#\nx\n");
+    const tt::tool_run run =
+        tt::run_replay({"--log", "/dev/null"}, std::string(good_line) + "\n#\nx\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, good_line);
-    EXPECT_EQ(run.err, "quillon-replay: <stdin>:4: no time stamp [SECONDS.MICROSECONDS] "
-                       "(record with getevent -t or -lt)\n");
+    EXPECT_EQ(run.err,
+              "quillon-replay: <stdin>:4: no time stamp [SECONDS.MICROSECONDS] "
+              "(record with getevent -t or -lt)\n");
 }
 
 struct bad_params {
@@ -79,13 +83,13 @@ TEST(ReplayErrors, BadParamsFileIsRefusedBeforeAnyEvent) {
         {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n\n7\n",
          "3: more than 17 numbers; the device record has 17"},
         {"1 146 ten 20 30 40 10 10 20 60 0 10 20 70 10 30 40", "1: 'ten' is not a decimal integer"},
-        {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 4e1",
-         "1: '4e1' is not a decimal integer"},
+        {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 4e1", "1: '4e1' is not a decimal integer"},
         {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30\n2147483648",
          "2: '2147483648' is out of the 32-bit range"},
         {"", "1: 0 numbers; the device record has 17"},
         // Only a whole mark is skipped.
-        {"\xef\xbb" "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40",
+        {"\xef\xbb"
+         "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40",
          "1: '\\xef\\xbb1' is not a decimal integer"},
         // Nothing is cut: a long token is refused, not read as its start.
         {"1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30\n" + std::string(70, '0') + "40",
@@ -120,7 +124,8 @@ TEST(ReplayErrors, UnreadableFiles) {
     } cases[] = {
         {{"--params", missing},
          missing + ": cannot open the params file: No such file or directory"},
-        {{"--params", dir.path("")}, dir.path("") + ": cannot read the params file: Is a directory"},
+        {{"--params", dir.path("")},
+         dir.path("") + ": cannot read the params file: Is a directory"},
         {{missing}, missing + ": cannot open: No such file or directory"},
         {{"--log", dir.path("none/log.txt")},
          dir.path("none/log.txt") + ": cannot open the log file: No such file or directory"},

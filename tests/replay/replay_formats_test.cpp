@@ -66,12 +66,13 @@ std::vector<int32_t> library_values(const std::vector<parsed_event>& events) {
     return tt::output_values(tt::replay_in_process(text, false).out);
 }
 
-std::string sample_yaml() { return std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"; }
+std::string sample_yaml() {
+    return std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml";
+}
 
 // Every line but the event lines is as it was; each event line differs at
 // most in its value.
-void expect_same_but_values(const std::vector<std::string>& in,
-                            const std::vector<std::string>& out,
+void expect_same_but_values(const std::vector<std::string>& in, const std::vector<std::string>& out,
                             const std::vector<parsed_event>& events_in,
                             const std::vector<parsed_event>& events_out) {
     ASSERT_EQ(out.size(), in.size());
@@ -187,8 +188,12 @@ TEST(EvemuTime, FractionIsReadAsGeteventReadsIt) {
         const char* time;
         int32_t sec, usec;
     } cases[] = {
-        {"1.5", 1, 500000}, {"1.05", 1, 50000}, {"7.00042", 7, 420},
-        {"1.000005", 1, 5}, {"52032.679748", 52032, 679748}, {"3.0", 3, 0},
+        {"1.5", 1, 500000},
+        {"1.05", 1, 50000},
+        {"7.00042", 7, 420},
+        {"1.000005", 1, 5},
+        {"52032.679748", 52032, 679748},
+        {"3.0", 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -232,7 +237,8 @@ TEST(RecordingForms, UnchangedRecordingsComeOutByteForByte) {
     ASSERT_FALSE(yaml.empty());
     for (const std::string* recording : {&evemu, &yaml}) {
         // Without the device the library passes every event unchanged.
-        const tt::tool_run piped = tt::run_replay({"--no-device", "--log", "/dev/null"}, *recording);
+        const tt::tool_run piped =
+            tt::run_replay({"--no-device", "--log", "/dev/null"}, *recording);
         EXPECT_EQ(piped.status, 0) << piped.err;
         EXPECT_EQ(piped.out, *recording);
         tt::scratch dir;
@@ -249,8 +255,8 @@ TEST(RecordingForms, ALeadingByteOrderMarkIsSkipped) {
     const std::vector<tt::ev> events = tt::swipe(20, 9, -4);
     const std::string evemu =
         "# EVEMU 1.3\nN: Panel\nE: 0.000001 0003 0035 0361\nE: 0.000001 0000 0000 0000\n";
-    const std::string recordings[] = {tt::labelled_lines(events), tt::numeric_lines(events),
-                                      evemu, tt::read_file(sample_yaml())};
+    const std::string recordings[] = {tt::labelled_lines(events), tt::numeric_lines(events), evemu,
+                                      tt::read_file(sample_yaml())};
     for (const std::string& recording : recordings) {
         SCOPED_TRACE(recording.substr(0, 40));
         const tt::tool_run plain = tt::run_replay({"--log", "/dev/null"}, recording);
@@ -313,8 +319,9 @@ TEST(LibinputRecord, ReplaysWithTheLibrarysValuesInTheSameDocument) {
 TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
     const std::string head = "version: 1\ndevices:\n- node: /dev/input/event7\n  events:\n";
     const std::string frame = "  - evdev:\n    - [0, 32000, 3, 53, 150]\n";
-    const std::string alias = "an alias in the devices: list; each event must stand where it is "
-                              "written back, so aliases are refused there";
+    const std::string alias =
+        "an alias in the devices: list; each event must stand where it is "
+        "written back, so aliases are refused there";
     // A thousand devices of a thousand entries of a thousand events, all
     // aliases: 10^9 events if expanded, in 12 KB.
     const auto thousand = [](const char* name) {
@@ -325,8 +332,8 @@ TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
         return list + "]";
     };
     const std::string laughs = "ev: &e [0, 32000, 3, 53, 150]\nfr: &f {evdev: " + thousand("e") +
-                               "}\ndv: &d {events: " + thousand("f") + "}\ndevices: " +
-                               thousand("d") + "\n";
+                               "}\ndv: &d {events: " + thousand("f") +
+                               "}\ndevices: " + thousand("d") + "\n";
     const struct {
         const char* name;
         std::string text;
@@ -337,8 +344,8 @@ TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
          head + "  - evdev:\n    - &a [0, 32000, 3, 53, 150]\n    - *a\n", 7, alias},
         {"an evdev: list that is an alias",
          head + "  - evdev: &f\n    - [0, 32000, 3, 53, 150]\n  - evdev: *f\n", 7, alias},
-        {"a device that is an alias",
-         "version: 1\ndevices:\n- &d\n  events:\n" + frame + "- *d\n", 7, alias},
+        {"a device that is an alias", "version: 1\ndevices:\n- &d\n  events:\n" + frame + "- *d\n",
+         7, alias},
         {"a field that is an alias",
          "vv: &v 150\n" + head + "  - evdev:\n    - [0, 32000, 3, 53, *v]\n", 7, alias},
         {"nested aliases", laughs, 4, alias},
@@ -364,8 +371,8 @@ TEST(LibinputRecord, RefusesWhatCannotBeReplayedOnceInPlace) {
         EXPECT_EQ(run.err.find("D/Quillon"), std::string::npos) << run.err;
         const std::vector<std::string> err = tt::split_lines(run.err);
         ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.back(), "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " +
-                                  c.message);
+        EXPECT_EQ(err.back(),
+                  "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " + c.message);
     }
 
     // Anchors and aliases outside the devices: list, and an anchored event
@@ -394,7 +401,8 @@ TEST(LibinputRecord, RefusesBytesThatAreNotYamlText) {
         {"an overlong encoding", head + "\xc0\xaf\n", "3: not valid UTF-8"},
         {"a surrogate", head + "\xed\xa0\x80\n", "3: not valid UTF-8"},
         {"lines ending in CR LF", "version: 1\r\ndevices:\r\n\xfe", "3: not valid UTF-8"},
-        {"a NUL byte after a complex key", "version: 1\n? sion:  \t" + std::string(1, '\0') + " [0]\n",
+        {"a NUL byte after a complex key",
+         "version: 1\n? sion:  \t" + std::string(1, '\0') + " [0]\n",
          "2: a character YAML does not allow (U+0000)"},
         {"a control character", head + "\x1b[0m\n", "3: a character YAML does not allow (U+001B)"},
         {"a noncharacter", head + "\xef\xbf\xbf\n", "3: a character YAML does not allow (U+FFFF)"},
@@ -421,8 +429,9 @@ TEST(LibinputRecord, RefusesATuningLine) {
     const tt::tool_run refused = tt::run_replay({}, tuned);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "quillon-replay: <stdin>:40: a tuning line ('#!'); YAML recordings "
-                           "cannot hold one (it would be read as a comment)\n");
+    EXPECT_EQ(refused.err,
+              "quillon-replay: <stdin>:40: a tuning line ('#!'); YAML recordings "
+              "cannot hold one (it would be read as a comment)\n");
     const std::string indented = yaml.substr(0, at) + "  #! a comment\n" + yaml.substr(at);
     const tt::tool_run read = tt::run_replay({}, indented);
     EXPECT_EQ(read.status, 0) << read.err;
@@ -441,8 +450,8 @@ TEST(LibinputRecord, RefusesALongFlowCollectionWhereAKeyMayStand) {
     std::string list;
     for (int f = 0; f < 4000; ++f) {
         const std::string t = std::to_string(f / 125) + ", " + std::to_string(f % 125 * 8000);
-        list += (f == 0 ? "[" : ", [") + t + ", 3, 53, " + std::to_string(500 + f % 300) +
-                "], [" + t + ", 3, 54, 900], [" + t + ", 0, 0, 0]";
+        list += (f == 0 ? "[" : ", [") + t + ", 3, 53, " + std::to_string(500 + f % 300) + "], [" +
+                t + ", 3, 54, 900], [" + t + ", 0, 0, 0]";
     }
     ASSERT_GT(list.size(), size_t{256} << 10);
     const struct {
@@ -456,14 +465,16 @@ TEST(LibinputRecord, RefusesALongFlowCollectionWhereAKeyMayStand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const tt::tool_run run = tt::run_replay_bounded({"--log", "/dev/null"}, head + c.events, 60);
+        const tt::tool_run run =
+            tt::run_replay_bounded({"--log", "/dev/null"}, head + c.events, 60);
         if (c.refused_at >= 0) {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + std::to_string(events_line + c.refused_at) +
-                                   ": a flow collection of more than 262144 bytes where a key may "
-                                   "stand (an entry of a sequence); the YAML parser would hold it "
-                                   "whole in memory\n");
+            EXPECT_EQ(run.err,
+                      "quillon-replay: <stdin>:" + std::to_string(events_line + c.refused_at) +
+                          ": a flow collection of more than 262144 bytes where a key may "
+                          "stand (an entry of a sequence); the YAML parser would hold it "
+                          "whole in memory\n");
         } else {
             EXPECT_EQ(run.status, 0) << run.err;
         }
@@ -476,9 +487,10 @@ TEST(LibinputRecord, RefusesALongFlowCollectionWhereAKeyMayStand) {
 // The parser is never given the indicator: the document is refused at its
 // line, and the run ends by itself with exit status 1.
 TEST(LibinputRecord, RefusesATabBeforeAnIndicatorAfterAComplexKey) {
-    const std::string what = "a tab between ':' and the indicator after it in a document with a "
-                             "complex key ('?'); the YAML parser cannot recover from its error "
-                             "there";
+    const std::string what =
+        "a tab between ':' and the indicator after it in a document with a "
+        "complex key ('?'); the YAML parser cannot recover from its error "
+        "there";
     const struct {
         const char* name;
         std::string text;
@@ -496,15 +508,17 @@ TEST(LibinputRecord, RefusesATabBeforeAnIndicatorAfterAComplexKey) {
         const tt::tool_run run = tt::run_replay_bounded({"--log", "/dev/null"}, c.text, 60);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " + what + "\n");
+        EXPECT_EQ(run.err,
+                  "quillon-replay: <stdin>:" + std::to_string(c.line) + ": " + what + "\n");
     }
 
     // Tabs in quoted scalars, comments and after a ':' before a plain
     // scalar, with a '?' in the document, are no trouble.
-    const std::string fine = "# libinput record?\t\nversion: 1\nlibinput:\n  tool: \"a\t: b\"\n"
-                             "  tab:\t1\ndevices:\n- node: /dev/input/event7\n  evdev:\n"
-                             "    name: 'Touch? screen'  # size:\t10\n  events:\n  - evdev:\n"
-                             "    - [0, 32000, 3, 53, 150]\n";
+    const std::string fine =
+        "# libinput record?\t\nversion: 1\nlibinput:\n  tool: \"a\t: b\"\n"
+        "  tab:\t1\ndevices:\n- node: /dev/input/event7\n  evdev:\n"
+        "    name: 'Touch? screen'  # size:\t10\n  events:\n  - evdev:\n"
+        "    - [0, 32000, 3, 53, 150]\n";
     const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, fine);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, fine);
@@ -515,8 +529,9 @@ TEST(LibinputRecord, RefusesATabBeforeAnIndicatorAfterAComplexKey) {
 // what it allocated (fuzz/regressions/yaml). The reader takes such a
 // scalar's text from the document.
 TEST(LibinputRecord, ReadsEscapedQuotesInARow) {
-    const std::string recording = "devices:\n- node: /dev/input/event7\n  events:\n  - evdev:\n"
-                                  "    - [0, 32000, 3, 53, 150]\n";
+    const std::string recording =
+        "devices:\n- node: /dev/input/event7\n  events:\n  - evdev:\n"
+        "    - [0, 32000, 3, 53, 150]\n";
     const std::string pairs(80, '\'');
     // Two keys that differ ("x''y" and "x'''"), and a long run in a name.
     const std::string fine = "version: 1\n'x''''y': 1\n'x''''''': 2\n'a" + pairs + "': 3\n'" +
@@ -559,8 +574,9 @@ TEST(LibinputRecord, ReadsAQuotedScalarOverLinesEndingInCR) {
     const tt::tool_run run = tt::run_replay({"--log", "/dev/null"}, text);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "quillon-replay: <stdin>:1: not a libinput recording: the document is not a mapping\n");
+    EXPECT_EQ(
+        run.err,
+        "quillon-replay: <stdin>:1: not a libinput recording: the document is not a mapping\n");
 }
 
 // An error at a token that spans lines of long runs of tabs: libfyaml
@@ -583,8 +599,8 @@ TEST(LibinputRecord, KeepsCharactersOfSeveralBytesAcrossReads) {
     for (int k = 0; k < 30000; ++k) {
         comment += "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
     }
-    const std::string text = "version: 1\n" + comment + "\ndevices:\n- node: \xc3\xa9\n" +
-                             comment + "\n  events:\n  - evdev:\n    - [0, 32000, 3, 53, 150]\n";
+    const std::string text = "version: 1\n" + comment + "\ndevices:\n- node: \xc3\xa9\n" + comment +
+                             "\n  events:\n  - evdev:\n    - [0, 32000, 3, 53, 150]\n";
     const tt::tool_run run = tt::run_replay({"--no-device", "--log", "/dev/null"}, text);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out == text) << run.out.size() << " bytes out of " << text.size();
@@ -715,6 +731,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "version: 1\ndevices:\n- events:\n  - evdev:\n    - [0, 0, 3, 65536, 1]\n",
                       "quillon-replay: <stdin>:5: bad code '65536': want a decimal integer "
                       "from 0 to 65535\n"},
-        bad_recording{"YamlSyntax", "version: 1\ndevices: [\n",
-                      "quillon-replay: <stdin>:3: YAML: flow sequence without a closing bracket\n"}),
+        bad_recording{
+            "YamlSyntax", "version: 1\ndevices: [\n",
+            "quillon-replay: <stdin>:3: YAML: flow sequence without a closing bracket\n"}),
     [](const testing::TestParamInfo<bad_recording>& info) { return info.param.name; });

@@ -34,14 +34,17 @@ struct two_devices {
 two_devices drag_and_keyboard() {
     const std::vector<std::string> touch = event_lines(drag);
     two_devices d;
-    d.log = "add device 1: /dev/input/event1\n  name:     \"gpio-keys\"\n"
-            "add device 2: /dev/input/event2\n  name:     \"touch panel\"\n";
+    d.log =
+        "add device 1: /dev/input/event1\n  name:     \"gpio-keys\"\n"
+        "add device 2: /dev/input/event2\n  name:     \"touch panel\"\n";
     for (size_t i = 0; i < touch.size(); ++i) {
         if (i == touch.size() / 2) {
             const std::string stamp = touch[i].substr(0, touch[i].find(']') + 1);
             for (const char* value : {"DOWN", "UP"}) {
-                d.log += "/dev/input/event1: " + stamp + " EV_KEY       KEY_SPACE            " + value + "\n";
-                d.log += "/dev/input/event1: " + stamp + " EV_SYN       SYN_REPORT           00000000\n";
+                d.log += "/dev/input/event1: " + stamp + " EV_KEY       KEY_SPACE            " +
+                         value + "\n";
+                d.log +=
+                    "/dev/input/event1: " + stamp + " EV_SYN       SYN_REPORT           00000000\n";
                 d.touch.insert(d.touch.end(), {false, false});
             }
         }
@@ -77,7 +80,8 @@ TEST(InputDevices, OnlyTheTouchDeviceReachesTheLibrary) {
             EXPECT_EQ(out[i], in[4 + i]) << i;  // after the four header lines
         }
     }
-    EXPECT_FALSE(run.out == d.log.substr(d.log.find("/dev/input/event2: [")));  // the library did work
+    EXPECT_FALSE(run.out ==
+                 d.log.substr(d.log.find("/dev/input/event2: [")));  // the library did work
 
     // --device picks the keyboard instead: the drag passes untouched.
     const tt::tool_run keys = tt::run_replay({"--log", "/dev/null", "--device", "gpio-keys", both});
@@ -117,15 +121,18 @@ TEST(InputDevices, SeveralTouchDevicesNeedAChoice) {
     const tt::tool_run refused = tt::run_replay({"--log", "/dev/null", path});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_NE(refused.err.find("several touch devices; choose one with --device"), std::string::npos)
+    EXPECT_NE(refused.err.find("several touch devices; choose one with --device"),
+              std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("\n  2: /dev/input/event5, 170 events, touch"), std::string::npos)
         << refused.err;
     for (const char* choice : {"2", "/dev/input/event5"}) {
-        const tt::tool_run picked = tt::run_replay({"--log", "/dev/null", "--device", choice, path});
+        const tt::tool_run picked =
+            tt::run_replay({"--log", "/dev/null", "--device", choice, path});
         EXPECT_EQ(picked.status, 0) << picked.err;
         // The first panel's lines pass as they came.
-        EXPECT_EQ(picked.out.substr(0, log.find("/dev/input/event5")), log.substr(0, log.find("/dev/input/event5")));
+        EXPECT_EQ(picked.out.substr(0, log.find("/dev/input/event5")),
+                  log.substr(0, log.find("/dev/input/event5")));
     }
     EXPECT_EQ(tt::run_replay({"--device", "9", path}).status, 2);
 }
@@ -135,7 +142,8 @@ TEST(InputDevices, SeveralTouchDevicesNeedAChoice) {
 // record of two touchscreens needs --device.
 TEST(InputDevices, LibinputRecordOfSeveralDevices) {
     tt::scratch dir;
-    const std::string single = tt::read_file(std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml");
+    const std::string single =
+        tt::read_file(std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml");
     const size_t devices_at = single.find("devices:\n") + 9;
     const std::string keyboard =
         "- node: /dev/input/event3\n"
@@ -163,7 +171,8 @@ TEST(InputDevices, LibinputRecordOfSeveralDevices) {
     EXPECT_NE(refused.err.find("several touch devices"), std::string::npos) << refused.err;
     const tt::tool_run second = tt::run_replay({"--log", "/dev/null", "--device", "2", two_path});
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, single.substr(0, devices_at) + touch_device + alone.out.substr(devices_at));
+    EXPECT_EQ(second.out,
+              single.substr(0, devices_at) + touch_device + alone.out.substr(devices_at));
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ TEST(ReplayInterrupts, AnInterruptEndsEveryRunAndLeavesNoTemporaryFile) {
         const int signal_number = i % 3 == 0 ? SIGINT : i % 3 == 1 ? SIGTERM : SIGHUP;
         const int delay_ms = std::uniform_int_distribution<int>(0, 700)(random);
         const bool group = i % 2 == 1;
-        SCOPED_TRACE("run " + std::to_string(i) + ": " + args[0] + " " + args.back() +
-                     ", signal " + std::to_string(signal_number) + " after " +
-                     std::to_string(delay_ms) + " ms" + (group ? " to the group" : ""));
-        const interrupted::outcome o = interrupted::interrupt(tool_words(args), work, tmpdir,
-                                                              signal_number, delay_ms, group);
+        SCOPED_TRACE("run " + std::to_string(i) + ": " + args[0] + " " + args.back() + ", signal " +
+                     std::to_string(signal_number) + " after " + std::to_string(delay_ms) + " ms" +
+                     (group ? " to the group" : ""));
+        const interrupted::outcome o =
+            interrupted::interrupt(tool_words(args), work, tmpdir, signal_number, delay_ms, group);
         EXPECT_FALSE(o.group_left) << "a run went on after the tool ended";
         EXPECT_TRUE(o.signalled || o.status == 0) << "status " << o.status;
         EXPECT_EQ(interrupted::names_in(tmpdir).size(), 0u);

@@ -80,8 +80,8 @@ TEST(ReplayOutputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(names_in(dir.path("")).size(), 4u);
     }
     // /dev/null takes any number of outputs.
-    const tt::tool_run nulls =
-        tt::run_replay({"--log", "/dev/null", "--report", "/dev/null", "--export", "/dev/null", rec});
+    const tt::tool_run nulls = tt::run_replay(
+        {"--log", "/dev/null", "--report", "/dev/null", "--export", "/dev/null", rec});
     EXPECT_EQ(nulls.status, 0) << nulls.err;
     EXPECT_EQ(nulls.out, tt::replay_in_process(recording, false).out);
 }
@@ -105,8 +105,8 @@ TEST(ReplayOutputs, OnlyASuccessfulRunReplacesAnOutput) {
 
     // Through a link, the file it leads to is replaced and the link stays.
     ASSERT_EQ(symlink(log.c_str(), dir.path("log-link").c_str()), 0);
-    const tt::tool_run ok = tt::run_replay(
-        {"--trace", "--log", dir.path("log-link"), "--report", report, good});
+    const tt::tool_run ok =
+        tt::run_replay({"--trace", "--log", dir.path("log-link"), "--report", report, good});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(tt::read_file(log).find("D/Quillon: "), std::string::npos);
     EXPECT_EQ(tt::read_file(report).rfind("<!DOCTYPE html>", 0), 0u);
@@ -174,9 +174,8 @@ TEST(ReplayOutputs, AFileWithHardLinksOrInAFolderNotWritableIsWrittenInPlace) {
     EXPECT_EQ(failed.status, 1) << failed.err;
     EXPECT_EQ(failed.err.rfind(note, 0), 0u) << failed.err;
     EXPECT_EQ(tt::read_file(report), "old page\n");
-    const tt::tool_run written =
-        tt::run_replay_prepared({"--log", "/dev/null", "--density", "146", "--report", report, good},
-                                "", as_other_user);
+    const tt::tool_run written = tt::run_replay_prepared(
+        {"--log", "/dev/null", "--density", "146", "--report", report, good}, "", as_other_user);
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(written.err, note);
     EXPECT_EQ(tt::read_file(report).rfind("<!DOCTYPE html>", 0), 0u);
@@ -203,20 +202,20 @@ TEST(ReplayOutputs, AWriteErrorOrAClosedPipeEndsTheRunWithStatus1) {
         {{"--stats"}, sink::file, sink::full, nullptr},
         {{"--stats"}, sink::file, sink::closed_pipe, nullptr},
         {{"--trace"}, sink::file, sink::full, nullptr},
-        {{"--trace", "--log", "/dev/full"}, sink::file, sink::file,
+        {{"--trace", "--log", "/dev/full"},
+         sink::file,
+         sink::file,
          "/dev/full: cannot write the log file: No space left on device"},
-        {{"--report", "/dev/full"}, sink::file, sink::file,
-         "/dev/full: cannot write the report"},
+        {{"--report", "/dev/full"}, sink::file, sink::file, "/dev/full: cannot write the report"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.args.empty() ? "" : c.args[0]) << " out "
-                                          << static_cast<int>(c.out) << " err "
-                                          << static_cast<int>(c.err));
+        SCOPED_TRACE(::testing::Message()
+                     << (c.args.empty() ? "" : c.args[0]) << " out " << static_cast<int>(c.out)
+                     << " err " << static_cast<int>(c.err));
         const tt::tool_run run = tt::run_replay_into(c.args, recording, c.out, c.err);
         EXPECT_EQ(run.status, 1) << run.err;
         if (c.message != nullptr) {
-            EXPECT_NE(run.err.find(std::string("quillon-replay: ") + c.message),
-                      std::string::npos)
+            EXPECT_NE(run.err.find(std::string("quillon-replay: ") + c.message), std::string::npos)
                 << run.err;
         }
     }

@@ -46,9 +46,9 @@ struct simulation {
 
 simulation simulate(tt::scratch& dir, const std::string& model, int seed) {
     const std::string model_path = dir.file("model.json", model);
-    const tt::tool_run run = tt::run_replay({"--simulate", model_path, "--seed",
-                                             std::to_string(seed), "--truth-out",
-                                             dir.path("truth.csv")});
+    const tt::tool_run run =
+        tt::run_replay({"--simulate", model_path, "--seed", std::to_string(seed), "--truth-out",
+                        dir.path("truth.csv")});
     EXPECT_EQ(run.status, 0) << run.err;
     return {dir.file("sim.txt", run.out), dir.path("truth.csv")};
 }
@@ -117,8 +117,8 @@ TEST(PanelCommands, StillThresholdFollowsTheNoiseOfTheRecordingOrAModel) {
 }
 
 TEST(PanelCommands, DensityFromTheRecordingsResolution) {
-    const tt::tool_run fit =
-        tt::run_replay({"--fit-panel", std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
+    const tt::tool_run fit = tt::run_replay(
+        {"--fit-panel", std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_EQ(number_at(fit.out, "density_px_per_cm"), 140);
     EXPECT_NE(fit.out.find("\"density_source\": \"recording\""), std::string::npos);
@@ -223,7 +223,8 @@ std::vector<std::vector<frame>> frames_of(const std::string& input, const std::s
         // The time in whole microseconds, as the truth file's.
         long long sec = 0, usec = 0;
         EXPECT_EQ(std::sscanf(in[i].c_str(), "[ %lld.%lld]", &sec, &usec), 2) << in[i];
-        std::istringstream a(in[i].substr(in[i].find(']') + 1)), b(out[i].substr(out[i].find(']') + 1));
+        std::istringstream a(in[i].substr(in[i].find(']') + 1)),
+            b(out[i].substr(out[i].find(']') + 1));
         std::string type, code, value, type2, code2, value2;
         a >> type >> code >> value;
         b >> type2 >> code2 >> value2;
@@ -346,7 +347,8 @@ expected_figures compute(const std::vector<std::vector<frame>>& strokes,
                 }
             }
             if (before != nullptr &&
-                std::hypot(tx - before->x, ty - before->y) / (f.t_ms - before->t_ms) * 1000 / 146 > 1.5) {
+                std::hypot(tx - before->x, ty - before->y) / (f.t_ms - before->t_ms) * 1000 / 146 >
+                    1.5) {
                 moving.push_back({held, f.t_ms, f.out_x, f.out_y, f.raw_x, f.raw_y});
             }
         }
@@ -379,22 +381,25 @@ TEST(TruthFigures, AgreeWithAnIndependentComputation) {
     for (const int level : {0, 2}) {
         tt::scratch dir;
         const simulation sim = simulate(dir, model_text, 9);
-        std::vector<std::string> args = {"--stats-json", dir.path("f.json"), "--truth", sim.truth,
-                                         "--log", "/dev/null", sim.recording};
+        std::vector<std::string> args = {
+            "--stats-json", dir.path("f.json"), "--truth",    sim.truth,
+            "--log",        "/dev/null",        sim.recording};
         if (level != 0) {
             args.insert(args.begin(), {"--zephyr-level", std::to_string(level)});
         }
         const tt::tool_run run = tt::run_replay(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        const expected_figures e =
-            compute(frames_of(tt::read_file(sim.recording), run.out), truth_of(tt::read_file(sim.truth)));
+        const expected_figures e = compute(frames_of(tt::read_file(sim.recording), run.out),
+                                           truth_of(tt::read_file(sim.truth)));
         panel::json_value doc;
         int line = 0;
         std::string error;
-        ASSERT_TRUE(panel::parse_json(tt::read_file(dir.path("f.json")), doc, line, error)) << error;
+        ASSERT_TRUE(panel::parse_json(tt::read_file(dir.path("f.json")), doc, line, error))
+            << error;
         ASSERT_EQ(doc.find("runs")->items.size(), 1u);
         const panel::json_value& truth = *doc.find("runs")->items[0].find("truth");
-        EXPECT_NEAR(truth.at("rest.output_rms_px")->number, e.rest_output_rms, 0.02 * e.rest_output_rms);
+        EXPECT_NEAR(truth.at("rest.output_rms_px")->number, e.rest_output_rms,
+                    0.02 * e.rest_output_rms);
         EXPECT_NEAR(truth.at("rest.raw_rms_px")->number, e.rest_raw_rms, 0.02 * e.rest_raw_rms);
         EXPECT_NEAR(truth.at("moving.lag_ms")->number, e.lag, 0.3);
         EXPECT_NEAR(truth.at("moving.raw_lag_ms")->number, e.raw_lag, 0.3);
@@ -464,8 +469,9 @@ TEST(SharedPanels, ModelReproducesStillSpreadAndIntervalMedian) {
             continue;
         }
         const simulation sim = simulate(dir, fit.out, 1);
-        const tt::tool_run refit = tt::run_replay({"--fit-panel", sim.recording, "--density",
-                                                   std::to_string(number_at(fit.out, "density_px_per_cm"))});
+        const tt::tool_run refit =
+            tt::run_replay({"--fit-panel", sim.recording, "--density",
+                            std::to_string(number_at(fit.out, "density_px_per_cm"))});
         ASSERT_EQ(refit.status, 0) << recording << refit.err;
         const double median = number_at(fit.out, "interval_ms.median");
         EXPECT_NEAR(number_at(refit.out, "interval_ms.median"), median, 0.1 * median) << recording;
@@ -477,8 +483,10 @@ TEST(SharedPanels, ModelReproducesStillSpreadAndIntervalMedian) {
             ++spreads;
         }
     }
-    std::printf("still spread compared on %zu of %zu shared recordings (the others have too "
-                "little rest)\n", spreads, recordings.size());
+    std::printf(
+        "still spread compared on %zu of %zu shared recordings (the others have too "
+        "little rest)\n",
+        spreads, recordings.size());
 }
 
 }  // namespace
@@ -494,7 +502,8 @@ struct export_frame {
 };
 
 // Per run label, per stroke, its frames, from the export CSV.
-std::map<std::string, std::vector<std::vector<export_frame>>> exported_frames(const std::string& csv) {
+std::map<std::string, std::vector<std::vector<export_frame>>> exported_frames(
+    const std::string& csv) {
     std::map<std::string, std::vector<std::vector<export_frame>>> runs;
     const std::vector<std::string> rows = tt::split_lines(csv);
     for (size_t i = 1; i < rows.size(); ++i) {

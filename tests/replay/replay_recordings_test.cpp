@@ -51,8 +51,7 @@ class RealRecording : public testing::TestWithParam<real_recording> {};
 // with blanks, trailing blanks, CRLF line ends, SYN_MT_REPORT, a last line
 // without a line feed.
 TEST_P(RealRecording, ReadsAsItIs) {
-    const std::string path =
-        std::string(QUILLON_TRACES) + "/monkeyhelper/" + GetParam().file;
+    const std::string path = std::string(QUILLON_TRACES) + "/monkeyhelper/" + GetParam().file;
     if (!tt::file_exists(path)) {
         GTEST_SKIP() << "needs the shared recording " << path << " (QUILLON_SHARED_DATA)";
     }
@@ -67,22 +66,23 @@ TEST_P(RealRecording, ReadsAsItIs) {
     EXPECT_EQ(run.out, tt::replay_in_process(recording, false).out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Monkeyhelper, RealRecording,
-    testing::Values(real_recording{"phone-single-drag.txt", false},
-                    real_recording{"phone-two-finger-drag.txt", false},
-                    real_recording{"tablet-single-drag.txt", true},
-                    real_recording{"tablet-two-finger-drag.txt", false},
-                    real_recording{"tablet-AngryBirdsMultipleLevels.txt", false},
-                    real_recording{"galaxys-paint.txt", false}),
-    [](const testing::TestParamInfo<real_recording>& info) {
-        std::string name;
-        for (const char* c = info.param.file; *c != '.'; ++c) {
-            if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
-                name += *c;
-            }
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Monkeyhelper, RealRecording,
+                         testing::Values(real_recording{"phone-single-drag.txt", false},
+                                         real_recording{"phone-two-finger-drag.txt", false},
+                                         real_recording{"tablet-single-drag.txt", true},
+                                         real_recording{"tablet-two-finger-drag.txt", false},
+                                         real_recording{"tablet-AngryBirdsMultipleLevels.txt",
+                                                        false},
+                                         real_recording{"galaxys-paint.txt", false}),
+                         [](const testing::TestParamInfo<real_recording>& info) {
+                             std::string name;
+                             for (const char* c = info.param.file; *c != '.'; ++c) {
+                                 if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                                     (*c >= '0' && *c <= '9')) {
+                                     name += *c;
+                                 }
+                             }
+                             return name;
+                         });
 
 }  // namespace

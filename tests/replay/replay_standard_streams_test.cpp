@@ -39,9 +39,8 @@ TEST(StandardOutput, TwoOutputsCannotBothTakeIt) {
     const tt::tool_run run = tt::run_replay({"--log", "-", "--export", "-", recording});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("quillon-replay: --log and --export both name standard output ('-')",
-                            0),
-              0u)
+    EXPECT_EQ(
+        run.err.rfind("quillon-replay: --log and --export both name standard output ('-')", 0), 0u)
         << run.err;
 }
 

@@ -76,8 +76,9 @@ TEST(ReplayTraces, PlatformLevelOnePredictsThirtyMillisecondsBeforeTheFilter) {
                         "--trace", "--log", dir.path("log.txt"), path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> log = tt::split_lines(tt::read_file(dir.path("log.txt")));
-    EXPECT_FALSE(positions(log, "E/Quillon: :init success version:Quillon-zephyr-v2, "
-                                "latency_custom: 30.000000, zephyr_enable:1")
+    EXPECT_FALSE(positions(log,
+                           "E/Quillon: :init success version:Quillon-zephyr-v2, "
+                           "latency_custom: 30.000000, zephyr_enable:1")
                      .empty());
     for (const char* axis : {"X", "Y"}) {
         const std::vector<size_t> predicted =
@@ -145,8 +146,7 @@ TEST(ReplayTraces, TracingChangesNoValue) {
             ev(ms, x, vx += steps[i]);
             ev(ms, y, vy -= 2 * steps[i]);
             if (i % 7 == 6) {
-                toggled += i % 2 == 0 ? "#! setQuillonLogEnable 1\n"
-                                      : "#! setQuillonLogEnable 0\n";
+                toggled += i % 2 == 0 ? "#! setQuillonLogEnable 1\n" : "#! setQuillonLogEnable 0\n";
             }
         }
         ev(ms, touch, 1);  // a touch-down on full histories keeps them

@@ -17,11 +17,10 @@ const char y_line[] = "[   10.000010] EV_ABS       ABS_MT_POSITION_Y    000002b0
 // The calls run between the events they stand between, in order; a line
 // starting with '#' alone is a comment.
 TEST(ReplayTuning, CallsRunAtTheirPlaceInTheStream) {
-    const std::string input = std::string(x_line) +
-                              "#! setQuillonLogEnable 1\n" + y_line +
+    const std::string input = std::string(x_line) + "#! setQuillonLogEnable 1\n" + y_line +
                               "  #!\tsetZephyrLevel -1 \r\n"
-                              "# setQuillonLogEnable 0\n" + x_line +
-                              "#! setQuillonLogEnable 256\n" + y_line;
+                              "# setQuillonLogEnable 0\n" +
+                              x_line + "#! setQuillonLogEnable 256\n" + y_line;
     tt::scratch dir;
     const tt::tool_run run = tt::run_replay({"--log", dir.path("log.txt")}, input);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -41,8 +40,9 @@ TEST(ReplayTuning, CallsRunAtTheirPlaceInTheStream) {
     // The calls' own messages, in their order.
     const std::string text = tt::read_file(dir.path("log.txt"));
     const size_t enable = text.find("E/Quillon: setQuillon LOG Enable prameter: 1\n");
-    const size_t level = text.find("E/Quillon: setZephyrLevel latency_custom: 10.000000, "
-                                   "zephyr_enable:1, level:-1\n");
+    const size_t level = text.find(
+        "E/Quillon: setZephyrLevel latency_custom: 10.000000, "
+        "zephyr_enable:1, level:-1\n");
     const size_t disable = text.find("E/Quillon: setQuillon LOG Enable prameter: 256\n");
     EXPECT_LT(enable, level);
     EXPECT_LT(level, disable);
@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         para_case{"3 4 40,30,10 0.25,0.25,0.25,0.25,0.1,0.2,0.3,0.4,0,0.1,0.2,0.7", 3, 4,
                   std::vector<int32_t>{40, 30, 10},
-                  std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f, 0.1f, 0.2f, 0.3f, 0.4f, 0.0f,
-                                     0.1f, 0.2f, 0.7f}},
+                  std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f, 0.1f, 0.2f, 0.3f, 0.4f, 0.0f, 0.1f,
+                                     0.2f, 0.7f}},
         para_case{"2 4 12,+24 0.4,0.3,0.2,0.1,1e-1,2E-1,.3,4.e-1", 2, 4,
                   std::vector<int32_t>{12, 24},
                   std::vector<float>{0.4f, 0.3f, 0.2f, 0.1f, 0.1f, 0.2f, 0.3f, 0.4f}},
@@ -143,8 +143,9 @@ TEST(ReplayTuning, LinesThatCannotBeCalledAreRefused) {
         {"#! setQuillonPara 2 0 5 null", "setQuillonPara 2 0 reads 2 thresholds, VELOCITY gives 1"},
         {"#! setQuillonPara 1 3 5 0.5,0.5", "setQuillonPara 1 3 reads 3 weights, WEIGHTS gives 2"},
         // Lines that do not read.
-        {"#! setQuillonPara 1 4 1", "too few arguments: expected #! setQuillonPara PHASE POINTCOUNT "
-                                    "VELOCITY WEIGHTS"},
+        {"#! setQuillonPara 1 4 1",
+         "too few arguments: expected #! setQuillonPara PHASE POINTCOUNT "
+         "VELOCITY WEIGHTS"},
         {"#! setQuillonPara 1 4 1 0.1 0.2", "too many arguments"},
         {"#! setQuillonPara 1 4 1 0.1,x,0.3,0.4", "WEIGHTS 'x' is not a number"},
         {"#! setQuillonPara 1 4 1 0.1,0.2,0.3,0x1p-2", "WEIGHTS '0x1p-2' is not a number"},
@@ -153,7 +154,8 @@ TEST(ReplayTuning, LinesThatCannotBeCalledAreRefused) {
         {"#! setQuillonPara 1 4 1, 0.1", "VELOCITY list '1,' has an empty element"},
         {"#! setQuillonPara 1 4 1.5 0.1", "VELOCITY '1.5' is not a decimal integer"},
         {"#! setQuillonPara one 4 1 0.1", "PHASE 'one' is not a decimal integer"},
-        {"#! setQuillonPara 1 4294967295 1 0.1", "POINTCOUNT '4294967295' is out of the 32-bit range"},
+        {"#! setQuillonPara 1 4294967295 1 0.1",
+         "POINTCOUNT '4294967295' is out of the 32-bit range"},
         {"#! setZephyrLevel 2147483648", "N '2147483648' is out of the 32-bit range"},
         {"#! setZephyrLevel", "too few arguments: expected #! setZephyrLevel N"},
         {"#! setQuillonLogEnable 1 2", "too many arguments: expected #! setQuillonLogEnable N"},
@@ -165,8 +167,7 @@ TEST(ReplayTuning, LinesThatCannotBeCalledAreRefused) {
         SCOPED_TRACE(c.line);
         // The library's messages go to standard error, before the error:
         // a failed run replaces no log file.
-        const tt::tool_run run =
-            tt::run_replay({}, std::string(x_line) + c.line + "\n" + y_line);
+        const tt::tool_run run = tt::run_replay({}, std::string(x_line) + c.line + "\n" + y_line);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, x_line);
         const std::vector<std::string> err = tt::split_lines(run.err);

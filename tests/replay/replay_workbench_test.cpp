@@ -123,8 +123,7 @@ TEST(Workbench, StatsOfARunWithThePrediction) {
     EXPECT_EQ(words(row(table, "latency (ms)")), std::vector<std::string>({"20.0"}));
     EXPECT_NE(table.find("error without prediction (output with the prediction off)\n"),
               std::string::npos);
-    EXPECT_NE(table.find("error of the prediction stage, before the filter\n"),
-              std::string::npos);
+    EXPECT_NE(table.find("error of the prediction stage, before the filter\n"), std::string::npos);
     // The recording's own messages come before the table.
     EXPECT_LT(table.find("E/Quillon: setZephyrLevel"), table.find("\nevents\n"));
 }
@@ -135,9 +134,8 @@ TEST(Workbench, StatsOfARunWithThePrediction) {
 TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
-    const tt::tool_run levels =
-        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
-                        "0", "2", path});
+    const tt::tool_run levels = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "2", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
               std::vector<std::string>({"level", "0", "level", "2"}));
@@ -145,9 +143,8 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     // The output is the first run's.
     EXPECT_EQ(levels.out, tt::run_replay({"--log", "/dev/null", path}).out);
 
-    const tt::tool_run same =
-        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
-                        "2", "2", path});
+    const tt::tool_run same = tt::run_replay(
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "2", "2", path});
     ASSERT_EQ(same.status, 0) << same.err;
     bool rows = false;
     const std::vector<std::string> table = tt::split_lines(same.err);
@@ -165,12 +162,12 @@ TEST(Workbench, ComparesTwoLevelsAndTwoDeviceRecords) {
     }
     EXPECT_TRUE(rows);
 
-    const std::string off = dir.file(
-        "off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
-    const std::string on = dir.file(
-        "on.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
-    const tt::tool_run records = tt::run_replay(
-        {"--stats", "--report", dir.path("c.html"), "--compare", off, on, path});
+    const std::string off =
+        dir.file("off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const std::string on =
+        dir.file("on.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const tt::tool_run records =
+        tt::run_replay({"--stats", "--report", dir.path("c.html"), "--compare", off, on, path});
     ASSERT_EQ(records.status, 0) << records.err;
     EXPECT_NE(records.err.find("off.params"), std::string::npos);
     const std::vector<std::string> changed = words(row(records.err, "events changed"));
@@ -195,9 +192,9 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
         }
     }
     const std::string path = dir.file("id3.txt", tt::labelled_lines(events));
-    const tt::tool_run run = tt::run_replay(
-        {"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--density", "146", "--report",
-         dir.path("r.html"), path});
+    const tt::tool_run run =
+        tt::run_replay({"--stats", "--zephyr-level", "2", "--log", "/dev/null", "--density", "146",
+                        "--report", dir.path("r.html"), path});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = tt::split_lines(run.err);
     ASSERT_FALSE(lines.empty());
@@ -205,7 +202,8 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
               "quillon-replay: warning: the library filtered none of the 1 stroke: 1 stroke not "
               "filtered: a further contact (tracking id above 0) disabled the filter");
     EXPECT_EQ(words(row(run.err, "strokes filtered")), std::vector<std::string>({"0", "of", "1"}));
-    EXPECT_EQ(words(row(run.err, "not filtered: further contact")), std::vector<std::string>({"1"}));
+    EXPECT_EQ(words(row(run.err, "not filtered: further contact")),
+              std::vector<std::string>({"1"}));
     EXPECT_EQ(row(run.err, "samples").find("- (further contact)") != std::string::npos, true)
         << run.err;
     const std::string page = tt::read_file(dir.path("r.html"));
@@ -213,11 +211,12 @@ TEST(Workbench, SaysWhenTheLibraryFollowedNoStroke) {
     EXPECT_NE(page.find("disabled the filter at frame 0"), std::string::npos);
 
     // The same swipe with tracking id 0 is followed: no warning.
-    const tt::tool_run followed = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--density", "146",
-         dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
+    const tt::tool_run followed =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146",
+                        dir.file("id0.txt", tt::labelled_lines(tt::swipe(30, 9, -4)))});
     EXPECT_EQ(followed.err.find("warning"), std::string::npos) << followed.err;
-    EXPECT_EQ(words(row(followed.err, "strokes filtered")), std::vector<std::string>({"1", "of", "1"}));
+    EXPECT_EQ(words(row(followed.err, "strokes filtered")),
+              std::vector<std::string>({"1", "of", "1"}));
 }
 
 // Any number of runs: the params files run up to the next option, the last
@@ -227,9 +226,8 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     tt::scratch dir;
     const std::string swipe = tt::labelled_lines(tt::swipe(40, 9, -4));
     const std::string path = dir.file("swipe.txt", swipe);
-    const tt::tool_run levels = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "1", "2",
-         "3", path});
+    const tt::tool_run levels = tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146",
+                                                "--compare-levels", "0", "1", "2", "3", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     EXPECT_EQ(words(tt::split_lines(levels.err)[0]),
               std::vector<std::string>({"level", "0", "level", "1", "level", "2", "level", "3"}));
@@ -238,9 +236,9 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     const std::string a = dir.file("a.params", "1" + record);
     const std::string b = dir.file("b.params", "0" + record);
     const std::string c = dir.file("c.params", "1" + record);
-    const tt::tool_run records = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--density", "146", "--report", dir.path("r.html"),
-         "--compare", a, b, c, path});
+    const tt::tool_run records =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--report",
+                        dir.path("r.html"), "--compare", a, b, c, path});
     ASSERT_EQ(records.status, 0) << records.err;
     EXPECT_EQ(words(tt::split_lines(records.err)[1]),
               std::vector<std::string>({"a.params", "b.params", "c.params"}))
@@ -251,10 +249,8 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
     EXPECT_NE(page.find("params file " + b + ": 0" + record.substr(0, record.size() - 1)),
               std::string::npos);
     // Standard input after the files: "-" ends them.
-    const tt::tool_run piped =
-        tt::run_replay_piped({"--stats", "--log", "/dev/null", "--density", "146", "--compare", a, b,
-                              c, "-"},
-                             swipe);
+    const tt::tool_run piped = tt::run_replay_piped(
+        {"--stats", "--log", "/dev/null", "--density", "146", "--compare", a, b, c, "-"}, swipe);
     EXPECT_EQ(piped.err, records.err);
     EXPECT_EQ(tt::run_replay({"--compare", a}).status, 2);
     EXPECT_EQ(tt::run_replay({"--compare-levels", "2", path}).status, 2);
@@ -265,10 +261,10 @@ TEST(Workbench, ComparesAnyNumberOfRuns) {
 TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
     tt::scratch dir;
     const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(30, 9, -4)));
-    const tt::tool_run run = tt::run_replay(
-        {"--log", "/dev/null", "--zephyr-level", "2", "--reference", "one-euro:1,0.01,1",
-         "--export", dir.path("frames.csv"), "--stats-json", dir.path("figures.json"),
-         "--stats", "--density", "146", path});
+    const tt::tool_run run =
+        tt::run_replay({"--log", "/dev/null", "--zephyr-level", "2", "--reference",
+                        "one-euro:1,0.01,1", "--export", dir.path("frames.csv"), "--stats-json",
+                        dir.path("figures.json"), "--stats", "--density", "146", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(words(tt::split_lines(run.err)[0]),
               std::vector<std::string>({"level", "2", "one-euro", "1,0.01,1"}));
@@ -284,7 +280,8 @@ TEST(Workbench, ExportsFramesAndFiguresWithTheReferenceRuns) {
     EXPECT_NE(rows[31].find(",,,20,1,1"), std::string::npos) << rows[31];
     const std::string json = tt::read_file(dir.path("figures.json"));
     EXPECT_EQ(json.compare(0, 14, "{\"recording\":\""), 0) << json.substr(0, 40);
-    EXPECT_NE(json.find("\"settings\":\"default device record: 1 146 10 20 30 40"), std::string::npos);
+    EXPECT_NE(json.find("\"settings\":\"default device record: 1 146 10 20 30 40"),
+              std::string::npos);
     EXPECT_NE(json.find("\"settings\":\"1-euro filter on the raw strokes: min cutoff 1 Hz"),
               std::string::npos);
     EXPECT_NE(json.find("\"error_without_prediction\":{\"samples\":"), std::string::npos);
@@ -311,14 +308,15 @@ TEST(Workbench, TabletRecordingIsLeftAloneAndItsResolutionDisagrees) {
         GTEST_SKIP() << "needs the shared recording " << tablet << " (QUILLON_SHARED_DATA)";
     }
     tt::scratch dir;
-    const tt::tool_run run = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--report", dir.path("t.html"), tablet});
+    const tt::tool_run run =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--report", dir.path("t.html"), tablet});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = tt::split_lines(run.err);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "quillon-replay: warning: the recording gives the panel's resolution as "
-                        "11 units/mm (110 px/cm); the device record's density of 146 px/cm "
-                        "differs from it by 33 %");
+    EXPECT_EQ(lines[0],
+              "quillon-replay: warning: the recording gives the panel's resolution as "
+              "11 units/mm (110 px/cm); the device record's density of 146 px/cm "
+              "differs from it by 33 %");
     EXPECT_NE(lines[1].find("the library filtered none of the 1 stroke"), std::string::npos);
     EXPECT_EQ(words(row(run.err, "density, record / recording (px/cm)")),
               std::vector<std::string>({"146", "/", "110", "(33", "%)"}));
@@ -370,16 +368,16 @@ TEST(Progress, OnlyWhenAskedAndThenItsLastCountStays) {
     const std::string last = "\rquillon-replay: replayed 68 events (100 %)\n";
     ASSERT_GE(shown.err.size(), last.size());
     EXPECT_EQ(shown.err.substr(shown.err.size() - last.size()), last);
-    const tt::tool_run from_stdin = tt::run_replay({"--progress", "--log", "/dev/null"},
-                                              tt::read_file(path));
+    const tt::tool_run from_stdin =
+        tt::run_replay({"--progress", "--log", "/dev/null"}, tt::read_file(path));
     // (The tests' standard input is a file, so its size is known.)
     EXPECT_EQ(from_stdin.err, last);
     const tt::tool_run piped =
         tt::run_replay_piped({"--progress", "--log", "/dev/null"}, tt::read_file(path));
     EXPECT_EQ(piped.err, "\rquillon-replay: replayed 68 events\n");
-    const tt::tool_run yaml = tt::run_replay(
-        {"--progress", "--log", "/dev/null",
-         std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
+    const tt::tool_run yaml =
+        tt::run_replay({"--progress", "--log", "/dev/null",
+                        std::string(QUILLON_TOOL_TEST_DATA) + "/touchscreen-swipe.yml"});
     EXPECT_EQ(yaml.err, "\rquillon-replay: replayed 155 events (100 %)\n");
     EXPECT_EQ(tt::run_replay({"--no-progress", "--log", "/dev/null", path}).err, "");
 }
@@ -414,11 +412,10 @@ TEST(Workbench, TheCopyOfAPipeHonoursTmpdirAndItsLimit) {
     EXPECT_EQ(at.status, 0) << at.err;
 
     // A device that never ends stops at the limit.
-    const tt::tool_run zero = tt::run_replay({"--report", dir.path("r.html"), "--copy-limit",
-                                              "1M", "/dev/zero"});
+    const tt::tool_run zero =
+        tt::run_replay({"--report", dir.path("r.html"), "--copy-limit", "1M", "/dev/zero"});
     EXPECT_EQ(zero.status, 1);
-    EXPECT_NE(zero.err.find("/dev/zero: longer than 1048576 bytes"), std::string::npos)
-        << zero.err;
+    EXPECT_NE(zero.err.find("/dev/zero: longer than 1048576 bytes"), std::string::npos) << zero.err;
     EXPECT_FALSE(tt::file_exists(dir.path("r.html")));
 
     for (const char* bad : {"0", "", "1T", "-5", "12x", "9999999999999"}) {
@@ -469,8 +466,8 @@ TEST(ReplayWorkbench, ExportAndReportMemoryDoesNotFollowTheRecording) {
 TEST(ReplayWorkbench, ACompareOfManyRecordsStaysWithinTheOpenFileLimit) {
     tt::scratch dir;
     const std::string recording = dir.file("r.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
-    std::vector<std::string> args = {"--stats", "--log", "/dev/null", "--zephyr-level", "2",
-                                     "--compare"};
+    std::vector<std::string> args = {"--stats",        "--log", "/dev/null",
+                                     "--zephyr-level", "2",     "--compare"};
     for (int i = 0; i < 80; ++i) {
         args.push_back(dir.file("p" + std::to_string(i) + ".params",
                                 "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 " +
@@ -540,7 +537,8 @@ TEST(ReplayPipes, AClosedStandardInputAsTheInputIsRefused) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(tt::read_file(err), "quillon-replay: <stdin>: cannot read: standard input is closed\n");
+    EXPECT_EQ(tt::read_file(err),
+              "quillon-replay: <stdin>: cannot read: standard input is closed\n");
     EXPECT_FALSE(tt::file_exists(log));
 }
 
@@ -554,8 +552,8 @@ TEST(Workbench, LevelsAreScoredAtTheLatencyOfTheHighestLevel) {
         const size_t at = err.find("\n" + heading);
         return at == std::string::npos ? std::string() : err.substr(at + 1);
     };
-    const tt::tool_run levels = tt::run_replay(
-        {"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels", "0", "1", "3", path});
+    const tt::tool_run levels = tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146",
+                                                "--compare-levels", "0", "1", "3", path});
     ASSERT_EQ(levels.status, 0) << levels.err;
     const std::string common = section(levels.err, "against the finger one common latency later");
     EXPECT_EQ(common.rfind("against the finger one common latency later (10.0 ms, that of level 3, "
@@ -571,9 +569,9 @@ TEST(Workbench, LevelsAreScoredAtTheLatencyOfTheHighestLevel) {
     EXPECT_NE(row(levels.err, "common latency").find("10.0 ms"), std::string::npos);
 
     // --latency sets it; a run that never predicts has none.
-    const tt::tool_run given = tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146",
-                                               "--compare-levels", "0", "1", "3", "--latency", "20",
-                                               path});
+    const tt::tool_run given =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--density", "146", "--compare-levels",
+                        "0", "1", "3", "--latency", "20", path});
     EXPECT_NE(given.err.find("common latency later (20.0 ms, from --latency)"), std::string::npos)
         << given.err;
     const tt::tool_run off =
@@ -595,12 +593,14 @@ TEST(Workbench, DensityOfTheFiguresAndItsWarning) {
         EXPECT_EQ(run.status, 0) << run.err;
         const std::string json = tt::read_file(dir.path("f.json"));
         const size_t at = json.find("\"basis\":");
-        return std::make_pair(run.err, at == std::string::npos ? std::string()
-                                                               : json.substr(at, json.find('}', at) - at));
+        return std::make_pair(run.err, at == std::string::npos
+                                           ? std::string()
+                                           : json.substr(at, json.find('}', at) - at));
     };
     const auto [warned, assumed] = basis({}, path);
-    const std::string warning = "quillon-replay: warning: the recording gives no resolution: the "
-                                "figures take the device record's 146 px/cm (set it with --density)\n";
+    const std::string warning =
+        "quillon-replay: warning: the recording gives no resolution: the "
+        "figures take the device record's 146 px/cm (set it with --density)\n";
     EXPECT_EQ(warned, warning);
     EXPECT_NE(assumed.find("\"density_px_per_cm\":146,\"density_source\":\"device record\""),
               std::string::npos)
@@ -619,4 +619,3 @@ TEST(Workbench, DensityOfTheFiguresAndItsWarning) {
 }
 
 }  // namespace
-

@@ -178,8 +178,8 @@ tool_run run_replay_bounded(const std::vector<std::string>& args, const std::str
     return run_tool(args, input, false, sink::file, sink::file, {}, seconds);
 }
 
-tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
-                         sink out, sink err) {
+tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input, sink out,
+                         sink err) {
     return run_tool(args, input, false, out, err);
 }
 

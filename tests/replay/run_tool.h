@@ -51,8 +51,8 @@ tool_run run_replay_bounded(const std::vector<std::string>& args, const std::str
 // pipe read into the file (standard output only), or for standard error
 // where standard output goes (`2>&1`; the run's `out` holds both).
 enum class sink { file, full, closed_pipe, pipe, with_output };
-tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input,
-                         sink out, sink err);
+tool_run run_replay_into(const std::vector<std::string>& args, const std::string& input, sink out,
+                         sink err);
 
 // The scratch folder and file helpers of support/scratch.h, under the
 // names these tests have always used.

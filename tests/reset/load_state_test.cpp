@@ -126,7 +126,8 @@ TEST(LoadStateReset, FailedStartUpIsForgotten) {
     // to 100, is met halfway by the filter: the filter works.
     int32_t value = 0;
     for (int i = 0; i < 5; ++i) {
-        value = qt::feed(qt::at_ms(8 * (i + 1), EV_ABS, ABS_MT_POSITION_X, i < 4 ? 100 + 10 * i : 100));
+        value =
+            qt::feed(qt::at_ms(8 * (i + 1), EV_ABS, ABS_MT_POSITION_X, i < 4 ? 100 + 10 * i : 100));
     }
     EXPECT_EQ(value, 115);
 }

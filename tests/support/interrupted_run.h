@@ -34,9 +34,9 @@ inline int runs(int fallback) {
 using folder_names::names_in;
 
 struct outcome {
-    bool signalled;        // ended by `signal_number`, rather than finishing first
-    int status;            // exit status, or 128 + the signal
-    bool group_left;       // a process of its group was still there 5 s later
+    bool signalled;   // ended by `signal_number`, rather than finishing first
+    int status;       // exit status, or 128 + the signal
+    bool group_left;  // a process of its group was still there 5 s later
 };
 
 // Runs `argv` (the program first) in `folder`, sends `signal_number` after
@@ -80,8 +80,7 @@ inline outcome interrupt(const std::vector<std::string>& argv, const std::string
     }
     outcome result{};
     result.signalled = WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                           : 128 + WTERMSIG(wait_status);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.group_left = false;
     for (int waited = 0;; waited += 10) {
         while (waitpid(-pid, nullptr, WNOHANG) > 0) {

@@ -86,8 +86,8 @@ const char* code_label(uint16_t type, uint16_t code) {
             default: break;
         }
     }
-    throw std::invalid_argument("no getevent label for code " + std::to_string(code) +
-                                " of type " + std::to_string(type));
+    throw std::invalid_argument("no getevent label for code " + std::to_string(code) + " of type " +
+                                std::to_string(type));
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ void discard(void*, int, const char*, const char*) {}
 // all weight on the current interval, so any mixture of the two sets, or a
 // row caught half-written, gives an estimate neither set gives.
 const int32_t velocity_a[3] = {100, 200, 300};
-const float weights_a[12] = {0.1f, 0.2f, 0.3f, 0.4f, 0.0f, 0.0f, 0.0f, 1.0f,
-                             0.1f, 0.2f, 0.3f, 0.4f};
+const float weights_a[12] = {0.1f, 0.2f, 0.3f, 0.4f, 0.0f, 0.0f,
+                             0.0f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f};
 const int32_t velocity_b[3] = {5, 200, 300};
-const float weights_b[12] = {0.0f, 0.0f, 0.0f, 1.0f, 0.4f, 0.3f, 0.2f, 0.1f,
-                             0.1f, 0.2f, 0.3f, 0.4f};
+const float weights_b[12] = {0.0f, 0.0f, 0.0f, 1.0f, 0.4f, 0.3f,
+                             0.2f, 0.1f, 0.1f, 0.2f, 0.3f, 0.4f};
 
 // Samples 10 s apart (displacement mode, about 6 cm/s), displacements of
 // 10, 100, 1000 and 10000 pixels: each weight shows in its own digit.

@@ -47,8 +47,7 @@ long peak_of_measurement(const std::string& recording) {
         std::vector<std::optional<tune::candidate_figures>> figures;
         std::string error;
         long peak = -1;
-        if (pool.measure_all({tune::default_record()}, 0, 146, figures, 0, error) &&
-            figures[0]) {
+        if (pool.measure_all({tune::default_record()}, 0, 146, figures, 0, error) && figures[0]) {
             rusage usage{};
             getrusage(RUSAGE_CHILDREN, &usage);
             peak = usage.ru_maxrss;
@@ -70,8 +69,8 @@ TEST(Memory, ARecordsRunsDoNotGrowWithTheRecording) {
         GTEST_SKIP() << "a sanitizer's quarantine keeps freed memory: the peak grows anyway";
     }
     tune_test::scratch dir;
-    const std::string short_one = dir.file("short.txt", drags(60));   // 18,000 events
-    const std::string long_one = dir.file("long.txt", drags(960));    // 288,000 events
+    const std::string short_one = dir.file("short.txt", drags(60));  // 18,000 events
+    const std::string long_one = dir.file("long.txt", drags(960));   // 288,000 events
     const long short_peak = peak_of_measurement(short_one);
     const long long_peak = peak_of_measurement(long_one);
     ASSERT_GT(short_peak, 0);

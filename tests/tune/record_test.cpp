@@ -109,24 +109,24 @@ TEST(Record, ParaLineParsesAsThreeThresholdsAndTwelveWeights) {
 TEST(Record, ParaLineTunesTheLibraryAsTheRecordDoes) {
     // Slow, fast and very fast movement, then a finger at rest: every class.
     std::vector<tune_test::frame> frames = tune_test::drag(400, 900, 20, 2, -1);
-    for (const auto& part : {tune_test::drag(440, 880, 15, 12, 5),
-                             tune_test::drag(620, 955, 15, 30, 10),
-                             tune_test::drag(1070, 1105, 10, -70, 30),
-                             tune_test::resting_swing(370, 1405, 5, 20, 3)}) {
+    for (const auto& part :
+         {tune_test::drag(440, 880, 15, 12, 5), tune_test::drag(620, 955, 15, 30, 10),
+          tune_test::drag(1070, 1105, 10, -70, 30),
+          tune_test::resting_swing(370, 1405, 5, 20, 3)}) {
         frames.insert(frames.end(), part.begin(), part.end());
     }
     const device_record r = sample_record();
     tune_test::scratch dir;
     const std::string plain = dir.file("plain.txt", tune_test::stroke_recording(frames, 8));
-    const std::string tuned = dir.file(
-        "tuned.txt", tune_test::stroke_recording(frames, 8, tune::para_line(r) + "\n"));
+    const std::string tuned =
+        dir.file("tuned.txt", tune_test::stroke_recording(frames, 8, tune::para_line(r) + "\n"));
 
     tune::run_pool pool({plain, tuned}, 3);
     std::vector<tune::run_result> runs;
     std::string error;
-    ASSERT_TRUE(pool.run_all({{r, 0, 0}, {tune::default_record(), 0, 1},
-                              {tune::default_record(), 0, 0}},
-                             runs, 0, error))
+    ASSERT_TRUE(
+        pool.run_all({{r, 0, 0}, {tune::default_record(), 0, 1}, {tune::default_record(), 0, 0}},
+                     runs, 0, error))
         << error;
     const auto outputs = [](const workbench::run& run) {
         std::vector<int32_t> values;

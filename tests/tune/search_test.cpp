@@ -54,8 +54,7 @@ struct counting_measure {
     size_t answer_first = SIZE_MAX;  // then nothing: the time ran out
     std::vector<device_record> asked;
     bool operator()(const std::vector<device_record>& records,
-                    std::vector<std::optional<tune::candidate_figures>>& figures,
-                    std::string&) {
+                    std::vector<std::optional<tune::candidate_figures>>& figures, std::string&) {
         figures.clear();
         for (const device_record& r : records) {
             if (asked.size() < answer_first) {
@@ -82,9 +81,9 @@ tune::search_outcome search(counting_measure& measure, long max_records, uint64_
     settings.seed = seed;
     tune::search_outcome outcome;
     std::string error;
-    EXPECT_TRUE(tune::run_search(tune::default_record(), jitter_only(), settings,
-                                 [&](const auto& r, auto& f, auto& e) { return measure(r, f, e); },
-                                 outcome, error))
+    EXPECT_TRUE(tune::run_search(
+        tune::default_record(), jitter_only(), settings,
+        [&](const auto& r, auto& f, auto& e) { return measure(r, f, e); }, outcome, error))
         << error;
     return outcome;
 }
@@ -167,9 +166,9 @@ TEST(Search, TheFinestStepEndsTheDescent) {
         settings.max_records = static_cast<long>(descent.size()) + 2;
         tune::search_outcome outcome;
         std::string error;
-        ASSERT_TRUE(tune::run_search(tune::default_record(), jitter_only(), settings,
-                                     [&](const auto& r, auto& f, auto& e) { return measure(r, f, e); },
-                                     outcome, error))
+        ASSERT_TRUE(tune::run_search(
+            tune::default_record(), jitter_only(), settings,
+            [&](const auto& r, auto& f, auto& e) { return measure(r, f, e); }, outcome, error))
             << error;
         ASSERT_EQ(measure.asked.size(), descent.size() + 2);
         const std::set<device_record> first(measure.asked.begin() + 1, measure.asked.end() - 1);
@@ -190,10 +189,8 @@ TEST(Search, SeedIsTheStartOnTheSimplexWithAscendingThresholds) {
         int32_t seeded[4];
     };
     const seed_case rows[] = {
-        {{150, -50, 0, 0}, {100, 0, 0, 0}},
-        {{1, 1, 1, 0}, {34, 33, 33, 0}},
-        {{0, 0, 0, 0}, {25, 25, 25, 25}},
-        {{30, 30, 30, 30}, {25, 25, 25, 25}},
+        {{150, -50, 0, 0}, {100, 0, 0, 0}},   {{1, 1, 1, 0}, {34, 33, 33, 0}},
+        {{0, 0, 0, 0}, {25, 25, 25, 25}},     {{30, 30, 30, 30}, {25, 25, 25, 25}},
         {{10, 20, 30, 40}, {10, 20, 30, 40}},
     };
     for (const seed_case& c : rows) {

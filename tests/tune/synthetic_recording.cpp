@@ -17,8 +17,7 @@ std::string stroke_recording(const std::vector<frame>& frames, int frame_ms,
     return out;
 }
 
-std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames,
-                                 int32_t amplitude) {
+std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames, int32_t amplitude) {
     std::vector<frame> out(static_cast<size_t>(still), frame{x0, y0});
     for (int i = 0; i < frames; ++i) {
         out.push_back({x0 + (i % 2 == 0 ? amplitude : 0), y0});
@@ -35,9 +34,9 @@ std::vector<frame> drag(int32_t x0, int32_t y0, int frames, int32_t dx, int32_t 
 }
 
 swing_and_drag write_swing_and_drag(qt::scratch& dir, int swing_frames, int drag_frames) {
-    return {dir.file("swing.txt",
-                     stroke_recording(resting_swing(500, 800, 6, swing_frames, 6), 25)),
-            dir.file("drag.txt", stroke_recording(drag(300, 300, drag_frames, 6, 3), 8))};
+    return {
+        dir.file("swing.txt", stroke_recording(resting_swing(500, 800, 6, swing_frames, 6), 25)),
+        dir.file("drag.txt", stroke_recording(drag(300, 300, drag_frames, 6, 3), 8))};
 }
 
 }  // namespace tune_test

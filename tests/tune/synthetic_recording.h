@@ -25,8 +25,7 @@ std::string stroke_recording(const std::vector<frame>& frames, int frame_ms,
 
 // A finger at rest on (x0, y0) for `still` frames, then swinging in x
 // between x0 and x0 + amplitude, frame by frame, for `frames` frames.
-std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames,
-                                 int32_t amplitude);
+std::vector<frame> resting_swing(int32_t x0, int32_t y0, int still, int frames, int32_t amplitude);
 
 // A straight drag from (x0, y0) by (dx, dy) per frame.
 std::vector<frame> drag(int32_t x0, int32_t y0, int frames, int32_t dx, int32_t dy);

@@ -85,7 +85,8 @@ tool_run run_tune(const std::vector<std::string>& args, const char* out_path = n
 
 // Under an emulator every run is some ten times slower: the searches of
 // the longer cases measure fewer records there.
-const bool emulated = std::string(QUILLON_TUNE_EMULATOR).find_first_not_of(' ') != std::string::npos;
+const bool emulated =
+    std::string(QUILLON_TUNE_EMULATOR).find_first_not_of(' ') != std::string::npos;
 
 tune::device_record read_record(const std::string& path) {
     std::istringstream in(tune_test::read_file(path));
@@ -113,8 +114,8 @@ TEST(Tool, FindsTheSmoothestRowOnARestingFinger) {
     const auto [swing, drag] = tune_test::write_swing_and_drag(dir, 60, 40);
     const std::string best_path = dir.path("best.params");
     const tool_run run = run_tune({"--weights", "jitter=1", "--budget", "0", "--max-runs", "200",
-                                   "--jobs", "4", "--seed", "3", "--levels", "0,2",
-                                   "--output", best_path, swing, "--holdout", drag});
+                                   "--jobs", "4", "--seed", "3", "--levels", "0,2", "--output",
+                                   best_path, swing, "--holdout", drag});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -144,10 +145,10 @@ TEST(Tool, FindsTheSmoothestRowOnARestingFinger) {
 // no terminal): rewritten in place, its last state kept with a line feed.
 TEST(Tool, ShowsItsProgressWhenAsked) {
     tune_test::scratch dir;
-    const std::string drag = dir.file(
-        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
-    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "6", "--jobs", "2",
-                                             drag};
+    const std::string drag =
+        dir.file("drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "6",
+                                             "--jobs",   "2", drag};
     std::vector<std::string> asked = {"--progress"};
     asked.insert(asked.end(), search.begin(), search.end());
     const tool_run shown = run_tune(asked);
@@ -171,8 +172,8 @@ TEST(Tool, ShowsItsProgressWhenAsked) {
 // report says above its empty plot.
 TEST(Tool, SaysSoWhenTheJitterCouldNotBeMeasured) {
     tune_test::scratch dir;
-    const std::string drag = dir.file(
-        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
+    const std::string drag =
+        dir.file("drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 40, 6, 3), 8));
     const std::string page_path = dir.path("report.html");
     const tool_run run = run_tune({"--budget", "0", "--max-runs", "30", "--jobs", "2",
                                    "--no-progress", "--report", page_path, drag});
@@ -192,15 +193,16 @@ TEST(Tool, SaysSoWhenTheJitterCouldNotBeMeasured) {
         << run.out;
 
     const std::string page = tune_test::read_file(page_path);
-    const size_t said = page.find("Nothing to draw. No record tried has a jitter figure: " + reason);
+    const size_t said =
+        page.find("Nothing to draw. No record tried has a jitter figure: " + reason);
     ASSERT_NE(said, std::string::npos);
     EXPECT_LT(said, page.find("<div id=\"tradeoff\""));
 }
 
 TEST(Tool, RefusesWhatItCannotUse) {
     tune_test::scratch dir;
-    const std::string good = dir.file(
-        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const std::string good =
+        dir.file("good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
     const std::string bad = dir.file("bad.txt", "[ 1.000000] 0003 0035 0000zz01\n");
     const std::string short_params = dir.file("short.params", "1 146 10 20\n");
     const std::string off_params =
@@ -290,9 +292,8 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
           {"truth", emulated ? "10" : "30"}}) {
         const std::string fast_params = dir.path("fast-" + objective + ".params");
         const std::string slow_params = dir.path("slow-" + objective + ".params");
-        const tool_run fast =
-            run_tune({"--objective", objective, "--max-runs", records, "--jobs", "4", "--seed",
-                      "7", "--output", fast_params, swing, drag});
+        const tool_run fast = run_tune({"--objective", objective, "--max-runs", records, "--jobs",
+                                        "4", "--seed", "7", "--output", fast_params, swing, drag});
         std::fflush(nullptr);
         const pid_t busy = fork();
         if (busy == 0) {
@@ -301,10 +302,9 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
             }
         }
         ASSERT_GT(busy, 0);
-        const tool_run slow =
-            run_tune({"--objective", objective, "--max-runs", records, "--jobs", "1", "--seed",
-                      "7", "--output", slow_params, swing, drag},
-                     nullptr, true);
+        const tool_run slow = run_tune({"--objective", objective, "--max-runs", records, "--jobs",
+                                        "1", "--seed", "7", "--output", slow_params, swing, drag},
+                                       nullptr, true);
         kill(busy, SIGKILL);
         waitpid(busy, nullptr, 0);
         ASSERT_EQ(fast.status, 0) << fast.err;
@@ -321,8 +321,8 @@ TEST(Tool, SameSearchWhateverTheMachinesSpeed) {
         EXPECT_EQ(without_search_line(fast.out), without_search_line(slow.out)) << objective;
     }
 
-    const tool_run capped = run_tune({"--budget", "0.05", "--max-runs", "1000000", "--jobs", "1",
-                                      "--seed", "7", swing, drag});
+    const tool_run capped = run_tune(
+        {"--budget", "0.05", "--max-runs", "1000000", "--jobs", "1", "--seed", "7", swing, drag});
     ASSERT_EQ(capped.status, 0) << capped.err;
     EXPECT_NE(capped.out.find("): the time budget cut the search short; how far a search gets "
                               "within a time depends on the machine and its load\n"),
@@ -386,8 +386,8 @@ TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
     EXPECT_NE(run.out.find("\nlevel to set with the chosen record at 20 ms: "), std::string::npos)
         << run.out;
 
-    const tool_run given = run_tune(
-        {"--objective", "truth", "--max-runs", "20", "--truth", truth, "--", recording});
+    const tool_run given =
+        run_tune({"--objective", "truth", "--max-runs", "20", "--truth", truth, "--", recording});
     ASSERT_EQ(given.status, 0) << given.err;
     EXPECT_NE(given.out.find("\nsearched: " + std::to_string(strokes.size()) +
                              " strokes (the recordings, with their true path)"),
@@ -405,7 +405,8 @@ TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
         t + "/evemu-devices/ELAN CANDO Windows7.1-finger-drag-up-down.events",
         t + "/evemu-devices/EP0430M09.1-finger-drag-up-down.events",
         t + "/tslib/Atmel maXTouch Touchscreen.ts-verify-1.events"};
-    const std::string held = t + "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
+    const std::string held =
+        t + "/evemu-devices/Atmel maXTouch Touchscreen.1-finger-drag-up-down.events";
     for (const std::string& f : searched) {
         if (access(f.c_str(), R_OK) != 0) {
             GTEST_SKIP() << "needs the shared recording " << f << " (QUILLON_SHARED_DATA)";
@@ -414,9 +415,9 @@ TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
     tune_test::scratch dir;
     const std::string best_path = dir.path("best.params");
     const std::string page_path = dir.path("report.html");
-    std::vector<std::string> args = {"--max-runs", "2000", "--patience", "1", "--jobs", "4",
-                                     "--levels", "0", "--output", best_path, "--report",
-                                     page_path};
+    std::vector<std::string> args = {"--max-runs", "2000",    "--patience", "1",
+                                     "--jobs",     "4",       "--levels",   "0",
+                                     "--output",   best_path, "--report",   page_path};
     args.insert(args.end(), searched.begin(), searched.end());
     args.insert(args.end(), {"--holdout", held});
     const tool_run run = run_tune(args);
@@ -477,8 +478,8 @@ TEST(Tool, ChoosesTheRecordBestOnTheHeldOutRecording) {
 // limit of records.
 TEST(Tool, TakesAHugeBudgetAsNoLimit) {
     tune_test::scratch dir;
-    const std::string good = dir.file(
-        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const std::string good =
+        dir.file("good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
     const tool_run run = run_tune({"--budget", "1e10", "--max-runs", "3", "--jobs", "2", good});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("search: 3 records measured in "), std::string::npos) << run.out;
@@ -491,8 +492,8 @@ std::string without_time(std::string text) {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
         const size_t from = at + mark.size();
         size_t to = from;
-        while (to < text.size() && (std::isdigit(static_cast<unsigned char>(text[to])) ||
-                                    text[to] == '.')) {
+        while (to < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[to])) || text[to] == '.')) {
             ++to;
         }
         text.replace(from, to - from, "T");
@@ -506,10 +507,10 @@ std::string without_time(std::string text) {
 // nothing to standard output.
 TEST(Tool, TakesDashAsAStandardStream) {
     tune_test::scratch dir;
-    const std::string good = dir.file(
-        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
-    const std::string start = dir.file("start.params",
-                                       "1 146 0 20 40 40 10 10 20 60 0 10 20 70 10 30 40\n");
+    const std::string good =
+        dir.file("good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const std::string start =
+        dir.file("start.params", "1 146 0 20 40 40 10 10 20 60 0 10 20 70 10 30 40\n");
     const std::string off =
         dir.file("off.params", "0 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
     const std::string params = dir.path("best.params");
@@ -519,7 +520,8 @@ TEST(Tool, TakesDashAsAStandardStream) {
         args.insert(args.end(), search.begin(), search.end());
         return args;
     };
-    const tool_run files = run_tune(with({"--params", start, "--output", params, "--report", page}));
+    const tool_run files =
+        run_tune(with({"--params", start, "--output", params, "--report", page}));
     ASSERT_EQ(files.status, 0) << files.err;
     const std::string summary = without_time(files.out);
     const std::string best = tune_test::read_file(params);
@@ -560,8 +562,7 @@ TEST(Tool, TakesDashAsAStandardStream) {
         const tool_run run = run_tune(c.args, nullptr, false, c.in);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(without_time(run.out), c.out);
-        EXPECT_EQ(without_time(run.err).compare(0, c.err_start.size(), c.err_start), 0)
-            << run.err;
+        EXPECT_EQ(without_time(run.err).compare(0, c.err_start.size(), c.err_start), 0) << run.err;
     }
     // No file named "-" is made or read.
     EXPECT_NE(access("-", F_OK), 0);
@@ -583,8 +584,9 @@ TEST(Tool, TunesTheTouchDeviceOfALogOfSeveral) {
     tune_test::scratch dir;
     const std::string drag_text =
         tune_test::stroke_recording(tune_test::drag(300, 300, 60, 6, 3), 8);
-    std::string both = "add device 1: /dev/input/event1\n  name:     \"gpio-keys\"\n"
-                       "add device 2: /dev/input/event2\n  name:     \"touch panel\"\n";
+    std::string both =
+        "add device 1: /dev/input/event1\n  name:     \"gpio-keys\"\n"
+        "add device 2: /dev/input/event2\n  name:     \"touch panel\"\n";
     std::istringstream lines(drag_text);
     size_t n = 0;
     for (std::string line; std::getline(lines, line); ++n) {
@@ -612,8 +614,8 @@ TEST(Tool, TunesTheTouchDeviceOfALogOfSeveral) {
         }
         return kept;
     };
-    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "8", "--jobs", "2",
-                                             "--levels", "0"};
+    const std::vector<std::string> search = {"--budget", "0", "--max-runs", "8",
+                                             "--jobs",   "2", "--levels",   "0"};
     std::vector<std::string> args = search;
     args.push_back(alone);
     const tool_run expected = run_tune(args);
@@ -647,8 +649,8 @@ namespace {
 // --version that cannot be written a failure.
 TEST(Tool, CommandLineRules) {
     tune_test::scratch dir;
-    const std::string good = dir.file(
-        "good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
+    const std::string good =
+        dir.file("good.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 10, 5, 0), 8));
     const std::string params =
         dir.file("a.params", "1 146 10 20 30 40 10 10 20 60 0 10 20 70 10 30 40\n");
     // clang-format off
@@ -705,8 +707,8 @@ TEST(Tool, CommandLineRules) {
 // a mount namespace of the tool's own (root only; skipped elsewhere).
 TEST(Tool, SaysWhyARunFailedWhenTmpdirIsFull) {
     tune_test::scratch dir;
-    const std::string drag = dir.file(
-        "drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 2000, 6, 3), 8));
+    const std::string drag =
+        dir.file("drag.txt", tune_test::stroke_recording(tune_test::drag(300, 300, 2000, 6, 3), 8));
     const std::string full = dir.path("full");
     ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
     const std::string err = dir.path("err");
@@ -739,6 +741,6 @@ TEST(Tool, SaysWhyARunFailedWhenTmpdirIsFull) {
         GTEST_SKIP() << "cannot mount a file system here";
     }
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(tune_test::read_file(err), "quillon-tune: cannot hand the run over in " + full +
-                                             ": No space left on device\n");
+    EXPECT_EQ(tune_test::read_file(err),
+              "quillon-tune: cannot hand the run over in " + full + ": No space left on device\n");
 }

@@ -50,9 +50,10 @@ strings report(const char* when, int32_t phase, int32_t pointCount, const tables
 }
 
 std::string info(uint32_t phase, uint32_t product) {
-    return format("E/Quillon: filter info:sizeof(velocity):4, sizeof(float):4, "
-                  "sizeof(w_velocity):4, phase:%u, (phase*pointCount):%u",
-                  phase, product);
+    return format(
+        "E/Quillon: filter info:sizeof(velocity):4, sizeof(float):4, "
+        "sizeof(w_velocity):4, phase:%u, (phase*pointCount):%u",
+        phase, product);
 }
 
 std::string refusal(int32_t phase, int32_t pointCount) {
@@ -78,8 +79,8 @@ strings current_tables() {
 }
 
 const int32_t rising[3] = {20, 50, 90};
-const float quarters[12] = {0.25f, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.0f, 0.0f,
-                            -0.5f, 0.5f,  0.5f,  0.5f};
+const float quarters[12] = {0.25f, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f,
+                            0.0f,  0.0f,  -0.5f, 0.5f,  0.5f, 0.5f};
 
 }  // namespace
 
@@ -87,19 +88,18 @@ TEST(SetQuillonPara, RestoreRequestWritesEveryMessage) {
     setQuillonPara(rising, quarters, 3, 4);
     qt::log_capture log;
     setQuillonPara(nullptr, nullptr, -1, -1);
-    EXPECT_EQ(log.lines(),
-              (strings{
-                  "E/Quillon: before phase:-1, pointCount:-1, velocity:20, 50, 90",
-                  "E/Quillon: WW[0]: 0.250000,0.250000,0.250000,0.250000",
-                  "E/Quillon: WW[1]: 0.500000,0.500000,0.000000,0.000000",
-                  "E/Quillon: WW[2]: -0.500000,0.500000,0.500000,0.500000",
-                  "E/Quillon: filter info:sizeof(velocity):4, sizeof(float):4, "
-                  "sizeof(w_velocity):4, phase:4294967295, (phase*pointCount):1",
-                  "E/Quillon: after phase:-1, pointCount:-1, velocity:10, 30, 40",
-                  "E/Quillon: WW[0]: 0.100000,0.200000,0.300000,0.400000",
-                  "E/Quillon: WW[1]: 0.100000,0.100000,0.200000,0.600000",
-                  "E/Quillon: WW[2]: 0.000000,0.100000,0.200000,0.700000",
-              }));
+    EXPECT_EQ(log.lines(), (strings{
+                               "E/Quillon: before phase:-1, pointCount:-1, velocity:20, 50, 90",
+                               "E/Quillon: WW[0]: 0.250000,0.250000,0.250000,0.250000",
+                               "E/Quillon: WW[1]: 0.500000,0.500000,0.000000,0.000000",
+                               "E/Quillon: WW[2]: -0.500000,0.500000,0.500000,0.500000",
+                               "E/Quillon: filter info:sizeof(velocity):4, sizeof(float):4, "
+                               "sizeof(w_velocity):4, phase:4294967295, (phase*pointCount):1",
+                               "E/Quillon: after phase:-1, pointCount:-1, velocity:10, 30, 40",
+                               "E/Quillon: WW[0]: 0.100000,0.200000,0.300000,0.400000",
+                               "E/Quillon: WW[1]: 0.100000,0.100000,0.200000,0.600000",
+                               "E/Quillon: WW[2]: 0.000000,0.100000,0.200000,0.700000",
+                           }));
 }
 
 TEST(SetQuillonPara, CopyRequestsReplaceWhatTheyCover) {
@@ -227,15 +227,15 @@ TEST(SetQuillonPara, RowCheckFallsBackToTheRestoreCopies) {
 
 TEST(SetQuillonPara, RowCheckStopsAtTheFirstFailingRowAndDropsTheThresholds) {
     // Row 1 fails; row 2 would fail too but is not looked at.
-    const float rows[12] = {0.25f, 0.25f, 0.25f, 0.25f, 0.3f, 0.3f, 0.3f, 0.3f,
-                            0.9f,  0.9f,  0.0f,  0.0f};
+    const float rows[12] = {0.25f, 0.25f, 0.25f, 0.25f, 0.3f, 0.3f,
+                            0.3f,  0.3f,  0.9f,  0.9f,  0.0f, 0.0f};
     qt::log_capture log;
     setQuillonPara(rising, rows, 3, 4);
-    EXPECT_EQ(log.lines(),
-              join({report("before", 3, 4, load_tables),
-                    {info(3, 12), "E/Quillon: fault parameters WW[1]:0.300000, 0.300000, 0.300000, "
+    EXPECT_EQ(log.lines(), join({report("before", 3, 4, load_tables),
+                                 {info(3, 12),
+                                  "E/Quillon: fault parameters WW[1]:0.300000, 0.300000, 0.300000, "
                                   "0.300000"},
-                    report("after", 3, 4, load_tables)}));
+                                 report("after", 3, 4, load_tables)}));
 }
 
 TEST(SetQuillonPara, RowCheckCoversTheWeightsACopyKept) {
@@ -243,11 +243,11 @@ TEST(SetQuillonPara, RowCheckCoversTheWeightsACopyKept) {
     const float nine[9] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.5f};
     qt::log_capture log;
     setQuillonPara(rising, nine, 3, 3);
-    EXPECT_EQ(log.lines(),
-              join({report("before", 3, 3, load_tables),
-                    {info(3, 9), "E/Quillon: fault parameters WW[2]:0.500000, 0.100000, 0.200000, "
-                                 "0.700000"},
-                    report("after", 3, 3, load_tables)}));
+    EXPECT_EQ(log.lines(), join({report("before", 3, 3, load_tables),
+                                 {info(3, 9),
+                                  "E/Quillon: fault parameters WW[2]:0.500000, 0.100000, 0.200000, "
+                                  "0.700000"},
+                                 report("after", 3, 3, load_tables)}));
 }
 
 TEST(SetQuillonPara, StartUpOverwritesEarlierTablesAndSetsTheRestoreCopies) {

@@ -14,8 +14,8 @@ TEST(Absinfo, ReadsEvemuAndLibinputLinesOfThePositionAxes) {
     };
     for (const line_case& c : {line_case{"A: 35 0 1599 0 0 11", true, 11, 0},
                                line_case{"A: 36 0 2559 0 0 12", true, 0, 12},
-                               line_case{"A: 35 0 799 0 0 0", false, 0, 0},  // none given
-                               line_case{"A: 35 0 4648 4 0", false, 0, 0},   // older: no field
+                               line_case{"A: 35 0 799 0 0 0", false, 0, 0},    // none given
+                               line_case{"A: 35 0 4648 4 0", false, 0, 0},     // older: no field
                                line_case{"A: 30 0 2559 0 0 11", false, 0, 0},  // another axis
                                line_case{"      53: [0, 1079, 0, 0, 14]", true, 14, 0},
                                line_case{"      54: [0, 2339, 0, 0, 14] # y", true, 0, 14},

@@ -26,12 +26,13 @@ workbench::run recorded_run(const std::vector<panel::simulated_stroke>& strokes,
         for (size_t i = 0; i < s.reports.size(); ++i) {
             const panel::panel_report& r = s.reports[i];
             // A dropped report or one that changes nothing sends no frame.
-            if (!r.sent || (!frames.empty() && frames.back().raw.x == r.x &&
-                            frames.back().raw.y == r.y)) {
+            if (!r.sent ||
+                (!frames.empty() && frames.back().raw.x == r.x && frames.back().raw.y == r.y)) {
                 continue;
             }
             const workbench::point p{r.x, r.y};
-            frames.push_back({static_cast<double>(r.time_us - s.reports[0].time_us) / 1000, p, p, p});
+            frames.push_back(
+                {static_cast<double>(r.time_us - s.reports[0].time_us) / 1000, p, p, p});
             size_t k = i;
             while (k > 0 && s.truth[k - 1].x == s.truth[i].x && s.truth[k - 1].y == s.truth[i].y) {
                 --k;
@@ -94,9 +95,9 @@ TEST_P(FittedStillRange, CoversMostOfTheTrueRest) {
             }
         }
     }
-    std::printf("sigma %.1f ar1 %.1f: range %.3f cm, rest %.2f s, in still stretches %.2f s (%.0f %%)\n",
-                c.sigma, c.ar1, basis.still_range_cm, rest / 1000, covered / 1000,
-                100 * covered / rest);
+    std::printf(
+        "sigma %.1f ar1 %.1f: range %.3f cm, rest %.2f s, in still stretches %.2f s (%.0f %%)\n",
+        c.sigma, c.ar1, basis.still_range_cm, rest / 1000, covered / 1000, 100 * covered / rest);
     EXPECT_GT(rest, 3000);
     EXPECT_GE(covered, 0.5 * rest);
 }
@@ -111,8 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FittedStillRange, KeepsTheLeastRangeWhereNothingRests) {
     // A steady swipe: no rest to fit the noise to.
     const workbench::run r = wt::run_of({wt::stroke_of(wt::sampled(
-        60, 8, [](double t) { return workbench::point{100 + static_cast<int>(t), 200}; },
-        [](double t) { return workbench::point{100 + static_cast<int>(t), 200}; }))});
+        60, 8,
+        [](double t) {
+            return workbench::point{100 + static_cast<int>(t), 200};
+        },
+        [](double t) {
+            return workbench::point{100 + static_cast<int>(t), 200};
+        }))});
     workbench::run_strokes reader(r);
     workbench::figure_basis basis;
     ASSERT_TRUE(workbench::fit_still_range(reader, 146, 0.05, basis));
@@ -132,7 +138,8 @@ workbench::run stop_with_offset() {
     for (int i = 0; i <= 125; ++i) {
         const double t = 8.0 * i;
         const workbench::point raw{600 + (i % 2), 400};
-        const workbench::point out{603 - static_cast<int>(std::lround(33 * std::exp(-t / 50))), 400};
+        const workbench::point out{603 - static_cast<int>(std::lround(33 * std::exp(-t / 50))),
+                                   400};
         frames.push_back({40 + t, raw, out, raw});
     }
     return wt::run_of({wt::stroke_of(frames)});
@@ -145,7 +152,8 @@ workbench::figure_settings settling_apart() {
 }
 
 TEST(Settling, IsTimedApartFromTheJitterAndTheRestOffsetShows) {
-    const workbench::run_figures f = workbench::compute_figures(stop_with_offset(), settling_apart());
+    const workbench::run_figures f =
+        workbench::compute_figures(stop_with_offset(), settling_apart());
     // The output comes within 7.3 px (0.05 cm) of where it rests once
     // 33 e^(-t/50) <= 7.3 px: after 75.4 ms, at the frame of 80 ms.
     ASSERT_EQ(f.settling.stops, 1u);

@@ -53,8 +53,8 @@ TEST(PredictionJitter, IsTheFrameToFrameChangeOfTheError) {
 
 struct overshoot_case {
     const char* name;
-    int dx, dy;     // direction of the movement, 1 px/ms per axis
-    int past_px;    // the last output lies this far past the lift along the movement
+    int dx, dy;   // direction of the movement, 1 px/ms per axis
+    int past_px;  // the last output lies this far past the lift along the movement
     double expected;
     size_t strokes;
 };
@@ -83,13 +83,14 @@ TEST_P(Overshoot, IsHowFarTheLastOutputRunsPastTheLift) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Overshoot,
-    ::testing::Values(overshoot_case{"right_past", 1, 0, 6, 6, 1},
-                      overshoot_case{"down_past", 0, 1, 3, 3, 1},
-                      overshoot_case{"diagonal_past", 1, 1, 2, 2, 1},
-                      overshoot_case{"stops_short", 1, 0, -5, 0, 1},
-                      overshoot_case{"finger_still", 0, 0, 5, 0, 0}),
-    [](const ::testing::TestParamInfo<overshoot_case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Overshoot,
+                         ::testing::Values(overshoot_case{"right_past", 1, 0, 6, 6, 1},
+                                           overshoot_case{"down_past", 0, 1, 3, 3, 1},
+                                           overshoot_case{"diagonal_past", 1, 1, 2, 2, 1},
+                                           overshoot_case{"stops_short", 1, 0, -5, 0, 1},
+                                           overshoot_case{"finger_still", 0, 0, 5, 0, 0}),
+                         [](const ::testing::TestParamInfo<overshoot_case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -16,7 +16,9 @@ constexpr double latency = 20;
 constexpr int frames = 51;  // 400 ms at 8 ms
 constexpr double period = 8;
 
-point on_line(double t) { return point{100 + static_cast<int32_t>(std::lround(t)), 500}; }
+point on_line(double t) {
+    return point{100 + static_cast<int32_t>(std::lround(t)), 500};
+}
 
 // Raw on the line; output from `output`; the prediction on at `latency`.
 workbench::run line_run(const wt::path& output) {

@@ -42,10 +42,12 @@ TEST(ReferenceRun, OneEuroFiltersEachAxisAsTheFilterDoes) {
     int32_t y = 0;
     for (size_t i = 0; i < in.size(); ++i) {
         const double t = static_cast<double>(in[i].time_us) * 1e-6;
-        const int32_t x = static_cast<int32_t>(std::lrint(reference::one_euro_filter(&sx, p, in[i].raw.x, t)));
+        const int32_t x =
+            static_cast<int32_t>(std::lrint(reference::one_euro_filter(&sx, p, in[i].raw.x, t)));
         // Y is fed only when it moved: its value stays between.
         if (i == 0 || in[i].raw.y != in[i - 1].raw.y) {
-            y = static_cast<int32_t>(std::lrint(reference::one_euro_filter(&sy, p, in[i].raw.y, t)));
+            y = static_cast<int32_t>(
+                std::lrint(reference::one_euro_filter(&sy, p, in[i].raw.y, t)));
         }
         EXPECT_EQ(out[i].output.x, x) << i;
         EXPECT_EQ(out[i].output.y, y) << i;
@@ -59,7 +61,9 @@ TEST(ReferenceRun, OneEuroFiltersEachAxisAsTheFilterDoes) {
 // On a straight line at constant speed the predictor learns the speed: its
 // output ends up one latency ahead, where the raw point will be.
 TEST(ReferenceRun, KalmanPredictsAConstantMovementOneLatencyAhead) {
-    const auto raw = [](double t) { return point{100 + static_cast<int32_t>(std::lround(t)), 300}; };
+    const auto raw = [](double t) {
+        return point{100 + static_cast<int32_t>(std::lround(t)), 300};
+    };
     const workbench::run recorded = wt::run_of({wt::stroke_of(wt::sampled(80, 8, raw, raw))});
     workbench::reference_filter f;
     std::string error;
@@ -119,19 +123,15 @@ TEST(ReferenceRun, ReadsItsChoiceStrictly) {
         bool ok;
         const char* label;
     };
-    for (const spec_case& c : {spec_case{"one-euro", true, "one-euro 1,0.007,1"},
-                               spec_case{"kalman", true, "kalman 0.02,1,5,20"},
-                               spec_case{"kalman:0.05,2,5,10", true, "kalman 0.05,2,5,10"},
-                               spec_case{"one-euro:1,0.007", false, ""},
-                               spec_case{"one-euro:1,x,1", false, ""},
-                               spec_case{"one-euro:0,0.007,1", false, ""},
-                               spec_case{"kalman:0.02,1,5,-20", false, ""},
-                               spec_case{"one-euro:1,,1", false, ""},
-                               spec_case{"linear", true, "linear 20"},
-                               spec_case{"linear:8.5", true, "linear 8.5"},
-                               spec_case{"linear:8,1", false, ""},
-                               spec_case{"linear:-8", false, ""},
-                               spec_case{"median", false, ""}}) {
+    for (const spec_case& c :
+         {spec_case{"one-euro", true, "one-euro 1,0.007,1"},
+          spec_case{"kalman", true, "kalman 0.02,1,5,20"},
+          spec_case{"kalman:0.05,2,5,10", true, "kalman 0.05,2,5,10"},
+          spec_case{"one-euro:1,0.007", false, ""}, spec_case{"one-euro:1,x,1", false, ""},
+          spec_case{"one-euro:0,0.007,1", false, ""}, spec_case{"kalman:0.02,1,5,-20", false, ""},
+          spec_case{"one-euro:1,,1", false, ""}, spec_case{"linear", true, "linear 20"},
+          spec_case{"linear:8.5", true, "linear 8.5"}, spec_case{"linear:8,1", false, ""},
+          spec_case{"linear:-8", false, ""}, spec_case{"median", false, ""}}) {
         workbench::reference_filter f;
         std::string error;
         EXPECT_EQ(workbench::parse_reference(c.text, f, error), c.ok) << c.text;

@@ -139,8 +139,8 @@ TEST(ReportPage, RunsReadAStrokeAtATimeMakeTheSamePage) {
     }
     r.strokes[1].engagement.filtered = 0;
     r.strokes[1].engagement.cause = workbench::idle_cause::further_contact;
-    workbench::run without = wt::run_of({wt::stroke_of(wt::sampled(40, 8, raw, raw)),
-                                         wt::stroke_of(wt::sampled(25, 8, raw, raw))});
+    workbench::run without = wt::run_of(
+        {wt::stroke_of(wt::sampled(40, 8, raw, raw)), wt::stroke_of(wt::sampled(25, 8, raw, raw))});
     workbench::report_input in = input_for({&r});
     in.without_prediction = {&without};
     in.max_drawn_frames = 50;
@@ -229,10 +229,10 @@ TEST(PageText, NumbersReadAsPrintfWithoutTrailingZeros) {
         }
         return s == "-0" ? std::string("0") : s;
     };
-    const double values[] = {0,       -0.0,     1,        -1,       1439,     2559.5,
-                             0.125,   0.005,    -0.005,   1234.567, 0.001,    -0.001,
-                             999.999, 1e-7,     123456.789, -42.25, 0.1 + 0.2, 1e12,
-                             -3e9,    2.675,    8.0005,   1.5e-3};
+    const double values[] = {0,       -0.0,  1,          -1,       1439,      2559.5,
+                             0.125,   0.005, -0.005,     1234.567, 0.001,     -0.001,
+                             999.999, 1e-7,  123456.789, -42.25,   0.1 + 0.2, 1e12,
+                             -3e9,    2.675, 8.0005,     1.5e-3};
     for (double v : values) {
         for (int decimals : {0, 2, 3}) {
             EXPECT_EQ(workbench::json_number(v, decimals), reference(v, decimals))
@@ -245,12 +245,26 @@ TEST(PageText, NumbersReadAsPrintfWithoutTrailingZeros) {
     }
     // Ties and their neighbours (printf rounds the exact binary value, ties
     // to even), the ends of the exact integer range, tiny and huge values.
-    const double edges[] = {0.5,    1.5,     2.5,    -0.5,    -2.5,   0.375,  0.0625,
-                            4503599627370495.5,  9007199254740992.0,  9007199254740994.0,
-                            1e15 + 0.3,          18446744073709551616.0, 1e300, -1e300,
+    const double edges[] = {0.5,
+                            1.5,
+                            2.5,
+                            -0.5,
+                            -2.5,
+                            0.375,
+                            0.0625,
+                            4503599627370495.5,
+                            9007199254740992.0,
+                            9007199254740994.0,
+                            1e15 + 0.3,
+                            18446744073709551616.0,
+                            1e300,
+                            -1e300,
                             std::numeric_limits<double>::min(),
                             std::numeric_limits<double>::denorm_min(),
-                            std::numeric_limits<double>::max(), 5e-7, 0.0005, 1.0005};
+                            std::numeric_limits<double>::max(),
+                            5e-7,
+                            0.0005,
+                            1.0005};
     for (double v : edges) {
         for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v + 1)}) {
             if (!std::isfinite(w)) {
@@ -297,11 +311,12 @@ TEST(PageText, BytesThatAreNotUtf8AreEscaped) {
         std::string text;
         std::string literal;
     } cases[] = {
-        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
         {"r\xff.txt", "\"r\\udcff.txt\""},
-        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},              // overlong '/'
-        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},    // a surrogate
-        {"\xe2\x82", "\"\\udce2\\udc82\""},               // cut off
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                        // overlong '/'
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},             // a surrogate
+        {"\xe2\x82", "\"\\udce2\\udc82\""},                        // cut off
         {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
     };
     for (const auto& c : cases) {

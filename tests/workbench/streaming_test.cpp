@@ -114,9 +114,8 @@ TEST(LagSearch, CoarseToFineFindsTheShiftOfAFullSearch) {
                          static_cast<int32_t>(std::lround(700 - 0.5 * t))};
         };
         const auto output = [&](double t) { return raw(t - delay); };
-        const workbench::run r =
-            wt::run_of({wt::stroke_of(wt::sampled(120, 8, raw, output)),
-                        wt::stroke_of(wt::sampled(60, 10, raw, output))});
+        const workbench::run r = wt::run_of({wt::stroke_of(wt::sampled(120, 8, raw, output)),
+                                             wt::stroke_of(wt::sampled(60, 10, raw, output))});
         const auto strokes = wt::frames_of_strokes(r);
         const workbench::figure_settings settings;
         const workbench::lag_figures l = workbench::lag(strokes, settings, r.pixel_density);
@@ -169,8 +168,8 @@ workbench::run varied_run(int output_shift, bool gap) {
     for (int k = 0; k < 3; ++k) {
         const auto raw = [k](double t) {
             const double moving = t < 200 ? 0 : t - 200;
-            return point{static_cast<int32_t>(std::lround(300 + (k + 1) * 0.9 * moving +
-                                                          (static_cast<int>(t) % 3))),
+            return point{static_cast<int32_t>(
+                             std::lround(300 + (k + 1) * 0.9 * moving + (static_cast<int>(t) % 3))),
                          static_cast<int32_t>(std::lround(900 - 0.4 * moving * moving / 400))};
         };
         const auto output = [&](double t) {
@@ -185,7 +184,8 @@ workbench::run varied_run(int output_shift, bool gap) {
         }
         workbench::stroke s = wt::stroke_of(frames);
         for (size_t i = 0; i < s.samples.size(); ++i) {
-            const bool off = gap && ((k == 1 && i >= 30 && i < 36) || (k == 2 && i + 4 >= s.samples.size()));
+            const bool off =
+                gap && ((k == 1 && i >= 30 && i < 36) || (k == 2 && i + 4 >= s.samples.size()));
             s.samples[i].engaged = !off;
         }
         strokes.push_back(s);
@@ -324,7 +324,8 @@ TEST(ComputeFigures, RunsReadAStrokeAtATimeGiveTheFiguresOfRunsInMemory) {
         const workbench::run* baselines[] = {nullptr, &matching, &short_of_a_stroke};
         for (const workbench::run* baseline : baselines) {
             SCOPED_TRACE(baseline == nullptr ? 0 : baseline->strokes.size());
-            const workbench::run_figures expected = workbench::compute_figures(r, settings, baseline);
+            const workbench::run_figures expected =
+                workbench::compute_figures(r, settings, baseline);
             workbench::run_figures read;
             if (baseline == nullptr) {
                 ASSERT_TRUE(workbench::compute_figures(mine.header, mine.reader, settings, nullptr,
@@ -520,8 +521,9 @@ TEST(EventTrace, TextFromItsArgumentsReadsAsPrintf) {
         for (const auto& time : times) {
             for (int value : {0, 412, -1, 2147483647, -2147483647 - 1}) {
                 std::string printed;
-                EXPECT_EQ(both_ways(printed, format, 'Y', " output", 3, 54, value, time[0], time[1]),
-                          printed);
+                EXPECT_EQ(
+                    both_ways(printed, format, 'Y', " output", 3, 54, value, time[0], time[1]),
+                    printed);
             }
         }
     }

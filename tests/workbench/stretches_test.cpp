@@ -191,8 +191,8 @@ std::vector<timing_case> timings() {
         {"8 ms frames, swipe", every(8000), swipe},
         {"8 ms frames, stop and go", every(8000), stop_and_go},
         {"8 ms frames, borderline", every(8000), borderline},
-        {"irregular frames, borderline", [](int, lcg& r) { return int64_t(2000 + 12000 * r.next()); },
-         borderline},
+        {"irregular frames, borderline",
+         [](int, lcg& r) { return int64_t(2000 + 12000 * r.next()); }, borderline},
         {"equal time stamps, still", every(0), still},
         {"equal time stamps in runs of 50, swipe",
          [](int k, lcg&) { return int64_t(k % 50 == 0 ? 8000 : 0); }, swipe},
@@ -231,8 +231,8 @@ TEST(Stretches, AreThoseOfTryingEveryStartInTurn) {
         }
     }
     // Times that are not whole microseconds take the same path as the rest.
-    stroke_frames odd = make_frames(2000, [](int, lcg&) { return int64_t(8000); },
-                                    timings()[2].at, 9);
+    stroke_frames odd = make_frames(
+        2000, [](int, lcg&) { return int64_t(8000); }, timings()[2].at, 9);
     for (frame_point& f : odd) {
         f.t_ms *= 1.0 / 3.0;
         f.raw.x += 0.25;

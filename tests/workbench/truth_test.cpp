@@ -30,7 +30,8 @@ workbench::stroke stroke_of(int frames, int64_t t0_ms, const std::function<point
 }
 
 // True samples every 8 ms from t0_ms, from the path.
-panel::truth_stroke truth_of(int frames, int64_t t0_ms, const std::function<workbench::vec(double)>& at) {
+panel::truth_stroke truth_of(int frames, int64_t t0_ms,
+                             const std::function<workbench::vec(double)>& at) {
     panel::truth_stroke s;
     for (int i = 0; i < frames; ++i) {
         const workbench::vec p = at(8.0 * i);
@@ -58,8 +59,10 @@ TEST(TruthFigures, RestOffsetAndSettle) {
         return t < 200 ? point{static_cast<int32_t>(true_x(t)) + 3, 504}
                        : point{static_cast<int32_t>(true_x(t)) + 1, 500};
     };
-    const auto f = figures_of({stroke_of(126, 10000, raw, output)},
-                              {truth_of(126, 10000, [&](double t) { return workbench::vec{true_x(t), 500}; })});
+    const auto f =
+        figures_of({stroke_of(126, 10000, raw, output)}, {truth_of(126, 10000, [&](double t) {
+                       return workbench::vec{true_x(t), 500};
+                   })});
     // At rest from 180 ms (100 ms after the stop) to 1000 ms: frames 23..125.
     EXPECT_EQ(f.rest_frames, 103u);
     EXPECT_EQ(f.holds, 1u);
@@ -67,8 +70,8 @@ TEST(TruthFigures, RestOffsetAndSettle) {
     // Frames 23, 24 at 5 px, then 101 frames at 1 px.
     EXPECT_NEAR(f.rest_output.distance.rms, std::sqrt((2 * 25.0 + 101) / 103), 1e-12);
     EXPECT_DOUBLE_EQ(f.rest_output.distance.max, 5);
-    EXPECT_NEAR(f.rest_output.mean_offset_px,
-                std::hypot((2 * 3.0 + 101) / 103, 2 * 4.0 / 103), 1e-12);
+    EXPECT_NEAR(f.rest_output.mean_offset_px, std::hypot((2 * 3.0 + 101) / 103, 2 * 4.0 / 103),
+                1e-12);
     // 0.5 mm is 7.3 px: within from the stop on.
     EXPECT_EQ(f.rest_output.settled, 1u);
     EXPECT_DOUBLE_EQ(f.rest_output.settle_mean_ms, 0);
@@ -80,8 +83,9 @@ TEST(TruthFigures, SettleCountsFromTheStopUntilItStaysWithin) {
     // Resting from 0 ms; the output 10 px off (beyond 7.3 px) until 96 ms.
     const auto raw = [](double) { return point{300, 300}; };
     const auto output = [](double t) { return t < 96 ? point{310, 300} : point{301, 300}; };
-    const auto f = figures_of({stroke_of(60, 0, raw, output)},
-                              {truth_of(60, 0, [](double) { return workbench::vec{300, 300}; })});
+    const auto f = figures_of({stroke_of(60, 0, raw, output)}, {truth_of(60, 0, [](double) {
+                                  return workbench::vec{300, 300};
+                              })});
     EXPECT_EQ(f.rest_output.settled, 1u);
     EXPECT_DOUBLE_EQ(f.rest_output.settle_mean_ms, 96);
     EXPECT_DOUBLE_EQ(f.rest_raw.settle_mean_ms, 0);
@@ -99,12 +103,16 @@ class LagAgainstTruth : public ::testing::TestWithParam<lag_case> {};
 TEST_P(LagAgainstTruth, FindsTheDelayAndNoDeviationAcross) {
     const lag_case c = GetParam();
     const auto true_x = [&](double t) { return 100 + c.speed_px_ms * t; };
-    const auto raw = [&](double t) { return point{static_cast<int32_t>(std::lround(true_x(t))), 700}; };
+    const auto raw = [&](double t) {
+        return point{static_cast<int32_t>(std::lround(true_x(t))), 700};
+    };
     const auto output = [&](double t) {
         return point{static_cast<int32_t>(std::lround(true_x(std::max(0.0, t - c.delay_ms)))), 700};
     };
-    const auto f = figures_of({stroke_of(80, 5000, raw, output)},
-                              {truth_of(80, 5000, [&](double t) { return workbench::vec{true_x(t), 700}; })});
+    const auto f =
+        figures_of({stroke_of(80, 5000, raw, output)}, {truth_of(80, 5000, [&](double t) {
+                       return workbench::vec{true_x(t), 700};
+                   })});
     EXPECT_EQ(f.moving_frames, 79u);  // all but the first, which has no true sample before it
     EXPECT_NEAR(f.lag_ms, c.delay_ms, 0.3);
     EXPECT_NEAR(f.raw_lag_ms, 0, 0.3);
@@ -130,12 +138,15 @@ INSTANTIATE_TEST_SUITE_P(Speeds, LagAgainstTruth,
 TEST(TruthFigures, FramesOutsideTheTruthAreLeftOut) {
     const auto p = [](double) { return point{10, 10}; };
     const auto f = figures_of({stroke_of(20, 0, p, p), stroke_of(20, 100000, p, p)},
-                              {truth_of(20, 100000, [](double) { return workbench::vec{10, 10}; })});
+                              {truth_of(20, 100000, [](double) {
+                                  return workbench::vec{10, 10};
+                              })});
     EXPECT_EQ(f.frames, 40u);
     EXPECT_EQ(f.frames_with_truth, 20u);
     const auto verdicts = panel::truth_verdicts(f);
     ASSERT_EQ(verdicts.size(), 2u);
-    EXPECT_EQ(verdicts[0], "at rest: output 0.00 mm RMS from the resting finger (raw 0.00 mm): within 0.5 mm");
+    EXPECT_EQ(verdicts[0],
+              "at rest: output 0.00 mm RMS from the resting finger (raw 0.00 mm): within 0.5 mm");
     EXPECT_EQ(verdicts[1].substr(0, 20), "moving: not measured");
 }
 
@@ -178,8 +189,8 @@ TEST(TruthFile, StrokesEndAtEmptyLines) {
     std::vector<panel::truth_stroke> truth;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(panel::read_truth("sec,usec,x,y\r\n1,0,2,3\r\n1,8000,2.5,3\r\n\r\n\n2,0,7,7\n", truth,
-                                  line, error))
+    ASSERT_TRUE(panel::read_truth("sec,usec,x,y\r\n1,0,2,3\r\n1,8000,2.5,3\r\n\r\n\n2,0,7,7\n",
+                                  truth, line, error))
         << error;
     ASSERT_EQ(truth.size(), 2u);
     EXPECT_EQ(truth[0].size(), 2u);

@@ -24,10 +24,10 @@ enum rule : unsigned {
 };
 
 struct option {
-    int id;                  // the command's own number for it; ignored for a paragraph
-    const char* name;        // without the dashes; nullptr: a paragraph of --help only
+    int id;            // the command's own number for it; ignored for a paragraph
+    const char* name;  // without the dashes; nullptr: a paragraph of --help only
     takes argument;
-    const char* shown;       // what --help writes after the name ("FILE"), or nullptr
+    const char* shown;  // what --help writes after the name ("FILE"), or nullptr
     // The help lines, '\n' between them, written beside the name and then
     // below it at the table's column; a text that starts with '\n' starts
     // below the name. nullptr: the option is not listed. A paragraph's
@@ -40,7 +40,9 @@ struct option {
 };
 
 // A paragraph between the options of --help.
-constexpr option paragraph(const char* text) { return {0, nullptr, takes::nothing, nullptr, text}; }
+constexpr option paragraph(const char* text) {
+    return {0, nullptr, takes::nothing, nullptr, text};
+}
 
 // The options' part of --help: each option's lines in table order, its
 // name and argument indented by two, its help at `column`.

@@ -18,7 +18,10 @@ constexpr int row_code = 256;
 reader::reader(int argc, const char* const argv[], const option* table, size_t count)
     // getopt_long reads argv without changing it when operands are handed
     // back in order (the '-' of the letters below): it only takes no const.
-    : argc_(argc), argv_(const_cast<char* const*>(argv)), table_(table), count_(count),
+    : argc_(argc),
+      argv_(const_cast<char* const*>(argv)),
+      table_(table),
+      count_(count),
       seen_(count, 0) {
     // '-': operands in order, as code 1; ':': a missing value as ':'.
     letters_ = "-:";
@@ -132,9 +135,7 @@ bool read_all(reader& words, const option_handler& option, const operand_handler
         item got;
         switch (words.next(got)) {
             case step::end: return true;
-            case step::refused:
-                why = {words.error(), words.unknown()};
-                return false;
+            case step::refused: why = {words.error(), words.unknown()}; return false;
             case step::operand:
                 if (!operand(got.value, why.message)) return false;
                 break;

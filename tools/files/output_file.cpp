@@ -143,7 +143,9 @@ bool check_outputs_apart(const std::vector<named_output>& outputs, std::string& 
     return true;
 }
 
-output_file::~output_file() { discard(); }
+output_file::~output_file() {
+    discard();
+}
 
 bool output_file::open(const std::string& path, const char* what, std::string& error) {
     path_ = path;

@@ -80,7 +80,7 @@ private:
     // leave them the old file) and for a writable file in a folder the
     // tool cannot write to.
     int in_place_ = -1;
-    int remembered_ = -1;    // its slot among the files an interrupt removes
+    int remembered_ = -1;  // its slot among the files an interrupt removes
 };
 
 }  // namespace replay

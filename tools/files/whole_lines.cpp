@@ -34,8 +34,8 @@ bool write_all(int descriptor, const char* first, size_t first_size, const char*
     while (first_size + second_size > 0) {
         iovec pieces[2] = {{const_cast<char*>(first), first_size},
                            {const_cast<char*>(second), second_size}};
-        const ssize_t done = first_size > 0 ? writev(descriptor, pieces, 2)
-                                            : write(descriptor, second, second_size);
+        const ssize_t done =
+            first_size > 0 ? writev(descriptor, pieces, 2) : write(descriptor, second, second_size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
@@ -84,7 +84,9 @@ ssize_t write_lines(void* cookie, const char* data, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-int close_lines(void* cookie) { return write_tail(*static_cast<line_sink*>(cookie)) ? 0 : -1; }
+int close_lines(void* cookie) {
+    return write_tail(*static_cast<line_sink*>(cookie)) ? 0 : -1;
+}
 
 bool same_file(int a, int b) {
     struct stat first;

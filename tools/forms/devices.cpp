@@ -20,7 +20,8 @@ std::string trimmed(std::string_view text) {
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) {
         ++begin;
     }
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
+    while (end > begin &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
         --end;
     }
     return std::string(text.substr(begin, end - begin));
@@ -43,7 +44,8 @@ std::string listing(const std::vector<recorded_device>& devices) {
     std::string text;
     for (const recorded_device& d : devices) {
         text += "\n  " + std::to_string(d.number) + ": " + describe_device(d) + ", " +
-                std::to_string(d.events) + " events" + (d.touch ? ", touch (ABS_MT_POSITION_X)" : "");
+                std::to_string(d.events) + " events" +
+                (d.touch ? ", touch (ABS_MT_POSITION_X)" : "");
     }
     return text;
 }
@@ -61,8 +63,9 @@ void skip_lines_without_colon(line_reader& reader) {
         const size_t region = colon == std::string_view::npos ? pending.size() : colon;
         const void* last_feed = region > 0 ? memrchr(text, '\n', region) : nullptr;
         const size_t whole =
-            last_feed != nullptr ? static_cast<size_t>(static_cast<const char*>(last_feed) - text) + 1
-                                 : 0;
+            last_feed != nullptr
+                ? static_cast<size_t>(static_cast<const char*>(last_feed) - text) + 1
+                : 0;
         // Every line of the part dropped must fit the reader: each step
         // goes to the last line feed within one longest line of where it is.
         size_t dropped = 0;
@@ -125,15 +128,15 @@ bool scan_getevent_devices(int descriptor, std::vector<recorded_device>& devices
                 if (line.find(':') != std::string_view::npos &&
                     parse_event_line(line, event, error) && event.device_length > 0) {
                     recorded_device& d = device_named(
-                        devices, std::string(line.substr(event.device_offset, event.device_length)));
+                        devices,
+                        std::string(line.substr(event.device_offset, event.device_length)));
                     ++d.events;
                     d.touch = d.touch || (event.type == ev_abs && event.code == abs_mt_position_x);
                 }
                 break;
             case line_kind::blank:
             case line_kind::comment:
-            case line_kind::tuning:
-                break;
+            case line_kind::tuning: break;
         }
     }
     return lseek(descriptor, start, SEEK_SET) == start;
@@ -170,8 +173,10 @@ device_pick pick_device(const std::vector<recorded_device>& devices, const std::
         return device_pick::all;
     }
     if (touches > 1) {
-        message = "the recording holds several touch devices; choose one with --device "
-                  "PATH|NAME|NUMBER:" + listing(devices);
+        message =
+            "the recording holds several touch devices; choose one with --device "
+            "PATH|NAME|NUMBER:" +
+            listing(devices);
         return device_pick::refused;
     }
     path = touch->path;

@@ -13,9 +13,9 @@
 namespace replay {
 
 struct recorded_device {
-    int number = 0;     // the N of "add device N:", else its place in the recording from 1
-    std::string path;   // "/dev/input/event2"
-    std::string name;   // from the "  name:" line after its header; may be empty
+    int number = 0;    // the N of "add device N:", else its place in the recording from 1
+    std::string path;  // "/dev/input/event2"
+    std::string name;  // from the "  name:" line after its header; may be empty
     uint64_t events = 0;
     bool touch = false;  // it reported ABS_MT_POSITION_X
 };

@@ -37,7 +37,7 @@ struct document_event {
     bool is_call = false;
     tuning_kind call_kind = tuning_kind::log_enable;
     int32_t call_number = 0;
-    long line = 0;  // of the event, from 1, when the form tells it
+    long line = 0;      // of the event, from 1, when the form tells it
     size_t device = 0;  // which of the document's devices it belongs to
 };
 

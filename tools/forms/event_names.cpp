@@ -90,9 +90,8 @@ int event_type_from_name(std::string_view name) {
     if (name.empty()) {
         return -1;
     }
-    return memo.find(name_memo::type_name, 0, 0, name, [&] {
-        return libevdev_event_type_from_name_n(name.data(), name.size());
-    });
+    return memo.find(name_memo::type_name, 0, 0, name,
+                     [&] { return libevdev_event_type_from_name_n(name.data(), name.size()); });
 }
 
 int event_code_from_name(int type, std::string_view name) {
@@ -118,9 +117,8 @@ int event_value_from_name(int type, int code, std::string_view name) {
         return -1;
     }
     return memo.find(name_memo::value_name, type, code, name, [&] {
-        return libevdev_event_value_from_name_n(static_cast<unsigned>(type),
-                                                static_cast<unsigned>(code), name.data(),
-                                                name.size());
+        return libevdev_event_value_from_name_n(
+            static_cast<unsigned>(type), static_cast<unsigned>(code), name.data(), name.size());
     });
 }
 

@@ -1,6 +1,6 @@
 // Event types, codes and values from their names, and the names of types and
-// values from their numbers, by libevdev. Kept in plain ints so that this header never brings in the kernel's input
-// structures next to the library's own input_event.
+// values from their numbers, by libevdev. Kept in plain ints so that this header never brings in
+// the kernel's input structures next to the library's own input_event.
 #ifndef QUILLON_REPLAY_EVENT_NAMES_H
 #define QUILLON_REPLAY_EVENT_NAMES_H
 

@@ -102,9 +102,8 @@ struct cursor {
 bool read_time_stamp(cursor& at, int32_t& sec, int32_t& usec, std::string& error) {
     const size_t begin = at.pos;
     const size_t close = at.line.find(']', begin);
-    const std::string_view stamp =
-        at.line.substr(begin, close == std::string_view::npos ? std::string_view::npos
-                                                              : close + 1 - begin);
+    const std::string_view stamp = at.line.substr(
+        begin, close == std::string_view::npos ? std::string_view::npos : close + 1 - begin);
     if (close == std::string_view::npos) {
         error = "truncated time stamp " + quoted(stamp) + ": no ']'";
         return false;
@@ -200,13 +199,9 @@ template <typename Lookup>
 field_status read_number_or_name(std::string_view token, Lookup name_number, uint16_t& field) {
     uint32_t number = 0;
     switch (read_hex(token, 16, number)) {
-        case hex_status::ok:
-            field = static_cast<uint16_t>(number);
-            return field_status::ok;
-        case hex_status::too_wide:
-            return field_status::too_wide;
-        case hex_status::not_hex:
-            break;
+        case hex_status::ok: field = static_cast<uint16_t>(number); return field_status::ok;
+        case hex_status::too_wide: return field_status::too_wide;
+        case hex_status::not_hex: break;
     }
     if (is_digit(token[0])) {
         return field_status::bad_hex;
@@ -514,10 +509,8 @@ bool parse_event_line_general(std::string_view line, event_line& event, std::str
     }
 
     switch (read_number_or_name(
-        type_token, [](std::string_view name) { return event_type_from_name(name); },
-        event.type)) {
-        case field_status::ok:
-            break;
+        type_token, [](std::string_view name) { return event_type_from_name(name); }, event.type)) {
+        case field_status::ok: break;
         case field_status::bad_hex:
             error = "bad hex event type " + quoted(type_token);
             return false;
@@ -533,8 +526,7 @@ bool parse_event_line_general(std::string_view line, event_line& event, std::str
     switch (read_number_or_name(
         code_token, [type](std::string_view name) { return event_code_from_name(type, name); },
         event.code)) {
-        case field_status::ok:
-            break;
+        case field_status::ok: break;
         case field_status::bad_hex:
             error = "bad hex event code " + quoted(code_token);
             return false;
@@ -542,8 +534,8 @@ bool parse_event_line_general(std::string_view line, event_line& event, std::str
             error = "event code " + quoted(code_token) + " is more than 16 bits";
             return false;
         case field_status::unknown_name:
-            error = "unknown event code " + quoted(code_token) + " for " +
-                    type_description(event.type);
+            error =
+                "unknown event code " + quoted(code_token) + " for " + type_description(event.type);
             return false;
     }
 
@@ -567,8 +559,7 @@ bool parse_event_line_general(std::string_view line, event_line& event, std::str
     } else if (looks_like_word(value_token)) {
         const int named = event_value_from_name(event.type, event.code, value_token);
         if (named < 0) {
-            error = "unknown value " + quoted(value_token) + " for " +
-                    type_description(event.type);
+            error = "unknown value " + quoted(value_token) + " for " + type_description(event.type);
             return false;
         }
         event.value = named;
@@ -628,14 +619,11 @@ namespace {
 
 line_role getevent_role(std::string_view line) {
     switch (classify_line(line)) {
-        case line_kind::tuning:
-            return line_role::tuning;
-        case line_kind::event:
-            return line_role::event;
+        case line_kind::tuning: return line_role::tuning;
+        case line_kind::event: return line_role::event;
         case line_kind::blank:
         case line_kind::comment:
-        case line_kind::header:
-            break;
+        case line_kind::header: break;
     }
     return line_role::other;
 }

@@ -24,8 +24,8 @@ namespace replay {
 namespace {
 
 // The limits of what is read; each refusal names the line.
-constexpr size_t max_depth = 64;                  // nested collections
-constexpr size_t max_keys = 10000;                // keys of one mapping
+constexpr size_t max_depth = 64;    // nested collections
+constexpr size_t max_keys = 10000;  // keys of one mapping
 
 // The replay stops at once with the line and the message.
 struct stop {
@@ -114,8 +114,8 @@ public:
             }
             level& map = stack_.back();
             if (map.keys.size() == max_keys) {
-                throw stop{at.line, "a mapping with more than " + std::to_string(max_keys) +
-                                        " keys"};
+                throw stop{at.line,
+                           "a mapping with more than " + std::to_string(max_keys) + " keys"};
             }
             if (!map.keys.insert(value).second) {
                 throw stop{at.line, "duplicate key " + quoted(value)};
@@ -132,8 +132,8 @@ private:
         bool map = false;
         role part = role::other;
         long line = 0;
-        bool want_key = true;       // a mapping: the next node is a key
-        bool key_scalar = false;    // the current key is a scalar
+        bool want_key = true;     // a mapping: the next node is a key
+        bool key_scalar = false;  // the current key is a scalar
         std::string key;
         std::unordered_set<std::string> keys;
         size_t count = 0;  // a sequence: the entries so far
@@ -147,12 +147,14 @@ private:
             return role::root;
         }
         const level& parent = stack_.back();
-        const auto keyed = [&](const char* name) { return parent.key_scalar && parent.key == name; };
+        const auto keyed = [&](const char* name) {
+            return parent.key_scalar && parent.key == name;
+        };
         switch (parent.part) {
             case role::root: return keyed("devices") ? role::devices : role::other;
             case role::devices: return role::device;
             case role::device:
-                return keyed("events") ? role::events
+                return keyed("events")  ? role::events
                        : keyed("evdev") ? role::description
                                         : role::other;
             case role::events: return role::entry;
@@ -201,8 +203,7 @@ private:
         switch (reading_role()) {
             case role::root:
                 throw stop{1, "not a libinput recording: the document is not a mapping"};
-            case role::devices:
-                throw stop{1, "not a libinput recording: no devices: list"};
+            case role::devices: throw stop{1, "not a libinput recording: no devices: list"};
             case role::events:
                 if (scalar) {
                     throw stop{line, "events: is not a list"};
@@ -213,11 +214,8 @@ private:
                     throw stop{line, "evdev: is not a list of events"};
                 }
                 break;
-            case role::event:
-                throw stop{line, "an evdev event is [SEC, USEC, TYPE, CODE, VALUE]"};
-            case role::field:
-                add_field(scalar, value, at.pos);
-                break;
+            case role::event: throw stop{line, "an evdev event is [SEC, USEC, TYPE, CODE, VALUE]"};
+            case role::field: add_field(scalar, value, at.pos); break;
             case role::other:
                 // A device's node, and the name in its description.
                 if (scalar && stack_.size() >= 2 && stack_.back().key_scalar) {
@@ -231,8 +229,7 @@ private:
                 break;
             case role::device:
             case role::description:
-            case role::entry:
-                break;
+            case role::entry: break;
         }
         done_with_node();
     }
@@ -297,8 +294,7 @@ private:
                 add_field(false, "", at.pos);
                 part = role::other;
                 break;
-            case role::other:
-                break;
+            case role::other: break;
         }
         level next;
         next.map = map;
@@ -333,8 +329,8 @@ private:
             value > high) {
             throw stop{line, std::string("bad ") + what + " " +
                                  (f.scalar ? quoted(f.value) : std::string("(not a number)")) +
-                                 ": want a decimal integer from " + std::to_string(low) +
-                                 " to " + std::to_string(high)};
+                                 ": want a decimal integer from " + std::to_string(low) + " to " +
+                                 std::to_string(high)};
         }
     }
 
@@ -416,9 +412,10 @@ bool single_quoted_text(const kept_text& text, const place& at, std::string& val
                     return false;
                 }
                 if (lines) {
-                    throw stop{at.line, "a single-quoted scalar over several lines with two "
-                                        "escaped quotes in a row (''''), which the YAML parser "
-                                        "misreads"};
+                    throw stop{at.line,
+                               "a single-quoted scalar over several lines with two "
+                               "escaped quotes in a row (''''), which the YAML parser "
+                               "misreads"};
                 }
                 value = std::move(own);
                 return true;
@@ -443,8 +440,8 @@ bool single_quoted_text(const kept_text& text, const place& at, std::string& val
 // and where that count is short (a quoted scalar over lines that end in
 // CR, escaped quotes in a row) it cuts the text and leaks what it
 // allocated to make it.
-bool scalar_of(fy_event* event, fy_token_iter* pieces, const kept_text& document,
-               const place& at, std::string& value, bool& plain, bool& null) {
+bool scalar_of(fy_event* event, fy_token_iter* pieces, const kept_text& document, const place& at,
+               std::string& value, bool& plain, bool& null) {
     if (fy_token_scalar_style(event->scalar.value) == FYSS_SINGLE_QUOTED &&
         single_quoted_text(document, at, value)) {
         plain = false;
@@ -461,10 +458,10 @@ bool scalar_of(fy_event* event, fy_token_iter* pieces, const kept_text& document
         }
         fy_token_iter_finish(pieces);
     }
-    plain = event->scalar.tag == nullptr &&
-            fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN;
-    null = plain && (value.empty() || value == "~" || value == "null" || value == "Null" ||
-                     value == "NULL");
+    plain =
+        event->scalar.tag == nullptr && fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN;
+    null = plain &&
+           (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL");
     return true;
 }
 
@@ -496,7 +493,8 @@ bool parser_error(const std::string& text, long& line, std::string& message) {
         return false;
     }
     const size_t end = text.find('\n', error);
-    message = text.substr(error + 9, end == std::string::npos ? std::string::npos : end - error - 9);
+    message =
+        text.substr(error + 9, end == std::string::npos ? std::string::npos : end - error - 9);
     const size_t column = text.rfind(':', error - 1);
     const size_t row = column == std::string::npos || column == 0 ? std::string::npos
                                                                   : text.rfind(':', column - 1);
@@ -611,9 +609,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
             bool plain = false;
             bool null = false;
             switch (next->type) {
-                case FYET_DOCUMENT_START:
-                    events.on_document_start(at);
-                    break;
+                case FYET_DOCUMENT_START: events.on_document_start(at); break;
                 case FYET_MAPPING_START:
                     locate();
                     events.on_mapping_start(at);
@@ -623,9 +619,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
                     events.on_sequence_start(at);
                     break;
                 case FYET_MAPPING_END:
-                case FYET_SEQUENCE_END:
-                    events.on_end();
-                    break;
+                case FYET_SEQUENCE_END: events.on_end(); break;
                 case FYET_SCALAR:
                     locate();
                     scalar_of(next, pieces.iter, text, at, value, plain, null);
@@ -639,8 +633,7 @@ document_status replay_yaml(std::istream& in, document_sink& sink, long& error_l
                     locate();
                     events.on_alias(at);
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
         if (text.too_large()) {

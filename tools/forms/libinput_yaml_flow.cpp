@@ -14,12 +14,8 @@ bool held_flow_watch::feed(unsigned char c, long line) {
                 after_blank_ = false;
             }
             return true;
-        case mode::escaped:
-            mode_ = mode::double_quoted;
-            return true;
-        case mode::single_quoted:
-            mode_ = c == '\'' ? mode::single_quote_end : mode_;
-            return true;
+        case mode::escaped: mode_ = mode::double_quoted; return true;
+        case mode::single_quoted: mode_ = c == '\'' ? mode::single_quote_end : mode_; return true;
         case mode::single_quote_end:
             if (c == '\'') {  // '' is a quote within the scalar
                 mode_ = mode::single_quoted;
@@ -35,8 +31,7 @@ bool held_flow_watch::feed(unsigned char c, long line) {
             }
             mode_ = mode::plain;
             break;
-        case mode::plain:
-            break;
+        case mode::plain: break;
     }
     plain_byte(c, line);
     return true;

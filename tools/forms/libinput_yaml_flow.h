@@ -30,13 +30,13 @@ private:
     void plain_byte(unsigned char c, long line);
 
     mode mode_ = mode::plain;
-    std::vector<char> open_;         // the flow collections open, innermost last
-    size_t held_depth_ = 0;          // 0: none held; else the depth of the held one
+    std::vector<char> open_;  // the flow collections open, innermost last
+    size_t held_depth_ = 0;   // 0: none held; else the depth of the held one
     size_t held_bytes_ = 0;
     long held_line_ = 0;
-    bool after_blank_ = true;        // the last byte was a blank or a line break (or none)
-    unsigned char last_ = '\n';      // the last significant byte outside quotes and comments
-    bool in_property_ = false;       // within an anchor (&) or tag (!)
+    bool after_blank_ = true;    // the last byte was a blank or a line break (or none)
+    unsigned char last_ = '\n';  // the last significant byte outside quotes and comments
+    bool in_property_ = false;   // within an anchor (&) or tag (!)
 };
 
 }  // namespace replay

@@ -5,7 +5,6 @@
 namespace replay {
 
 const document_form libinput_yaml_form = {
-    "libinput record YAML cannot be read by this build (no libfyaml)", nullptr, nullptr,
-    nullptr};
+    "libinput record YAML cannot be read by this build (no libfyaml)", nullptr, nullptr, nullptr};
 
 }  // namespace replay

@@ -6,7 +6,9 @@
 namespace replay {
 namespace {
 
-bool is_pad(char c) { return c == ' '; }
+bool is_pad(char c) {
+    return c == ' ';
+}
 
 // The length of the valid UTF-8 character at `s[0]` (of `n` bytes), 0 when
 // it is not valid (overlong, a surrogate, past U+10FFFF, a stray
@@ -68,7 +70,8 @@ bool yaml_allows(const unsigned char* s, int length, uint32_t& code) {
 
 }  // namespace
 
-std::string spliced(const std::string& text, size_t base, const std::vector<value_change>& changes) {
+std::string spliced(const std::string& text, size_t base,
+                    const std::vector<value_change>& changes) {
     std::string out;
     out.reserve(text.size() + changes.size());
     size_t copied = 0;
@@ -106,8 +109,9 @@ std::string spliced(const std::string& text, size_t base, const std::vector<valu
 bool kept_text::tab_before_indicator(char c) {
     const bool after_tab = after_colon_ && tab_after_colon_ && saw_question_;
     // A '?' and a blank, a line break, or what may be one.
-    saw_question_ = saw_question_ || (after_question_ && (c == ' ' || c == '\t' || c == '\n' ||
-                                                          c == '\r' || (c & 0x80) != 0));
+    saw_question_ =
+        saw_question_ ||
+        (after_question_ && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || (c & 0x80) != 0));
     after_question_ = c == '?';
     if (after_colon_ && (c == ' ' || c == '\t')) {
         tab_after_colon_ = tab_after_colon_ || c == '\t';
@@ -152,15 +156,17 @@ bool kept_text::fill() {
             bad_what_ = what;
         }
         if (bad_what_.empty() && tab_before_indicator(static_cast<char>(s[valid]))) {
-            bad_what_ = "a tab between ':' and the indicator after it in a document with a "
-                        "complex key ('?'); the YAML parser cannot recover from its error there";
+            bad_what_ =
+                "a tab between ':' and the indicator after it in a document with a "
+                "complex key ('?'); the YAML parser cannot recover from its error there";
         }
         // A comment line that starts with '#!' is a tuning line in the line
         // forms; here it would be read as a comment and do nothing.
         const unsigned char c = s[valid];
         if (bad_what_.empty() && c == '!' && hash_at_line_start_) {
-            bad_what_ = "a tuning line ('#!'); YAML recordings cannot hold one (it would be "
-                        "read as a comment)";
+            bad_what_ =
+                "a tuning line ('#!'); YAML recordings cannot hold one (it would be "
+                "read as a comment)";
         }
         if (bad_what_.empty() && !held_flow_.feed(c, lines_ + 1)) {
             bad_what_ = "a flow collection of more than " + std::to_string(held_flow_max_bytes) +

@@ -37,9 +37,15 @@ public:
     std::string_view pending() const { return std::string_view(buffer_ + begin_, end_ - begin_); }
     bool at_end_of_stream() const { return at_eof_; }
     // Takes the first `count` pending bytes as handed out.
-    void drop(size_t count) { consumed_ += count; begin_ += count; }
+    void drop(size_t count) {
+        consumed_ += count;
+        begin_ += count;
+    }
     // Takes everything pending as handed out (the caller consumed it).
-    void drop_pending() { consumed_ += end_ - begin_; begin_ = end_; }
+    void drop_pending() {
+        consumed_ += end_ - begin_;
+        begin_ = end_;
+    }
     // Bytes handed out so far, line feeds included.
     unsigned long long bytes_consumed() const { return consumed_; }
 

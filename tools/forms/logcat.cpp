@@ -19,7 +19,9 @@ const char beginning_banner[] = "--------- ";
 // Each event after a failed start-up.
 const char gate_message[] = MSG_TURNED_AWAY_HEAD;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_priority(char c) {
     return c == 'V' || c == 'D' || c == 'I' || c == 'W' || c == 'E' || c == 'F' || c == 'A';
@@ -370,8 +372,7 @@ bool take_event_fields(std::string_view s, document_event& ev, size_t& value_at,
 // "before", "predic before").
 bool axis_trace(std::string_view text, std::string_view stage, char& axis,
                 std::string_view& fields) {
-    if (text.size() < 3 || text[0] != '-' || (text[1] != 'X' && text[1] != 'Y') ||
-        text[2] != ':') {
+    if (text.size() < 3 || text[0] != '-' || (text[1] != 'X' && text[1] != 'Y') || text[2] != ':') {
         return false;
     }
     std::string_view rest = text.substr(3);
@@ -533,14 +534,16 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
         return true;
     }
     if (phase_ == phase::running || phase_ == phase::passive) {
-        return fail(line, "a second start-up of the library: the capture holds more than one "
-                          "process's messages");
+        return fail(line,
+                    "a second start-up of the library: the capture holds more than one "
+                    "process's messages");
     }
     if (begins) {
         if (!traces_) {
-            return fail(line, "the traces were off when the library started: the events before "
-                              "they were switched on are unknown (switch them on with "
-                              "setQuillonLogEnable(1) before the first touch)");
+            return fail(line,
+                        "the traces were off when the library started: the events before "
+                        "they were switched on are unknown (switch them on with "
+                        "setQuillonLogEnable(1) before the first touch)");
         }
         phase_ = phase::startup;
         // The start-up runs inside the first event; one that leaves no trace
@@ -559,8 +562,9 @@ bool rebuilder::startup_message(long line, std::string_view msg, bool& taken) {
     }
     if (done) {
         if (startup_seen_ != startup_complete) {
-            return fail(line, "the start-up messages before this line are incomplete (lines "
-                              "dropped): the device record is unknown");
+            return fail(line,
+                        "the start-up messages before this line are incomplete (lines "
+                        "dropped): the device record is unknown");
         }
         phase_ = phase::running;
         return true;
@@ -617,8 +621,9 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
     if (reset_pending_) {
         const bool up = msg == MSG_TOUCH_UP;
         if (!up && msg != MSG_FURTHER_CONTACT) {
-            return fail(reset_line_, "this message is not followed by \" Up\" or \" multi-touch "
-                                     "disable filter\" (lines dropped)");
+            return fail(reset_line_,
+                        "this message is not followed by \" Up\" or \" multi-touch "
+                        "disable filter\" (lines dropped)");
         }
         reset_pending_ = false;
         add_event(reset_line_, reset_event_, false, true);
@@ -636,8 +641,9 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
             return fail(line, "unreadable trace " + quoted(msg));
         }
         if (open_ && (predicted || open_filtered_ || axis != open_axis_)) {
-            return fail(open_line_, "the traces of this event end without its output trace "
-                                    "(lines dropped)");
+            return fail(open_line_,
+                        "the traces of this event end without its output trace "
+                        "(lines dropped)");
         }
         if (!open_) {
             open_ = true;
@@ -655,11 +661,12 @@ bool rebuilder::event_trace(long line, std::string_view msg) {
         document_event raw = ev;
         long raw_line = line;
         if (open_) {
-            if (axis != open_axis_ || ev.type != open_event_.type ||
-                ev.code != open_event_.code || ev.sec != open_event_.sec ||
-                ev.usec != open_event_.usec) {
-                return fail(line, "this output trace is not the one of the event traced from "
-                                  "line " + std::to_string(open_line_) + " (lines dropped)");
+            if (axis != open_axis_ || ev.type != open_event_.type || ev.code != open_event_.code ||
+                ev.sec != open_event_.sec || ev.usec != open_event_.usec) {
+                return fail(line,
+                            "this output trace is not the one of the event traced from "
+                            "line " +
+                                std::to_string(open_line_) + " (lines dropped)");
             }
             raw = open_event_;
             raw_line = open_line_;
@@ -726,8 +733,9 @@ bool rebuilder::take_message(long line, std::string_view msg) {
             return fail(line, "unreadable message " + quoted(msg));
         }
         if (open_ || reset_pending_) {
-            return fail(line, "a host call inside an event's traces: its place among the "
-                              "events is unknown");
+            return fail(line,
+                        "a host call inside an event's traces: its place among the "
+                        "events is unknown");
         }
         const bool on = trace_switch_byte(n) != 0;
         if (on && !traces_ && traces_off_line_ != 0 && phase_ != phase::before_startup) {
@@ -743,9 +751,8 @@ bool rebuilder::take_message(long line, std::string_view msg) {
     }
     if (take(s, MSG_ZEPHYR_LEVEL_HEAD)) {
         const size_t level = msg.rfind(MSG_ZEPHYR_LEVEL_LEVEL);
-        s = level == std::string_view::npos
-                ? std::string_view()
-                : msg.substr(level + sizeof MSG_ZEPHYR_LEVEL_LEVEL - 1);
+        s = level == std::string_view::npos ? std::string_view()
+                                            : msg.substr(level + sizeof MSG_ZEPHYR_LEVEL_LEVEL - 1);
         if (!take_int(s, n) || !s.empty()) {
             return fail(line, "unreadable message " + quoted(msg));
         }
@@ -756,15 +763,17 @@ bool rebuilder::take_message(long line, std::string_view msg) {
             return true;
         }
         if (open_ || reset_pending_) {
-            return fail(line, "a host call inside an event's traces: its place among the "
-                              "events is unknown");
+            return fail(line,
+                        "a host call inside an event's traces: its place among the "
+                        "events is unknown");
         }
         add_call(line, tuning_kind::zephyr_level, n);
         return true;
     }
     if (msg.substr(0, sizeof MSG_PARA_BEFORE_HEAD - 1) == MSG_PARA_BEFORE_HEAD) {
-        return fail(line, "a setQuillonPara call: its arguments are not in the log, so the "
-                          "events after it cannot be replayed");
+        return fail(line,
+                    "a setQuillonPara call: its arguments are not in the log, so the "
+                    "events after it cannot be replayed");
     }
     bool taken = false;
     if (!startup_message(line, msg, taken)) {
@@ -774,8 +783,9 @@ bool rebuilder::take_message(long line, std::string_view msg) {
         return true;
     }
     if (phase_ == phase::before_startup) {
-        return fail(line, "no start-up messages before this one: the capture began after the "
-                          "library started (mid-stroke, perhaps)");
+        return fail(line,
+                    "no start-up messages before this one: the capture began after the "
+                    "library started (mid-stroke, perhaps)");
     }
     return event_trace(line, msg);
 }
@@ -783,8 +793,9 @@ bool rebuilder::take_message(long line, std::string_view msg) {
 bool rebuilder::finish(long& line) {
     if (reset_pending_) {
         line = reset_line_;
-        error = "this message is not followed by \" Up\" or \" multi-touch disable filter\" "
-                "(lines dropped, or the capture was cut there)";
+        error =
+            "this message is not followed by \" Up\" or \" multi-touch disable filter\" "
+            "(lines dropped, or the capture was cut there)";
         return false;
     }
     if (open_) {
@@ -822,8 +833,7 @@ logcat_kind read_logcat_line(std::string_view line, logcat_line& out) {
     if (first == line.size() || line.substr(0, sizeof beginning_banner - 1) == beginning_banner) {
         return logcat_kind::skipped;
     }
-    if (read_brief(line, out) || read_process_or_thread(line, out) ||
-        read_long_header(line, out)) {
+    if (read_brief(line, out) || read_process_or_thread(line, out) || read_long_header(line, out)) {
         return logcat_kind::message;
     }
     // The time and threadtime forms: a time stamp first.
@@ -947,7 +957,9 @@ capture_parser::capture_parser(sink& out, bool times_unused_when_passive)
 
 capture_parser::~capture_parser() = default;
 
-const capture_startup& capture_parser::startup() const { return state_->rebuild.startup; }
+const capture_startup& capture_parser::startup() const {
+    return state_->rebuild.startup;
+}
 
 bool capture_parser::line(std::string_view line, size_t offset) {
     state& st = *state_;
@@ -993,8 +1005,9 @@ bool capture_parser::line(std::string_view line, size_t offset) {
         if (kind == logcat_kind::unreadable) {
             error_line = number;
             if (!st.readable_seen && looks_like_bare_message(line)) {
-                error = "a line of logcat's raw form, which shows neither the tag nor the "
-                        "priority: it cannot be checked (capture with -v threadtime)";
+                error =
+                    "a line of logcat's raw form, which shows neither the tag nor the "
+                    "priority: it cannot be checked (capture with -v threadtime)";
             } else {
                 error = "not a line of any of logcat's forms: " + quoted(line);
             }
@@ -1030,8 +1043,9 @@ bool capture_parser::line(std::string_view line, size_t offset) {
         error_line = st.rebuild.error_line;
         error = st.rebuild.error;
         if (parsed.tagless) {
-            error += " (logcat's thread form shows no tag, so every line is taken as the "
-                     "library's: capture it with -s Quillon)";
+            error +=
+                " (logcat's thread form shows no tag, so every line is taken as the "
+                "library's: capture it with -s Quillon)";
         }
         return false;
     }
@@ -1124,8 +1138,8 @@ bool read_events(const std::string& text, std::vector<document_event>& events,
     events.reserve(c.steps.size() * 2 + 1);
     // The start-up's platform and the level it set: the platform's name is
     // the text at value_pos, value_length.
-    const size_t platform_at =
-        c.startup.platform.empty() ? std::string::npos
+    const size_t platform_at = c.startup.platform.empty()
+                                   ? std::string::npos
                                    : text.find(MSG_PLATFORM_HEAD + c.startup.platform);
     if (platform_at != std::string::npos) {
         document_event platform{};

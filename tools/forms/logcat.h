@@ -48,10 +48,10 @@ bool logcat_opens(std::string_view line);
 // One line of a capture: its priority letter, tag and message text.
 struct logcat_line {
     char priority = 0;
-    std::string_view pid;  // empty in the tool's own form and the tag form
-    std::string_view tag;  // empty in the thread form, which shows none
-    std::string_view text;  // empty in the long form's header
-    bool tagless = false;  // the thread form
+    std::string_view pid;      // empty in the tool's own form and the tag form
+    std::string_view tag;      // empty in the thread form, which shows none
+    std::string_view text;     // empty in the long form's header
+    bool tagless = false;      // the thread form
     bool long_header = false;  // the long form's header: the text is on the next line
 };
 

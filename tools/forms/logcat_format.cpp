@@ -69,9 +69,9 @@ std::string formatted(const char* format, ...) {
     va_start(args, format);
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    return n < 0 ? std::string() : std::string(text, static_cast<size_t>(n) < sizeof text
-                                                         ? static_cast<size_t>(n)
-                                                         : sizeof text - 1);
+    return n < 0 ? std::string()
+                 : std::string(text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n)
+                                                                          : sizeof text - 1);
 }
 
 // What comes before each line of the text, and after it.
@@ -91,15 +91,12 @@ void frame(const logcat_style& style, const logcat_entry& e, std::string& before
                                : formatted("%c(%5d) ", p, e.pid);
             after = "  (" + tag + ")";
             break;
-        case form::tag:
-            before = formatted("%c/%-8s: ", p, t);
-            break;
+        case form::tag: before = formatted("%c/%-8s: ", p, t); break;
         case form::thread:
             before = style.uid ? formatted("%c(%5d:%5d:%5d) ", p, e.uid, e.pid, e.tid)
                                : formatted("%c(%5d:%5d) ", p, e.pid, e.tid);
             break;
-        case form::raw:
-            break;
+        case form::raw: break;
         case form::time:
             before = time_stamp(style, e) +
                      (style.uid ? formatted(" %c/%-8s(%5d:%5d): ", p, t, e.uid, e.pid)
@@ -160,8 +157,8 @@ bool set_word(std::string_view word, logcat_style& style) {
         const char* name;
         form base;
     } forms[] = {
-        {"brief", form::brief},   {"process", form::process},       {"tag", form::tag},
-        {"thread", form::thread}, {"raw", form::raw},               {"time", form::time},
+        {"brief", form::brief},           {"process", form::process}, {"tag", form::tag},
+        {"thread", form::thread},         {"raw", form::raw},         {"time", form::time},
         {"threadtime", form::threadtime}, {"long", form::long_form},
     };
     for (const auto& f : forms) {
@@ -174,10 +171,10 @@ bool set_word(std::string_view word, logcat_style& style) {
         const char* name;
         bool logcat_style::*flag;
     } modifiers[] = {
-        {"color", &logcat_style::color},         {"usec", &logcat_style::usec},
-        {"nsec", &logcat_style::nsec},           {"printable", &logcat_style::printable},
-        {"year", &logcat_style::year},           {"zone", &logcat_style::zone},
-        {"epoch", &logcat_style::epoch},         {"monotonic", &logcat_style::monotonic},
+        {"color", &logcat_style::color}, {"usec", &logcat_style::usec},
+        {"nsec", &logcat_style::nsec},   {"printable", &logcat_style::printable},
+        {"year", &logcat_style::year},   {"zone", &logcat_style::zone},
+        {"epoch", &logcat_style::epoch}, {"monotonic", &logcat_style::monotonic},
         {"uid", &logcat_style::uid},
     };
     for (const auto& m : modifiers) {

@@ -26,8 +26,7 @@ struct open_file {
 
 }  // namespace
 
-bool read_params_file(const std::string& file, int32_t fields[record_fields],
-                      std::string& error) {
+bool read_params_file(const std::string& file, int32_t fields[record_fields], std::string& error) {
     // "-" is standard input, which is not closed.
     const bool from_stdin = file == "-";
     const std::string path = from_stdin ? "<stdin>" : file;
@@ -74,8 +73,7 @@ bool read_params_file(const std::string& file, int32_t fields[record_fields],
                     return false;
                 }
                 switch (parse_int32(token, fields[count])) {
-                    case number_status::ok:
-                        break;
+                    case number_status::ok: break;
                     case number_status::not_a_number:
                         error = where + quoted(token) + " is not a decimal integer";
                         return false;
@@ -99,8 +97,7 @@ bool read_params_file(const std::string& file, int32_t fields[record_fields],
         }
         if (token.size() == params_token_max_chars) {
             error = path + ":" + std::to_string(token_line) + ": a token longer than " +
-                    std::to_string(params_token_max_chars) + " characters: " +
-                    quoted(token);
+                    std::to_string(params_token_max_chars) + " characters: " + quoted(token);
             return false;
         }
         token += static_cast<char>(c);

@@ -21,8 +21,7 @@ constexpr size_t params_token_max_chars = 64;
 
 // False with a one-line message ("FILE:LINE: what is wrong", or
 // "FILE: what is wrong" when the file cannot be read at all).
-bool read_params_file(const std::string& path, int32_t fields[record_fields],
-                      std::string& error);
+bool read_params_file(const std::string& path, int32_t fields[record_fields], std::string& error);
 
 }  // namespace replay
 

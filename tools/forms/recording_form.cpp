@@ -61,11 +61,10 @@ recording_form detect_form(std::string_view text, bool complete) {
         }
         // An indented first line is not evemu nor a YAML document's top;
         // logcat's epoch and monotonic stamps are right-aligned.
-        const recording_form form =
-            first == 0              ? form_of_line(line)
-            : line[first] == '#'    ? recording_form::undecided
-            : logcat_opens(line)    ? recording_form::logcat
-                                    : recording_form::getevent;
+        const recording_form form = first == 0           ? form_of_line(line)
+                                    : line[first] == '#' ? recording_form::undecided
+                                    : logcat_opens(line) ? recording_form::logcat
+                                                         : recording_form::getevent;
         if (form != recording_form::undecided) {
             return form;
         }

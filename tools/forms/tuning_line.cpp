@@ -30,8 +30,7 @@ std::vector<std::string_view> split_blanks(std::string_view text) {
 
 bool read_int(std::string_view token, const char* what, int32_t& value, std::string& error) {
     switch (parse_int32(token, value)) {
-        case number_status::ok:
-            return true;
+        case number_status::ok: return true;
         case number_status::not_a_number:
             error = std::string(what) + " " + quoted(token) + " is not a decimal integer";
             return false;
@@ -44,8 +43,7 @@ bool read_int(std::string_view token, const char* what, int32_t& value, std::str
 
 bool read_float(std::string_view token, const char* what, float& value, std::string& error) {
     switch (parse_float(token, value)) {
-        case number_status::ok:
-            return true;
+        case number_status::ok: return true;
         case number_status::not_a_number:
             error = std::string(what) + " " + quoted(token) + " is not a number";
             return false;
@@ -68,9 +66,8 @@ bool read_list(std::string_view token, const char* what, bool& is_null, std::vec
     size_t begin = 0;
     for (;;) {
         const size_t comma = token.find(',', begin);
-        const std::string_view item =
-            token.substr(begin, comma == std::string_view::npos ? std::string_view::npos
-                                                                : comma - begin);
+        const std::string_view item = token.substr(
+            begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin);
         if (item.empty()) {
             error = std::string(what) + " list " + quoted(token) +
                     " has an empty element (write null or numbers separated by commas)";
@@ -88,8 +85,8 @@ bool read_list(std::string_view token, const char* what, bool& is_null, std::vec
     }
 }
 
-bool expect_arguments(const std::vector<std::string_view>& tokens, size_t count,
-                      const char* usage, std::string& error) {
+bool expect_arguments(const std::vector<std::string_view>& tokens, size_t count, const char* usage,
+                      std::string& error) {
     if (tokens.size() == count + 1) {
         return true;
     }
@@ -104,8 +101,9 @@ bool parse_tuning_line(std::string_view line, tuning_call& call, std::string& er
     const size_t mark = line.find("#!");
     const std::vector<std::string_view> tokens = split_blanks(line.substr(mark + 2));
     if (tokens.empty()) {
-        error = "'#!' without a tuning call (setQuillonLogEnable, setZephyrLevel or "
-                "setQuillonPara)";
+        error =
+            "'#!' without a tuning call (setQuillonLogEnable, setZephyrLevel or "
+            "setQuillonPara)";
         return false;
     }
     const std::string_view name = tokens[0];
@@ -141,9 +139,8 @@ bool parse_tuning_line(std::string_view line, tuning_call& call, std::string& er
     const uint32_t weights = copies ? request.weights : 0;
     if (thresholds > call.velocity.size()) {
         error = "setQuillonPara " + std::to_string(call.phase) + " " +
-                std::to_string(call.point_count) + " reads " +
-                std::to_string(thresholds) + " thresholds, VELOCITY gives " +
-                std::to_string(call.velocity.size());
+                std::to_string(call.point_count) + " reads " + std::to_string(thresholds) +
+                " thresholds, VELOCITY gives " + std::to_string(call.velocity.size());
         return false;
     }
     if (weights > call.weights.size()) {

@@ -126,8 +126,8 @@ private:
 
     bool number(json_value& out) {
         size_t end = at_;
-        while (end < text_.size() && std::string_view("+-0123456789.eE").find(text_[end]) !=
-                                         std::string_view::npos) {
+        while (end < text_.size() &&
+               std::string_view("+-0123456789.eE").find(text_[end]) != std::string_view::npos) {
             ++end;
         }
         const std::string digits(text_.substr(at_, end - at_));

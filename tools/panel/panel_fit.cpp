@@ -106,8 +106,7 @@ void line_residuals(const std::vector<double>& y, std::vector<double>& e) {
 
 // The strokes on the grid of the median interval; a gap of more than five
 // reports starts a new piece.
-std::vector<grid> to_grids(const std::vector<raw_stroke>& strokes, double median,
-                           size_t& reports) {
+std::vector<grid> to_grids(const std::vector<raw_stroke>& strokes, double median, size_t& reports) {
     std::vector<grid> grids;
     for (const raw_stroke& s : strokes) {
         grid g;
@@ -542,9 +541,8 @@ panel_model fit_panel(const std::vector<raw_stroke>& strokes, double density,
         band.low_cm_s = edges[b];
         band.high_cm_s = edges[b + 1];
         band.windows = band_count[b];
-        band.sigma = band_count[b] > 0
-                         ? std::sqrt(band_sum[b] / static_cast<double>(band_count[b]))
-                         : not_measured;
+        band.sigma = band_count[b] > 0 ? std::sqrt(band_sum[b] / static_cast<double>(band_count[b]))
+                                       : not_measured;
         m.moving.push_back(band);
     }
     return m;

@@ -9,7 +9,9 @@
 namespace panel {
 namespace {
 
-std::string number(double v) { return json_number_text(v); }
+std::string number(double v) {
+    return json_number_text(v);
+}
 
 std::string noise(const axis_noise& n) {
     return "{\"sigma\": " + number(n.sigma) + ", \"ar1\": " + number(n.ar1) + "}";
@@ -129,13 +131,14 @@ bool read_model(const std::string& document, panel_model& m, int& line, std::str
             if (speed == nullptr || speed->type != json_value::kind::array ||
                 speed->items.size() != 2 || sigma == nullptr || windows == nullptr ||
                 windows->type != json_value::kind::number) {
-                error = "moving_noise_px: each band needs speed_cm_s [LOW, HIGH], sigma and windows";
+                error =
+                    "moving_noise_px: each band needs speed_cm_s [LOW, HIGH], sigma and windows";
                 return false;
             }
             moving_band band;
             band.low_cm_s = speed->items[0].number;
-            band.high_cm_s = speed->items[1].type == json_value::kind::null ? INFINITY
-                                                                             : speed->items[1].number;
+            band.high_cm_s =
+                speed->items[1].type == json_value::kind::null ? INFINITY : speed->items[1].number;
             band.sigma = sigma->type == json_value::kind::number ? sigma->number : not_measured;
             band.windows = static_cast<size_t>(windows->number);
             m.moving.push_back(band);

@@ -51,7 +51,7 @@ struct panel_model {
     // RMS distance of the raw points from the line through each window of
     // 150 ms (at least 8 reports) of the still stretches
     double still_spread_px = not_measured;
-    double spike_rate = 0;                  // share of still reports with a spike
+    double spike_rate = 0;  // share of still reports with a spike
     double spike_amplitude_px = not_measured;
 
     std::vector<moving_band> moving;

@@ -160,23 +160,24 @@ stroke_path fling(double distance_mm, double duration_ms) {
 }
 
 stroke_path human(const human_path& p) {
-    return {"human", p.back().t_ms,
-            [p](double t) {
-                const auto after = std::upper_bound(
-                    p.begin(), p.end(), t, [](double v, const path_point& q) { return v < q.t_ms; });
-                if (after == p.begin()) {
-                    return cm_point{p.front().x_cm - p.front().x_cm, p.front().y_cm - p.front().y_cm};
-                }
-                if (after == p.end()) {
-                    return cm_point{p.back().x_cm - p.front().x_cm, p.back().y_cm - p.front().y_cm};
-                }
-                const path_point& b = *(after - 1);
-                const path_point& a = *after;
-                const double k = a.t_ms > b.t_ms ? (t - b.t_ms) / (a.t_ms - b.t_ms) : 1;
-                return cm_point{b.x_cm + k * (a.x_cm - b.x_cm) - p.front().x_cm,
-                                b.y_cm + k * (a.y_cm - b.y_cm) - p.front().y_cm};
-            },
-            false};
+    return {
+        "human", p.back().t_ms,
+        [p](double t) {
+            const auto after = std::upper_bound(
+                p.begin(), p.end(), t, [](double v, const path_point& q) { return v < q.t_ms; });
+            if (after == p.begin()) {
+                return cm_point{p.front().x_cm - p.front().x_cm, p.front().y_cm - p.front().y_cm};
+            }
+            if (after == p.end()) {
+                return cm_point{p.back().x_cm - p.front().x_cm, p.back().y_cm - p.front().y_cm};
+            }
+            const path_point& b = *(after - 1);
+            const path_point& a = *after;
+            const double k = a.t_ms > b.t_ms ? (t - b.t_ms) / (a.t_ms - b.t_ms) : 1;
+            return cm_point{b.x_cm + k * (a.x_cm - b.x_cm) - p.front().x_cm,
+                            b.y_cm + k * (a.y_cm - b.y_cm) - p.front().y_cm};
+        },
+        false};
 }
 
 std::vector<stroke_path> programme(const std::vector<human_path>& humans) {
@@ -206,7 +207,9 @@ std::vector<stroke_path> programme(const std::vector<human_path>& humans) {
     return paths;
 }
 
-double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double finite_or(double v, double fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 }  // namespace
 
@@ -215,9 +218,10 @@ std::vector<simulated_stroke> simulate_strokes(const panel_model& model, uint64_
     random_source random(seed);
     const double density = model.density_px_per_cm;
     const double median = model.interval_median_ms;
-    const double spread = std::isfinite(model.interval_p5_ms) && std::isfinite(model.interval_p95_ms)
-                              ? std::max(0.0, (model.interval_p95_ms - model.interval_p5_ms) / 3.29)
-                              : 0;
+    const double spread =
+        std::isfinite(model.interval_p5_ms) && std::isfinite(model.interval_p95_ms)
+            ? std::max(0.0, (model.interval_p95_ms - model.interval_p5_ms) / 3.29)
+            : 0;
     // The area strokes go in: the model's, or 7 x 14 cm when it is smaller than 4 cm.
     double x_lo = model.x_min, x_hi = model.x_max, y_lo = model.y_min, y_hi = model.y_max;
     if (x_hi - x_lo < 4 * density) {

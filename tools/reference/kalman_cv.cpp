@@ -68,7 +68,8 @@ const parameter kalman_parameters[] = {
 
 class kalman_axis : public axis {
 public:
-    explicit kalman_axis(const double* values) : params_{values[0], values[1], values[2], values[3]} {}
+    explicit kalman_axis(const double* values)
+        : params_{values[0], values[1], values[2], values[3]} {}
     void reset() override { kalman_reset(&state_); }
     double step(double value, int64_t time_us) override {
         return kalman_predict(&state_, params_, value, static_cast<double>(time_us) * 1e-3);

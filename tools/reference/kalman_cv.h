@@ -8,10 +8,10 @@
 namespace reference {
 
 struct kalman_params {
-    double accel_sigma;     // standard deviation of the acceleration, px/ms^2
-    double measure_sigma;   // standard deviation of a measured position, px
-    double speed_sigma0;    // standard deviation of the speed at the first sample, px/ms
-    double latency_ms;      // how far ahead the output is carried
+    double accel_sigma;    // standard deviation of the acceleration, px/ms^2
+    double measure_sigma;  // standard deviation of a measured position, px
+    double speed_sigma0;   // standard deviation of the speed at the first sample, px/ms
+    double latency_ms;     // how far ahead the output is carried
 };
 
 // The defaults of --reference kalman: 0.02 px/ms^2 (about 1.4 m/s^2 at
@@ -37,7 +37,6 @@ void kalman_reset(kalman_state* s);
 // One measurement z at time_ms; returns the filtered position carried ahead
 // by the latency.
 double kalman_predict(kalman_state* s, const kalman_params& p, double z, double time_ms);
-
 
 }  // namespace reference
 

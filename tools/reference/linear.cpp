@@ -41,7 +41,9 @@ private:
     double speed_ = 0;  // px/ms
 };
 
-bool linear_check(const double*, std::string&) { return true; }
+bool linear_check(const double*, std::string&) {
+    return true;
+}
 
 std::string linear_describe(const double* values) {
     return "linear extrapolation on the raw strokes: the speed of the last two samples, " +

@@ -21,7 +21,7 @@ double smoothing(double cutoff_hz, double period_s) {
 }  // namespace
 
 const one_euro_params one_euro_usual = {one_euro_default_min_cutoff_hz, one_euro_default_beta,
-                                         one_euro_default_d_cutoff_hz, one_euro_default_rate_hz};
+                                        one_euro_default_d_cutoff_hz, one_euro_default_rate_hz};
 
 void one_euro_reset(one_euro_state* s, const one_euro_params& p) {
     s->started = false;

@@ -34,7 +34,6 @@ void one_euro_reset(one_euro_state* s, const one_euro_params& p);
 // Filters one sample taken at time_s (seconds) and returns the filtered value.
 double one_euro_filter(one_euro_state* s, const one_euro_params& p, double x, double time_s);
 
-
 }  // namespace reference
 
 #endif

@@ -30,11 +30,38 @@ const char usage_intro[] =
     "evemu-record, or libinput record YAML (told from the content).\n";
 
 enum id {
-    params, no_device, ioctl_error, prop, zephyr_level, trace, log, log_format, device, stats,
-    report, export_frames, stats_json, reference, compare, compare_levels, progress, no_progress,
-    copy_limit, check_log, truth, latency, panel, still_threshold, fit_panel, density, simulate, seed,
+    params,
+    no_device,
+    ioctl_error,
+    prop,
+    zephyr_level,
+    trace,
+    log,
+    log_format,
+    device,
+    stats,
+    report,
+    export_frames,
+    stats_json,
+    reference,
+    compare,
+    compare_levels,
+    progress,
+    no_progress,
+    copy_limit,
+    check_log,
+    truth,
+    latency,
+    panel,
+    still_threshold,
+    fit_panel,
+    density,
+    simulate,
+    seed,
     truth_out,
-    human_strokes, help, version,
+    human_strokes,
+    help,
+    version,
 };
 
 using cli::takes;
@@ -280,8 +307,8 @@ bool apply(reading& r, int which, const std::string& value, std::string& error) 
         case no_progress: parsed.progress = progress_choice::never; return true;
         case copy_limit:
             if (!parse_size(value, parsed.copy_limit)) {
-                error = "--copy-limit needs a size in bytes (or with K, M or G), got " +
-                        quoted(value);
+                error =
+                    "--copy-limit needs a size in bytes (or with K, M or G), got " + quoted(value);
                 return false;
             }
             return true;
@@ -290,8 +317,7 @@ bool apply(reading& r, int which, const std::string& value, std::string& error) 
         case latency: {
             float ms = 0;
             if (parse_float(value, ms) != number_status::ok || !(ms > 0) || ms > 1000) {
-                error = "--latency needs milliseconds above 0 (at most 1000), got " +
-                        quoted(value);
+                error = "--latency needs milliseconds above 0 (at most 1000), got " + quoted(value);
                 return false;
             }
             parsed.common_latency_ms = static_cast<double>(ms);
@@ -337,18 +363,20 @@ bool check_together(const reading& r, std::string& error) {
     if (!parsed.check_log_path.empty() &&
         (r.input_given || !parsed.log_path.empty() || parsed.log_format_given ||
          parsed.device != device_choice::default_record || !parsed.properties.empty() ||
-         parsed.zephyr_level_given || parsed.trace || parsed.stats ||
-         !parsed.report_path.empty() || !parsed.export_path.empty() ||
-         !parsed.stats_json_path.empty() || !parsed.references.empty() ||
-         !parsed.input_device.empty() || parsed.compare != compare_choice::none)) {
-        error = "--check-log takes the device, the platform and the calls from the capture: "
-                "give it alone";
+         parsed.zephyr_level_given || parsed.trace || parsed.stats || !parsed.report_path.empty() ||
+         !parsed.export_path.empty() || !parsed.stats_json_path.empty() ||
+         !parsed.references.empty() || !parsed.input_device.empty() ||
+         parsed.compare != compare_choice::none)) {
+        error =
+            "--check-log takes the device, the platform and the calls from the capture: "
+            "give it alone";
         return false;
     }
     if (parsed.compare == compare_choice::params &&
         parsed.device != device_choice::default_record) {
-        error = "--compare chooses the device records: give no --params, --no-device or "
-                "--ioctl-error with it";
+        error =
+            "--compare chooses the device records: give no --params, --no-device or "
+            "--ioctl-error with it";
         return false;
     }
     if (parsed.compare == compare_choice::levels && parsed.zephyr_level_given) {

@@ -19,15 +19,15 @@ using workbench::progress_choice;
 struct options : workbench::workbench_options {
     std::string input_path;  // empty or "-": standard input
     bool help = false;
-    bool version = false;  // --version
+    bool version = false;        // --version
     std::string check_log_path;  // --check-log CAPTURE
 
     // Panel models (tools/panel/): commands of their own.
-    std::string fit_panel_path;    // --fit-panel REC: the fitted model as JSON on standard output
-    std::string density;           // --density PX_PER_CM: when the recording gives no resolution
-    std::string simulate_path;     // --simulate MODEL: a synthetic recording on standard output
-    std::string seed = "1";        // --seed N
-    std::string truth_out_path;    // --truth-out FILE: the simulated strokes' true path
+    std::string fit_panel_path;      // --fit-panel REC: the fitted model as JSON on standard output
+    std::string density;             // --density PX_PER_CM: when the recording gives no resolution
+    std::string simulate_path;       // --simulate MODEL: a synthetic recording on standard output
+    std::string seed = "1";          // --seed N
+    std::string truth_out_path;      // --truth-out FILE: the simulated strokes' true path
     std::string human_strokes_path;  // --human-strokes FILE: human paths to simulate too
 };
 

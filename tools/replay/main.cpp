@@ -101,8 +101,7 @@ bool make_plans(const replay::options& options, std::vector<replay::run_plan>& p
 // An input that cannot be read twice (a pipe, a device) is copied into a
 // temporary file, so that every run can read it from the start; memory
 // does not grow with it, and the copy stops at `limit` bytes.
-int spool(int input, const std::string& input_name, unsigned long long limit,
-          std::string& error) {
+int spool(int input, const std::string& input_name, unsigned long long limit, std::string& error) {
     std::FILE* copy = replay::open_temporary_file(error);
     if (copy == nullptr) {
         return -1;
@@ -168,13 +167,10 @@ int pick_input_device(int input, replay::options& options) {
         return 0;  // no getevent device paths: a form read whole picks its own
     }
     std::string message;
-    switch (replay::pick_device(devices, options.input_device, options.picked_device_path,
-                                message)) {
-        case replay::device_pick::all:
-            options.picked_device_path.clear();
-            break;
-        case replay::device_pick::chosen:
-            break;
+    switch (
+        replay::pick_device(devices, options.input_device, options.picked_device_path, message)) {
+        case replay::device_pick::all: options.picked_device_path.clear(); break;
+        case replay::device_pick::chosen: break;
         case replay::device_pick::refused:
             std::fprintf(stderr, "quillon-replay: %s\n", message.c_str());
             return 2;
@@ -210,12 +206,12 @@ int main(int argc, char** argv) {
         !workbench::check_standard_input(options, options.input_path, error)) {
         return cli::refuse("quillon-replay", cli::refusal{error, false}, replay::usage_synopsis);
     }
-    if ((options.simulate_path.empty() &&
-         (options.seed != "1" || !options.truth_out_path.empty() ||
-          !options.human_strokes_path.empty())) ||
+    if ((options.simulate_path.empty() && (options.seed != "1" || !options.truth_out_path.empty() ||
+                                           !options.human_strokes_path.empty())) ||
         (!options.simulate_path.empty() && !options.density.empty())) {
-        std::fprintf(stderr, "quillon-replay: --seed, --truth-out and --human-strokes go with "
-                             "--simulate, --density with --fit-panel or the workbench\n%s",
+        std::fprintf(stderr,
+                     "quillon-replay: --seed, --truth-out and --human-strokes go with "
+                     "--simulate, --density with --fit-panel or the workbench\n%s",
                      replay::usage_synopsis);
         return 2;
     }
@@ -231,18 +227,20 @@ int main(int argc, char** argv) {
           std::pair<bool, const char*>{!options.panel_path.empty(), "--panel"},
           std::pair<bool, const char*>{options.still_threshold_cm > 0, "--still-threshold"},
           std::pair<bool, const char*>{!options.density.empty(), "--density"}}) {
-        if (given && !options.stats && options.report_path.empty() &&
-            options.export_path.empty() && options.stats_json_path.empty()) {
-            std::fprintf(stderr, "quillon-replay: %s needs --stats, --stats-json, --export or "
-                                 "--report to show its figures\n%s",
+        if (given && !options.stats && options.report_path.empty() && options.export_path.empty() &&
+            options.stats_json_path.empty()) {
+            std::fprintf(stderr,
+                         "quillon-replay: %s needs --stats, --stats-json, --export or "
+                         "--report to show its figures\n%s",
                          name, replay::usage_synopsis);
             return 2;
         }
     }
 
     if (!options.density.empty() && !(options.density_px_per_cm > 0)) {
-        std::fprintf(stderr, "quillon-replay: --density needs a number of px/cm above 0, got "
-                             "%s\n%s",
+        std::fprintf(stderr,
+                     "quillon-replay: --density needs a number of px/cm above 0, got "
+                     "%s\n%s",
                      replay::quoted(options.density).c_str(), replay::usage_synopsis);
         return 2;
     }
@@ -296,8 +294,8 @@ int main(int argc, char** argv) {
             inputs.push_back(identity);
         }
     }
-    for (const std::string* output : {&options.log_path, &options.report_path,
-                                      &options.export_path, &options.stats_json_path}) {
+    for (const std::string* output : {&options.log_path, &options.report_path, &options.export_path,
+                                      &options.stats_json_path}) {
         if (!output->empty() && !workbench::is_standard_output(*output) &&
             !replay::check_not_an_input(*output, inputs, error)) {
             return fail(error);
@@ -352,8 +350,8 @@ int main(int argc, char** argv) {
                                         size_from_here(input));
         // An output option that takes standard output leaves the events out.
         std::FILE* events = workbench::standard_output_taken(options) ? nullptr : stdout;
-        status = replay::execute_run(plans[0], options, input, input_name.c_str(), events,
-                                     user_log, nullptr, &progress);
+        status = replay::execute_run(plans[0], options, input, input_name.c_str(), events, user_log,
+                                     nullptr, &progress);
         if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
             status = fail(std::string("cannot write the output: ") + std::strerror(errno));
         }
@@ -372,7 +370,7 @@ int main(int argc, char** argv) {
             return picked;
         }
         status = workbench::run_workbench(options, plans, input, start, input_name.c_str(),
-                                       user_log, report);
+                                          user_log, report);
     }
 
     // The messages or the figures could not all be written.

@@ -46,8 +46,9 @@ int fit_panel_command(const options& options) {
         !options.export_path.empty() || !options.stats_json_path.empty() ||
         options.compare != compare_choice::none || !options.simulate_path.empty() ||
         !options.truth_path.empty()) {
-        return fail(2, "--fit-panel takes its recording as its value: give no INPUT and no "
-                       "workbench option with it");
+        return fail(2,
+                    "--fit-panel takes its recording as its value: give no INPUT and no "
+                    "workbench option with it");
     }
     double density = 146;
     std::string source = "assumed";
@@ -94,8 +95,8 @@ int fit_panel_command(const options& options) {
     run_plan plan;
     plan.label = "fit";
     workbench::run_builder builder(plan.label, 146);
-    const int status = execute_run(plan, run_options, input, path.c_str(), nullptr, nullptr,
-                                   &builder, nullptr);
+    const int status =
+        execute_run(plan, run_options, input, path.c_str(), nullptr, nullptr, &builder, nullptr);
     close(input);
     if (status != 0) {
         return status;
@@ -126,8 +127,9 @@ int simulate_command(const options& options) {
     if (!options.input_path.empty() || options.stats || !options.report_path.empty() ||
         !options.export_path.empty() || !options.stats_json_path.empty() ||
         options.compare != compare_choice::none || !options.truth_path.empty()) {
-        return fail(2, "--simulate writes a recording: give no INPUT and no workbench option "
-                       "with it");
+        return fail(2,
+                    "--simulate writes a recording: give no INPUT and no workbench option "
+                    "with it");
     }
     if (options.truth_out_path.empty()) {
         return fail(2, "--simulate needs --truth-out FILE for the true path");
@@ -170,8 +172,8 @@ int simulate_command(const options& options) {
     std::snprintf(comment, sizeof comment,
                   "Synthetic strokes (getevent -lt): %zu strokes, seed %llu, %.1f px/cm, "
                   "reports every %.2f ms",
-                  strokes.size(), static_cast<unsigned long long>(seed),
-                  model.density_px_per_cm, model.interval_median_ms);
+                  strokes.size(), static_cast<unsigned long long>(seed), model.density_px_per_cm,
+                  model.interval_median_ms);
     const std::string recording = panel::getevent_recording(strokes, comment);
     const std::string truth = panel::truth_csv(strokes);
     // The truth goes to a file of its own, never over what was read.
@@ -190,8 +192,8 @@ int simulate_command(const options& options) {
         return fail(1, error);
     }
     if (std::fwrite(truth.data(), 1, truth.size(), truth_file.stream()) != truth.size()) {
-        return fail(1, options.truth_out_path + ": cannot write the truth file: " +
-                           std::strerror(errno));
+        return fail(1, options.truth_out_path +
+                           ": cannot write the truth file: " + std::strerror(errno));
     }
     if (std::fwrite(recording.data(), 1, recording.size(), stdout) != recording.size() ||
         std::fflush(stdout) != 0) {

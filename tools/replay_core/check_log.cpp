@@ -31,9 +31,7 @@ int cannot(const std::string& message) {
 // The host's stand-ins as the device's start-up found them.
 void set_up_platform(const capture_startup& startup) {
     switch (startup.device) {
-        case capture_device::record:
-            quillon_host::touch_set_record(startup.record);
-            break;
+        case capture_device::record: quillon_host::touch_set_record(startup.record); break;
         case capture_device::disabled: {
             int32_t record[RECORD_FIELDS];
             std::memcpy(record, quillon_host::default_touch_record, sizeof record);
@@ -194,8 +192,7 @@ private:
         if (decided_) {
             return;
         }
-        while (!device_.empty() && !replayed_.empty() &&
-               agree_from(device_, 0, replayed_, 0, 1)) {
+        while (!device_.empty() && !replayed_.empty() && agree_from(device_, 0, replayed_, 0, 1)) {
             device_.pop_front();
             replayed_.pop_front();
         }
@@ -208,7 +205,8 @@ private:
             if (agree_from(device_, 0, replayed_, 1, agreeing_after)) {
                 decide(name_ + ":" + std::to_string(m.line) +
                        ": missing: the replay wrote a message here that the capture lacks\n"
-                       "  replay: " + replayed_.front() + "\n");
+                       "  replay: " +
+                       replayed_.front() + "\n");
             } else if (agree_from(device_, 1, replayed_, 0, agreeing_after)) {
                 decide(name_ + ":" + std::to_string(m.line) +
                        ": differs: a message the replay did not write\n  device: " +
@@ -225,8 +223,7 @@ private:
         if (!device_.empty()) {
             const capture_message& m = device_.front();
             decide(name_ + ":" + std::to_string(m.line) +
-                   ": differs: the replay wrote nothing more\n  device: " + device_line(m) +
-                   "\n");
+                   ": differs: the replay wrote nothing more\n  device: " + device_line(m) + "\n");
         } else if (!replayed_.empty()) {
             decide(name_ + ":" + std::to_string(parser_.lines() + 1) +
                    ": missing: the capture ends, the replay goes on\n  replay: " +
@@ -275,8 +272,7 @@ int check_stream(std::FILE* file, const std::string& name, checker& check) {
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         const size_t passed = reader.accept(std::string_view(buffer, got));
         std::string_view piece(buffer, passed);
-        for (size_t end = piece.find('\n'); end != std::string_view::npos;
-             end = piece.find('\n')) {
+        for (size_t end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n')) {
             bool done = false;
             if (partial.empty()) {
                 done = take_line(piece.substr(0, end));

@@ -16,7 +16,7 @@ int64_t now_ns() {
 }
 
 constexpr int64_t replay_first_delay_ns = 1000000000;  // a second of work before the line appears
-constexpr int64_t interval_ns = 100000000;  // then ten updates a second at most
+constexpr int64_t interval_ns = 100000000;             // then ten updates a second at most
 
 }  // namespace
 
@@ -63,7 +63,7 @@ void progress_line::finish(const std::string& last) {
 }
 
 progress_meter::progress_meter(progress_mode mode, std::string label, unsigned long long total)
-        : line_(mode, replay_first_delay_ns), label_(std::move(label)), total_(total) {}
+    : line_(mode, replay_first_delay_ns), label_(std::move(label)), total_(total) {}
 
 std::string progress_meter::text() const {
     char line[160];
@@ -77,8 +77,9 @@ std::string progress_meter::text() const {
         n = std::snprintf(line, sizeof line, "quillon-replay: %s%sreplayed %llu events",
                           label_.c_str(), sep, events_);
     }
-    const size_t length = n < 0 ? 0 : static_cast<size_t>(n) >= sizeof line ? sizeof line - 1
-                                                                             : static_cast<size_t>(n);
+    const size_t length = n < 0                                   ? 0
+                          : static_cast<size_t>(n) >= sizeof line ? sizeof line - 1
+                                                                  : static_cast<size_t>(n);
     return std::string(line, length);
 }
 

@@ -33,23 +33,20 @@ int report_line_error(const char* input_name, long line, const std::string& mess
 
 // The next line of the recording; false at its end (status 0) or after a
 // line that cannot be read was reported (status 1).
-bool next_line(line_reader& reader, const char* input_name, std::string_view& line,
-               bool& newline, int& status) {
+bool next_line(line_reader& reader, const char* input_name, std::string_view& line, bool& newline,
+               int& status) {
     switch (reader.next(line, newline)) {
-        case line_reader::status::end:
-            status = 0;
-            return false;
+        case line_reader::status::end: status = 0; return false;
         case line_reader::status::too_long:
             status = report_line_error(input_name, reader.line_number(),
-                                       "line longer than " +
-                                           std::to_string(line_reader::max_line) + " bytes");
+                                       "line longer than " + std::to_string(line_reader::max_line) +
+                                           " bytes");
             return false;
         case line_reader::status::read_error:
             status = report_line_error(input_name, reader.line_number() + 1,
                                        std::string("cannot read: ") + std::strerror(errno));
             return false;
-        case line_reader::status::line:
-            break;
+        case line_reader::status::line: break;
     }
     return true;
 }
@@ -57,8 +54,7 @@ bool next_line(line_reader& reader, const char* input_name, std::string_view& li
 // Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, const std::string& text) {
     // The stream is this thread's alone: no lock per line.
-    if (output == nullptr ||
-        fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
+    if (output == nullptr || fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
         return true;
     }
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
@@ -176,12 +172,15 @@ class replay_sink : public document_sink {
 public:
     replay_sink(run_context& context, std::FILE* output, std::string chosen,
                 std::vector<recorded_device> devices)
-        : context_(context), output_(output), chosen_(std::move(chosen)),
+        : context_(context),
+          output_(output),
+          chosen_(std::move(chosen)),
           devices_(std::move(devices)) {}
 
     int32_t on_event(const document_event& ev) override {
         ++done_;
-        if (!chosen_.empty() && ev.device < devices_.size() && devices_[ev.device].path != chosen_) {
+        if (!chosen_.empty() && ev.device < devices_.size() &&
+            devices_[ev.device].path != chosen_) {
             note_other_device_event(context_);
             return ev.value;
         }
@@ -193,8 +192,7 @@ public:
             std::fwrite(text.data(), 1, text.size(), output_) == text.size()) {
             return true;
         }
-        std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n",
-                     std::strerror(errno));
+        std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
         return false;
     }
 
@@ -243,11 +241,8 @@ bool choose_device(const std::vector<recorded_device>& devices, const run_contex
             std::fflush(stdout);
             std::fprintf(stderr, "quillon-replay: %s: %s\n", input_name, message.c_str());
             return false;
-        case device_pick::all:
-            chosen.clear();
-            break;
-        case device_pick::chosen:
-            break;
+        case device_pick::all: chosen.clear(); break;
+        case device_pick::chosen: break;
     }
     return true;
 }
@@ -310,8 +305,7 @@ int replay_whole_document(line_reader& reader, const char* input_name, std::FILE
     }
     for (const document_event& ev : events) {
         if (ev.is_call && ev.call_kind == tuning_kind::platform_level) {
-            set_platform_level(context, text.substr(ev.value_pos, ev.value_length),
-                               ev.call_number);
+            set_platform_level(context, text.substr(ev.value_pos, ev.value_length), ev.call_number);
             continue;
         }
         if (ev.is_call) {
@@ -425,7 +419,8 @@ int replay_streamed_document(line_reader& reader, const char* input_name, std::F
     unsigned long long copied = 0;
     // From a pipe or a device, the copy stops at the copy limit too.
     struct stat input_info;
-    const bool regular = fstat(reader.descriptor(), &input_info) == 0 && S_ISREG(input_info.st_mode);
+    const bool regular =
+        fstat(reader.descriptor(), &input_info) == 0 && S_ISREG(input_info.st_mode);
     const unsigned long long copy_limit =
         !regular && context.copy_limit > 0 && context.copy_limit < streamed_copy_max_bytes
             ? context.copy_limit
@@ -468,7 +463,8 @@ int replay_streamed_document(line_reader& reader, const char* input_name, std::F
     device_scan scan;
     {
         if (lseek(descriptor, 0, SEEK_SET) < 0) {
-            return report_line_error(input_name, 1, std::string("cannot read: ") + std::strerror(errno));
+            return report_line_error(input_name, 1,
+                                     std::string("cannot read: ") + std::strerror(errno));
         }
         descriptor_stream buffer(descriptor);
         std::istream stream(&buffer);
@@ -488,7 +484,8 @@ int replay_streamed_document(line_reader& reader, const char* input_name, std::F
     }
 
     if (lseek(descriptor, 0, SEEK_SET) < 0) {
-        return report_line_error(input_name, 1, std::string("cannot read: ") + std::strerror(errno));
+        return report_line_error(input_name, 1,
+                                 std::string("cannot read: ") + std::strerror(errno));
     }
     descriptor_stream buffer(descriptor);
     std::istream stream(&buffer);

@@ -37,7 +37,7 @@ const format_use& builder_use(const char* format) {
     return table.find(format, mix_word(reinterpret_cast<uintptr_t>(format)), [format] {
         format_use use;
         use.stage_literal = workbench::event_trace_format(format);
-        use.wants = use.stage_literal >= 0               ? quillon_host::log_wants::arguments
+        use.wants = use.stage_literal >= 0                  ? quillon_host::log_wants::arguments
                     : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
                                                             : quillon_host::log_wants::nothing;
         return use;
@@ -77,9 +77,9 @@ struct stage_key {
 stage_kind stage_use(const char* format, int stage_literal, const workbench::event_trace& t) {
     static lookup_table<stage_key, stage_kind, 256> table;
     const stage_key key{format, t.stage, t.letter};
-    const size_t hash = mix_word(reinterpret_cast<uintptr_t>(t.stage) ^
-                                 (reinterpret_cast<uintptr_t>(format) << 8) ^
-                                 static_cast<uintptr_t>(t.letter));
+    const size_t hash =
+        mix_word(reinterpret_cast<uintptr_t>(t.stage) ^ (reinterpret_cast<uintptr_t>(format) << 8) ^
+                 static_cast<uintptr_t>(t.letter));
     return table.find(key, hash, [&] {
         int axis = 0;
         int32_t value = 0;
@@ -90,7 +90,7 @@ stage_kind stage_use(const char* format, int stage_literal, const workbench::eve
             return stage_kind::nothing;
         }
         return workbench::is_output_trace(format, stage_literal, t) ? stage_kind::output
-                                                                     : stage_kind::text;
+                                                                    : stage_kind::text;
     });
 }
 
@@ -99,16 +99,12 @@ void take_arguments(void* data, int, const char*, const char* format, va_list ar
     const int stage_literal = builder_use(format).stage_literal;
     const workbench::event_trace t = workbench::read_event_trace(args);
     switch (stage_use(format, stage_literal, t)) {
-        case stage_kind::nothing:
-            return;
+        case stage_kind::nothing: return;
         case stage_kind::prediction:
             context.builder->note_prediction(t.letter == 'X' ? 0 : 1, t.value);
             return;
-        case stage_kind::output:
-            context.builder->on_output_trace();
-            return;
-        case stage_kind::text:
-            break;
+        case stage_kind::output: context.builder->on_output_trace(); return;
+        case stage_kind::text: break;
     }
     char text[4096];
     if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
@@ -224,9 +220,8 @@ void set_zephyr_level(run_context& context, int32_t level) {
     setZephyrLevel(context.prediction_off ? 0 : level);
 }
 
-int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type,
-                     uint16_t code, int32_t value, unsigned long long done,
-                     const int32_t* recorded_output) {
+int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type, uint16_t code,
+                     int32_t value, unsigned long long done, const int32_t* recorded_output) {
     input_event event;
     quillon_set_event_time(event, sec, usec);
     context.event_sec = sec;
@@ -257,14 +252,9 @@ void note_other_device_event(run_context& context) {
 
 void run_tuning_call(run_context& context, const tuning_call& call) {
     switch (call.kind) {
-        case tuning_kind::log_enable:
-            set_log_enable(context, call.number);
-            break;
-        case tuning_kind::zephyr_level:
-            set_zephyr_level(context, call.number);
-            break;
-        case tuning_kind::platform_level:
-            break;  // no call: the replay of a document sets it up
+        case tuning_kind::log_enable: set_log_enable(context, call.number); break;
+        case tuning_kind::zephyr_level: set_zephyr_level(context, call.number); break;
+        case tuning_kind::platform_level: break;  // no call: the replay of a document sets it up
         case tuning_kind::para:
             // The arrays have exactly the length the line gives.
             setQuillonPara(call.velocity_null ? nullptr : call.velocity.data(),

@@ -30,8 +30,8 @@ struct run_context {
     std::FILE* user_log = nullptr;  // the user's messages; null: none are written
     // The user's messages in a logcat form; null: as "P/TAG: text".
     const logcat_style* log_format = nullptr;
-    bool keep_tracing = false;      // traces stay on for the builder
-    bool prediction_off = false;    // every prediction level chosen becomes 0
+    bool keep_tracing = false;    // traces stay on for the builder
+    bool prediction_off = false;  // every prediction level chosen becomes 0
     // A capture's start-up platform and level are set up before its first
     // event (set_platform_level).
     bool platform_from_capture = false;
@@ -71,8 +71,8 @@ void set_platform_level(const run_context& context, const std::string& platform,
 // `recorded_output`, when not null, is what the device left in the value
 // (a capture of its log shows it): the figures take it instead, but in a
 // run with the prediction forced off.
-int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type,
-                     uint16_t code, int32_t value, unsigned long long done,
+int32_t replay_event(run_context& context, int32_t sec, int32_t usec, uint16_t type, uint16_t code,
+                     int32_t value, unsigned long long done,
                      const int32_t* recorded_output = nullptr);
 
 void run_tuning_call(run_context& context, const tuning_call& call);

@@ -15,22 +15,19 @@ double plan_pixel_density(const run_plan& plan) {
         case device_choice::params_file:
             return plan.record[RECORD_DENSITY] > 0 ? plan.record[RECORD_DENSITY] : 146;
         case device_choice::no_device:
-        case device_choice::ioctl_error:
-            break;
+        case device_choice::ioctl_error: break;
     }
     return 146;
 }
 
-int execute_run(const run_plan& plan, const run_options& options, int input,
-                const char* input_name, std::FILE* output, std::FILE* user_log,
-                workbench::run_builder* builder, progress_meter* progress) {
+int execute_run(const run_plan& plan, const run_options& options, int input, const char* input_name,
+                std::FILE* output, std::FILE* user_log, workbench::run_builder* builder,
+                progress_meter* progress) {
     switch (plan.device) {
         case device_choice::default_record:
             quillon_host::touch_set_record(quillon_host::default_touch_record);
             break;
-        case device_choice::params_file:
-            quillon_host::touch_set_record(plan.record);
-            break;
+        case device_choice::params_file: quillon_host::touch_set_record(plan.record); break;
         case device_choice::no_device:
             quillon_host::touch_set_mode(quillon_host::touch_mode::absent);
             break;

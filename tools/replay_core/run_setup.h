@@ -19,7 +19,7 @@ class run_builder;
 namespace replay {
 
 struct run_plan {
-    std::string label;  // in the figures and the report
+    std::string label;        // in the figures and the report
     std::string params_path;  // the params file of the device record, when one was given
     device_choice device = device_choice::default_record;
     int32_t record[record_fields] = {};  // for device_choice::params_file
@@ -37,9 +37,9 @@ double plan_pixel_density(const run_plan& plan);
 // Replays `input` once. `output` and `user_log` may be null (nothing is
 // written); `builder` and `progress` may be null. The library state is the
 // process's: a second run needs a fresh process. Returns the exit status.
-int execute_run(const run_plan& plan, const run_options& options, int input,
-                const char* input_name, std::FILE* output, std::FILE* user_log,
-                workbench::run_builder* builder, progress_meter* progress);
+int execute_run(const run_plan& plan, const run_options& options, int input, const char* input_name,
+                std::FILE* output, std::FILE* user_log, workbench::run_builder* builder,
+                progress_meter* progress);
 
 }  // namespace replay
 

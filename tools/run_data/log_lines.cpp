@@ -23,20 +23,10 @@ constexpr std::string_view output_trace_y = "-Y:" MSG_STAGE_OUTPUT ":";
 // How every message the builder reads begins (parse_lifecycle_message,
 // parse_zephyr_level_message, parse_prediction_trace).
 constexpr std::string_view run_message_prefixes[] = {
-    zephyr_prefix,
-    prediction_trace_x,
-    prediction_trace_y,
-    MSG_TOUCH_DOWN,
-    MSG_TOUCH_UP,
-    MSG_FURTHER_CONTACT,
-    MSG_PASSING_THROUGH,
-    MSG_DISABLED,
-    MSG_OPEN_FAILED_HEAD,
-    MSG_IOCTL_FAILED_HEAD,
-    output_trace_x,
-    output_trace_y,
-    MSG_EVENT_HEADER_HEAD,
-    MSG_INIT_SUCCESS_HEAD,
+    zephyr_prefix,         prediction_trace_x,    prediction_trace_y,  MSG_TOUCH_DOWN,
+    MSG_TOUCH_UP,          MSG_FURTHER_CONTACT,   MSG_PASSING_THROUGH, MSG_DISABLED,
+    MSG_OPEN_FAILED_HEAD,  MSG_IOCTL_FAILED_HEAD, output_trace_x,      output_trace_y,
+    MSG_EVENT_HEADER_HEAD, MSG_INIT_SUCCESS_HEAD,
 };
 
 // Whether text written with `format` can begin with `prefix`: the fixed
@@ -160,8 +150,8 @@ bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value) {
     int type = 0;
     int code = 0;
     long parsed = 0;
-    if (std::sscanf(copy.c_str() + prediction_trace_x.size(), "type:%d, code:%d, value:%ld,",
-                    &type, &code, &parsed) != 3) {
+    if (std::sscanf(copy.c_str() + prediction_trace_x.size(), "type:%d, code:%d, value:%ld,", &type,
+                    &code, &parsed) != 3) {
         return false;
     }
     axis = found_axis;
@@ -177,7 +167,6 @@ bool may_be_run_message(const char* format) {
     }
     return false;
 }
-
 
 int event_trace_format(const char* format) {
     const std::string_view f(format);
@@ -224,9 +213,9 @@ bool is_output_trace(const char* format, int stage_literal, const event_trace& t
     }
     // The text is "-L:" LITERAL STAGE ":type:...": it begins "-L: output:"
     // when LITERAL STAGE is " output" or begins " output:".
-    const std::string head = std::string(format + event_trace_start.size(),
-                                         static_cast<size_t>(stage_literal)) +
-                             t.stage;
+    const std::string head =
+        std::string(format + event_trace_start.size(), static_cast<size_t>(stage_literal)) +
+        t.stage;
     return head == " output" || starts_with(head, " output:");
 }
 
@@ -277,18 +266,18 @@ bool event_trace_text(const char* format, int stage_literal, const event_trace& 
     }
     size_t n = 0;
     const char letter[1] = {static_cast<char>(t.letter)};
-    const bool ok =
-        put_text(out, size, n, "-") && put_text(out, size, n, std::string_view(letter, 1)) &&
-        put_text(out, size, n, ":") &&
-        put_text(out, size, n,
-                 std::string_view(format + event_trace_start.size(),
-                                  static_cast<size_t>(stage_literal))) &&
-        put_text(out, size, n, t.stage != nullptr ? t.stage : "(null)") &&
-        put_text(out, size, n, ":type:") && put_number(out, size, n, t.type) &&
-        put_text(out, size, n, ", code:") && put_number(out, size, n, t.code) &&
-        put_text(out, size, n, ", value:") && put_number(out, size, n, t.value) &&
-        put_text(out, size, n, ", time:") && put_number(out, size, n, t.sec) &&
-        put_text(out, size, n, ".") && put_number(out, size, n, t.usec, 6);
+    const bool ok = put_text(out, size, n, "-") &&
+                    put_text(out, size, n, std::string_view(letter, 1)) &&
+                    put_text(out, size, n, ":") &&
+                    put_text(out, size, n,
+                             std::string_view(format + event_trace_start.size(),
+                                              static_cast<size_t>(stage_literal))) &&
+                    put_text(out, size, n, t.stage != nullptr ? t.stage : "(null)") &&
+                    put_text(out, size, n, ":type:") && put_number(out, size, n, t.type) &&
+                    put_text(out, size, n, ", code:") && put_number(out, size, n, t.code) &&
+                    put_text(out, size, n, ", value:") && put_number(out, size, n, t.value) &&
+                    put_text(out, size, n, ", time:") && put_number(out, size, n, t.sec) &&
+                    put_text(out, size, n, ".") && put_number(out, size, n, t.usec, 6);
     if (!ok) {
         return false;
     }

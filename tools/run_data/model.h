@@ -43,10 +43,10 @@ enum class idle_cause : uint8_t {
 };
 
 struct stroke_engagement {
-    uint32_t filtered = 0;     // samples the library filtered
-    uint32_t predicted = 0;    // of them, those with the prediction on
+    uint32_t filtered = 0;                // samples the library filtered
+    uint32_t predicted = 0;               // of them, those with the prediction on
     idle_cause cause = idle_cause::none;  // for the first sample it did not filter
-    uint32_t cause_frame = 0;  // frame of the stroke (from 0) at which that cause came
+    uint32_t cause_frame = 0;             // frame of the stroke (from 0) at which that cause came
     // Frames where the older protocol listed several contacts while the
     // library was following: it took their X and Y as one finger's.
     uint32_t mixed_contact_frames = 0;

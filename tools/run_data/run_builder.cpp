@@ -12,7 +12,9 @@ enum : uint16_t { ev_syn = 0, ev_key = 1, ev_abs = 3 };
 enum : uint16_t { btn_touch = 330 };
 enum : uint16_t { mt_slot = 47, mt_x = 53, mt_y = 54, mt_tracking_id = 57 };
 
-void set_axis(point& p, int axis, int32_t value) { (axis == 0 ? p.x : p.y) = value; }
+void set_axis(point& p, int axis, int32_t value) {
+    (axis == 0 ? p.x : p.y) = value;
+}
 
 }  // namespace
 
@@ -84,17 +86,12 @@ void run_builder::on_lifecycle(std::string_view text) {
                     startup_error_.empty() ? std::string("start-up failed") : startup_error_;
             }
             break;
-        case lifecycle_message::startup_error:
-            startup_error_ = std::string(text);
-            break;
+        case lifecycle_message::startup_error: startup_error_ = std::string(text); break;
         case lifecycle_message::init_success:
             set_prediction(fields.enabled, fields.latency_ms);
             break;
-        case lifecycle_message::output_trace:
-            traced_ = true;
-            break;
-        case lifecycle_message::other:
-            break;
+        case lifecycle_message::output_trace: traced_ = true; break;
+        case lifecycle_message::other: break;
     }
 }
 
@@ -195,8 +192,8 @@ void run_builder::on_event(int64_t time_us, uint16_t type, uint16_t code, int32_
         has_noted_[axis] = false;
         if (block_ == 0 && (!open_ || current_slot_ == primary_slot_)) {
             pending_.push_back(position{time_us, axis, current_slot_, value_in, value_out,
-                                        predicted, prediction_on_, latency_ms_, following_,
-                                        cause_, cause_frame_});
+                                        predicted, prediction_on_, latency_ms_, following_, cause_,
+                                        cause_frame_});
         } else if (block_ > 0 && following_) {
             mixed_frame_ = true;
         }
@@ -305,7 +302,8 @@ void run_builder::add_position(const position& p) {
         e.predicted += p.prediction_on ? 1 : 0;
     } else if (e.cause == idle_cause::none) {
         e.cause = p.cause;
-        e.cause_frame = p.cause_frame > stroke_first_frame_ ? p.cause_frame - stroke_first_frame_ : 0;
+        e.cause_frame =
+            p.cause_frame > stroke_first_frame_ ? p.cause_frame - stroke_first_frame_ : 0;
     }
     s.samples.push_back(current_);
 }

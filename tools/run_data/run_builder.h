@@ -113,8 +113,8 @@ private:
     bool prediction_on_ = false;
     double latency_ms_ = 30.0;
     // The library's state as its messages tell it.
-    bool traced_ = false;    // a message that shows its state was seen
-    bool following_ = false;  // in a gesture: the filter runs
+    bool traced_ = false;                           // a message that shows its state was seen
+    bool following_ = false;                        // in a gesture: the filter runs
     idle_cause cause_ = idle_cause::no_touch_down;  // why not, while not following
     uint32_t cause_frame_ = 0;
     int header_type_ = -1;  // the last event header message

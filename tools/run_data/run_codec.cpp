@@ -170,8 +170,8 @@ bool get_counts(std::FILE* file, run& r) {
 
 // Reads the header and the run's counts and leaves the file at the first
 // stroke, whose offset goes into `first`.
-bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how,
-                 int64_t& first, int64_t* counts = nullptr, bool* prediction_on = nullptr) {
+bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& how, int64_t& first,
+                 int64_t* counts = nullptr, bool* prediction_on = nullptr) {
     const off_t base = ftello(file);
     uint32_t found = 0;
     uint64_t counts_at = 0;
@@ -192,8 +192,8 @@ bool read_header(std::FILE* file, run& r, uint64_t& strokes, stroke_settling& ho
     }
     first = base + header_bytes;
     uint8_t mark = 0;
-    return fseeko(file, base + static_cast<off_t>(counts_at), SEEK_SET) == 0 &&
-           get(file, mark) && mark == counts_mark && get_counts(file, r) &&
+    return fseeko(file, base + static_cast<off_t>(counts_at), SEEK_SET) == 0 && get(file, mark) &&
+           mark == counts_mark && get_counts(file, r) &&
            fseeko(file, base + header_bytes, SEEK_SET) == 0;
 }
 
@@ -360,8 +360,7 @@ namespace {
 // A run_reader on a file it opened itself, which it closes.
 class owning_run_reader : public stroke_reader {
 public:
-    owning_run_reader(const run_reader& reader, std::FILE* file)
-        : reader_(reader), file_(file) {}
+    owning_run_reader(const run_reader& reader, std::FILE* file) : reader_(reader), file_(file) {}
     ~owning_run_reader() override { std::fclose(file_); }
     owning_run_reader(const owning_run_reader&) = delete;
     owning_run_reader& operator=(const owning_run_reader&) = delete;
@@ -463,8 +462,7 @@ std::unique_ptr<following_run_reader> following_run_reader::open(
     if (own < 0) {
         return nullptr;
     }
-    return std::unique_ptr<following_run_reader>(
-        new following_run_reader(own, at, std::move(end)));
+    return std::unique_ptr<following_run_reader>(new following_run_reader(own, at, std::move(end)));
 }
 
 std::unique_ptr<stroke_reader> following_run_reader::clone() const {

@@ -39,9 +39,30 @@ const char usage_intro[] =
     "a seed gives the same result on any machine.\n";
 
 enum id {
-    output, budget, max_runs, holdout, report, params, jitter_target, weights, level, levels,
-    seed, search_density, device, patience, jobs, progress, no_progress, help, version,
-    objective_option, rest_target, allow_overshoot, latency, truth,
+    output,
+    budget,
+    max_runs,
+    holdout,
+    report,
+    params,
+    jitter_target,
+    weights,
+    level,
+    levels,
+    seed,
+    search_density,
+    device,
+    patience,
+    jobs,
+    progress,
+    no_progress,
+    help,
+    version,
+    objective_option,
+    rest_target,
+    allow_overshoot,
+    latency,
+    truth,
 };
 
 using cli::takes;
@@ -173,8 +194,9 @@ bool parse_weights(const std::string& text, objective& goal, std::string& error)
             return false;
         }
         seen[which] = true;
-        (which == 0 ? goal.jitter_weight : which == 1 ? goal.lag_weight : goal.error_weight) =
-            value;
+        (which == 0   ? goal.jitter_weight
+         : which == 1 ? goal.lag_weight
+                      : goal.error_weight) = value;
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
@@ -201,7 +223,9 @@ bool add_recording(std::vector<std::string>& files, std::string_view file, std::
 }
 
 // Whether a word of the command line is written as an option.
-bool option_word(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+bool option_word(std::string_view word) {
+    return word.size() > 1 && word[0] == '-';
+}
 
 // One option of the table with its value; false with the message.
 bool apply(cli::reader& words, int which, const std::string& value, tune_options& parsed,
@@ -301,8 +325,8 @@ bool apply(cli::reader& words, int which, const std::string& value, tune_options
         case latency:
             if (!parse_real(value, parsed.latency_ms) || !(parsed.latency_ms > 0) ||
                 parsed.latency_ms > 200) {
-                error = "--latency needs a number of ms above 0, at most 200: " +
-                        replay::quoted(value);
+                error =
+                    "--latency needs a number of ms above 0, at most 200: " + replay::quoted(value);
                 return false;
             }
             return true;
@@ -338,8 +362,8 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
         weights_given = weights_given || got.id == weights;
         objective_given = objective_given || got.id == objective_option;
         max_runs_given = max_runs_given || got.id == max_runs;
-        truth_only_given = truth_only_given || got.id == rest_target ||
-                           got.id == allow_overshoot || got.id == latency || got.id == truth;
+        truth_only_given = truth_only_given || got.id == rest_target || got.id == allow_overshoot ||
+                           got.id == latency || got.id == truth;
         return apply(words, got.id, got.value != nullptr ? got.value : "", parsed, error);
     };
     const auto operand = [&](const char* word, std::string& error) {
@@ -366,23 +390,25 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
         parsed.goal.kind = objective_kind::recording;
     }
     if (truth_only_given && parsed.goal.kind == objective_kind::recording) {
-        why.message = "--rest-target, --allow-overshoot, --latency and --truth belong to the "
-                      "truth objective, not --objective recording";
+        why.message =
+            "--rest-target, --allow-overshoot, --latency and --truth belong to the "
+            "truth objective, not --objective recording";
         return false;
     }
     // On truth each record replays a suite per recording: the default
     // shares one number of suite runs among them.
     if (!max_runs_given && parsed.goal.kind == objective_kind::truth &&
         !parsed.recordings.empty()) {
-        parsed.max_runs = std::max<long>(
-            100, default_truth_max_runs / static_cast<long>(parsed.recordings.size()));
+        parsed.max_runs = std::max<long>(100, default_truth_max_runs /
+                                                  static_cast<long>(parsed.recordings.size()));
     }
     if (parsed.goal.weighted && parsed.goal.error_weight > 0 && parsed.level == 0) {
         why.message = "--weights error= needs the prediction on in the search (--level 1 to 3)";
         return false;
     }
     if (parsed.output_path == "-" && parsed.report_path == "-") {
-        why.message = "--output and --report both name standard output ('-'): one output may take it";
+        why.message =
+            "--output and --report both name standard output ('-'): one output may take it";
         return false;
     }
     if (parsed.recordings.empty()) {
@@ -390,9 +416,9 @@ bool parse_command_line(int argc, const char* const argv[], tune_options& parsed
         return false;
     }
     if (!parsed.truths.empty() && parsed.truths.size() != parsed.recordings.size()) {
-        why.message = "--truth needs one truth CSV per recording: " +
-                      std::to_string(parsed.truths.size()) + " for " +
-                      std::to_string(parsed.recordings.size()) + " recordings";
+        why.message =
+            "--truth needs one truth CSV per recording: " + std::to_string(parsed.truths.size()) +
+            " for " + std::to_string(parsed.recordings.size()) + " recordings";
         return false;
     }
     return true;

@@ -36,11 +36,11 @@ struct tune_options {
     std::vector<int32_t> levels{0, 1, 2, 3};  // the levels reported for start and best
     uint64_t seed = 1;
     bool search_density = false;
-    long patience = 10;  // new bests without a better held-out score before it stops
-    std::string device;  // --device: the device of a recording of several
+    long patience = 10;               // new bests without a better held-out score before it stops
+    std::string device;               // --device: the device of a recording of several
     std::vector<std::string> truths;  // --truth: a truth CSV per recording
-    double latency_ms = 20;  // --latency: the device's, for the levels' error
-    unsigned jobs = 0;  // processes at a time; 0: one per processor
+    double latency_ms = 20;           // --latency: the device's, for the levels' error
+    unsigned jobs = 0;                // processes at a time; 0: one per processor
     progress_choice progress = progress_choice::automatic;
     bool help = false;
     bool version = false;

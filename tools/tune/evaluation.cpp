@@ -109,10 +109,8 @@ candidate_figures figures_of(const workbench::run& pooled,
     return f;
 }
 
-
-bool streamed_figures_of(const std::vector<workbench::stroke_reader*>& runs,
-                         double pixel_density, candidate_figures& out,
-                         const workbench::figure_settings& settings) {
+bool streamed_figures_of(const std::vector<workbench::stroke_reader*>& runs, double pixel_density,
+                         candidate_figures& out, const workbench::figure_settings& settings) {
     workbench::jitter_accumulator jitter(settings, pixel_density);
     workbench::lag_search lag(settings, pixel_density);
     workbench::prediction_accumulator error(workbench::error_series::output, settings);

@@ -61,9 +61,8 @@ candidate_figures figures_of(const workbench::run& pooled,
 // than one stroke is held (the prediction error's values are pooled in
 // blocks spilled to a file). False when a run does not read back or the
 // pooled values cannot be kept.
-bool streamed_figures_of(const std::vector<workbench::stroke_reader*>& runs,
-                         double pixel_density, candidate_figures& out,
-                         const workbench::figure_settings& settings = {});
+bool streamed_figures_of(const std::vector<workbench::stroke_reader*>& runs, double pixel_density,
+                         candidate_figures& out, const workbench::figure_settings& settings = {});
 
 }  // namespace tune
 

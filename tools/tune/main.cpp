@@ -70,7 +70,9 @@ bool finish_output(replay::output_file& file, const std::string& text, std::stri
     return file.commit(error);
 }
 
-std::string seconds_text(double s) { return workbench::fixed(s, 1) + " s"; }
+std::string seconds_text(double s) {
+    return workbench::fixed(s, 1) + " s";
+}
 
 struct measured_set {
     // At the search's level, pooled, held whole only for the report page.
@@ -167,8 +169,8 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
         out.stroke_sources.insert(out.stroke_sources.end(), readers[k].strokes(),
                                   base_name(pool.recordings()[k]));
     }
-    const size_t off = static_cast<size_t>(
-        std::find(levels.begin(), levels.end(), 0) - levels.begin());
+    const size_t off =
+        static_cast<size_t>(std::find(levels.begin(), levels.end(), 0) - levels.begin());
     for (size_t l = 0; l < levels.size(); ++l) {
         level_comparison c;
         c.level = levels[l];
@@ -301,9 +303,8 @@ std::vector<int32_t> levels_to_measure(const tune_options& options) {
 // The search from `start`, with its progress line; `search_seconds` is the
 // time it took.
 bool search_records(const tune_options& options, const device_record& start, run_pool& pool,
-                    run_pool& holdout_pool, bool held_out, double density,
-                    search_outcome& outcome, holdout_curve& curve, double& search_seconds,
-                    std::string& error) {
+                    run_pool& holdout_pool, bool held_out, double density, search_outcome& outcome,
+                    holdout_curve& curve, double& search_seconds, std::string& error) {
     const int64_t began = now_ns();
     search_settings settings;
     settings.seed = options.seed;
@@ -340,8 +341,8 @@ bool search_records(const tune_options& options, const device_record& start, run
     const measure_fn measure = [&](const std::vector<device_record>& records,
                                    std::vector<std::optional<candidate_figures>>& figures,
                                    std::string& why) {
-        return pool.measure_all(records, options.level, density, figures, settings.deadline_ns,
-                                why, [&] {
+        return pool.measure_all(records, options.level, density, figures, settings.deadline_ns, why,
+                                [&] {
                                     ++records_done;
                                     show(false);
                                 });
@@ -354,8 +355,8 @@ bool search_records(const tune_options& options, const device_record& start, run
     if (held_out) {
         improved = [&](const search_outcome& o, bool& stop, std::string& why) {
             std::vector<std::optional<candidate_figures>> held;
-            if (!holdout_pool.measure_all({o.trials[o.best].record}, options.level, density,
-                                          held, 0, why)) {
+            if (!holdout_pool.measure_all({o.trials[o.best].record}, options.level, density, held,
+                                          0, why)) {
                 return false;
             }
             holdout_point p;
@@ -379,18 +380,17 @@ bool search_records(const tune_options& options, const device_record& start, run
             return true;
         };
     }
-    const bool searched = run_search(start, options.goal, settings, measure, outcome, error,
-                                     [&](const search_outcome& o) {
-                                         const candidate_figures& f = o.trials[o.best].figures;
-                                         best_text = "best jitter " +
-                                                     (f.jitter.ratio_defined
-                                                          ? workbench::fixed(f.jitter.ratio, 3)
-                                                          : std::string("-")) +
-                                                     ", |lag| " +
-                                                     workbench::fixed(lag_size_ms(f), 2) + " ms";
-                                         show(false);
-                                     },
-                                     improved);
+    const bool searched = run_search(
+        start, options.goal, settings, measure, outcome, error,
+        [&](const search_outcome& o) {
+            const candidate_figures& f = o.trials[o.best].figures;
+            best_text =
+                "best jitter " +
+                (f.jitter.ratio_defined ? workbench::fixed(f.jitter.ratio, 3) : std::string("-")) +
+                ", |lag| " + workbench::fixed(lag_size_ms(f), 2) + " ms";
+            show(false);
+        },
+        improved);
     curve.searched_best = outcome.best;
     if (searched && !curve.points.empty() && options.goal.kind == objective_kind::recording) {
         outcome.best = curve.points[curve.chosen].trial;
@@ -412,7 +412,7 @@ struct tune_result {
     double search_seconds = 0;
     unsigned jobs = 0;
     measured_set seen;
-    measured_set unseen;  // the held-out recordings
+    measured_set unseen;                         // the held-out recordings
     std::vector<level_comparison> shown_levels;  // the levels asked and the search's
     std::vector<level_comparison> shown_unseen;
     std::string names;  // the recordings' file names
@@ -447,21 +447,23 @@ std::string curve_table(const tune_result& r) {
     text += "records  searched jitter  |lag| ms  held-out jitter  |lag| ms\n";
     for (size_t i = 0; i < points.size(); ++i) {
         const candidate_figures& seen = r.outcome.trials[points[i].trial].figures;
-        const std::string row[] = {
-            std::to_string(points[i].records), jitter_cell(seen),
-            workbench::fixed(lag_size_ms(seen), 2), jitter_cell(points[i].held),
-            workbench::fixed(lag_size_ms(points[i].held), 2)};
+        const std::string row[] = {std::to_string(points[i].records), jitter_cell(seen),
+                                   workbench::fixed(lag_size_ms(seen), 2),
+                                   jitter_cell(points[i].held),
+                                   workbench::fixed(lag_size_ms(points[i].held), 2)};
         const size_t widths[] = {7, 15, 8, 15, 8};
         std::string line;
         for (size_t c = 0; c < 5; ++c) {
             const size_t pad = row[c].size() < widths[c] ? widths[c] - row[c].size() : 0;
-            line += (c == 0 ? row[c] + std::string(pad, ' ') : "  " + std::string(pad, ' ') + row[c]);
+            line +=
+                (c == 0 ? row[c] + std::string(pad, ' ') : "  " + std::string(pad, ' ') + row[c]);
         }
         if (i == r.curve.chosen) line += "  chosen";
         text += line + "\n";
     }
     if (points[r.curve.chosen].trial != r.curve.searched_best) {
-        text += "the search's own best, " + params_text(r.outcome.trials[r.curve.searched_best].record) +
+        text += "the search's own best, " +
+                params_text(r.outcome.trials[r.curve.searched_best].record) +
                 ", did worse on the held-out recordings\n";
     }
     return text;
@@ -484,9 +486,12 @@ std::string truth_curve_table(const tune_result& r) {
     std::string text;
     for (const auto& row : rows) {
         const size_t widths[] = {7, 16, 7, 16, 7};
-        std::string line = row[0] + std::string(row[0].size() < widths[0] ? widths[0] - row[0].size() : 0, ' ');
+        std::string line =
+            row[0] + std::string(row[0].size() < widths[0] ? widths[0] - row[0].size() : 0, ' ');
         for (size_t c = 1; c < 5; ++c) {
-            line += "  " + std::string(row[c].size() < widths[c] ? widths[c] - row[c].size() : 0, ' ') + row[c];
+            line += "  " +
+                    std::string(row[c].size() < widths[c] ? widths[c] - row[c].size() : 0, ' ') +
+                    row[c];
         }
         if (!row[5].empty()) line += "  " + row[5];
         text += line + "\n";
@@ -510,18 +515,22 @@ std::string truth_text(const tune_options& options, const device_record& start,
             (chosen == 0 ? " (the start: no record of the front did better on the held-out strokes)"
                          : "") +
             "\n";
-    text += "the knee of the front on the held-out strokes: the start and the records of the "
-            "searched\nfront are measured on the held-out strokes; of those within the start's "
-            "bounds there (the\novershoots within " +
-            workbench::fixed(100 * held_overshoot_slack, 0) +
-            " % of the start's), on their front, the least added lag within " +
-            workbench::fixed(100 * knee_share, 0) + " %\nof the least rest distance\n";
-    text += "\ntrade-off front of the records tried within the bounds (no other has both less "
-            "rest\ndistance and less added lag) and the start, each measured on the held-out "
-            "strokes:\n" +
-            truth_front_table(o, r.choice);
-    text += "\nheld-out curve (each new best of the search, measured on the strokes it did not "
-            "see):\n" + truth_curve_table(r);
+    text +=
+        "the knee of the front on the held-out strokes: the start and the records of the "
+        "searched\nfront are measured on the held-out strokes; of those within the start's "
+        "bounds there (the\novershoots within " +
+        workbench::fixed(100 * held_overshoot_slack, 0) +
+        " % of the start's), on their front, the least added lag within " +
+        workbench::fixed(100 * knee_share, 0) + " %\nof the least rest distance\n";
+    text +=
+        "\ntrade-off front of the records tried within the bounds (no other has both less "
+        "rest\ndistance and less added lag) and the start, each measured on the held-out "
+        "strokes:\n" +
+        truth_front_table(o, r.choice);
+    text +=
+        "\nheld-out curve (each new best of the search, measured on the strokes it did not "
+        "see):\n" +
+        truth_curve_table(r);
     text += "\nprediction levels at the device's latency (" +
             workbench::fixed(options.latency_ms, 0) +
             " ms), on the held-out strokes: mean distance of\nthe output from the true finger " +
@@ -546,8 +555,9 @@ std::string result_text(const tune_options& options, const device_record& start,
             std::to_string(options.level) + " (" + level_latency(options.level) + ")\n\n";
     if (r.truth) {
         text += truth_text(options, start, r);
-        text += "\nthe recordings' own figures, start and chosen (reported beside: the search "
-                "ranks on the truth):\n";
+        text +=
+            "\nthe recordings' own figures, start and chosen (reported beside: the search "
+            "ranks on the truth):\n";
         const objective recording_goal;
         text += head_table(start, best, r.seen.levels[r.at_level].start,
                            r.seen.levels[r.at_level].best, recording_goal);
@@ -564,21 +574,23 @@ std::string result_text(const tune_options& options, const device_record& start,
                 " of raw: the best is the one with the least jitter\n";
     }
     if (!r.truth) {
-        text += "\ntrade-off front of the records tried (no other has both less jitter and less "
-                "|lag|):\n" + front;
+        text +=
+            "\ntrade-off front of the records tried (no other has both less jitter and less "
+            "|lag|):\n" +
+            front;
     }
     if (!r.truth && !r.curve.points.empty()) {
         text += "\n" + curve_table(r);
     }
-    text += "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
-            "shift;\nerror: mean distance of the output from the finger one latency later; "
-            "no pred.: the same\nwith the prediction off):\n";
+    text +=
+        "\nlevel by level, pooled over the recordings (jitter output/raw; lag: best-aligning "
+        "shift;\nerror: mean distance of the output from the finger one latency later; "
+        "no pred.: the same\nwith the prediction off):\n";
     text += level_table(r.shown_levels);
     if (!options.holdout.empty()) {
         text += "\nheld out, unseen by the search (" + joined_names(options.holdout) + "):\n";
         text += head_table(start, best, r.unseen.levels[r.at_level].start,
-                           r.unseen.levels[r.at_level].best,
-                           r.truth ? objective{} : options.goal);
+                           r.unseen.levels[r.at_level].best, r.truth ? objective{} : options.goal);
         text += "\n" + level_table(r.shown_unseen);
     }
     text += "\nthe workbench's figures at prediction level " + std::to_string(options.level) +
@@ -597,10 +609,11 @@ held_out_curve drawn_curve(const tune_result& r) {
     held_out_curve drawn;
     const double none = std::numeric_limits<double>::quiet_NaN();
     if (r.truth) {
-        curve_line lines[] = {{"searched rest distance", "RMS distance from the resting finger (mm)", false, {}},
-                              {"held-out rest distance", "RMS distance from the resting finger (mm)", true, {}},
-                              {"searched added lag", "added lag (ms)", false, {}},
-                              {"held-out added lag", "added lag (ms)", true, {}}};
+        curve_line lines[] = {
+            {"searched rest distance", "RMS distance from the resting finger (mm)", false, {}},
+            {"held-out rest distance", "RMS distance from the resting finger (mm)", true, {}},
+            {"searched added lag", "added lag (ms)", false, {}},
+            {"held-out added lag", "added lag (ms)", true, {}}};
         for (size_t k = 0; k < r.curve.points.size(); ++k) {
             const holdout_point& p = r.curve.points[k];
             const truth_summary& seen = r.outcome.trials[p.trial].figures.truth;
@@ -655,9 +668,9 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
         page.curve = drawn_curve(r);
         page.searched_best = static_cast<long>(r.choice.searched_best);
         page.front_text = truth_front_table(r.outcome, r.choice);
-        page.level_text += "\nprediction levels at the device's latency, held out:\n" +
-                           latency_level_table(r.levels, r.latency_start, r.latency_chosen,
-                                               options.latency_ms);
+        page.level_text +=
+            "\nprediction levels at the device's latency, held out:\n" +
+            latency_level_table(r.levels, r.latency_start, r.latency_chosen, options.latency_ms);
     } else if (!r.curve.points.empty()) {
         page.curve_text = curve_table(r);
         page.curve = drawn_curve(r);
@@ -667,9 +680,9 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
 }
 
 // Start and best at every level, over the recordings and the held-out ones.
-bool measure_start_and_best(const tune_options& options, const device_record& start,
-                            run_pool& pool, const std::vector<std::string>& holdout_devices,
-                            double density, tune_result& r, std::string& error) {
+bool measure_start_and_best(const tune_options& options, const device_record& start, run_pool& pool,
+                            const std::vector<std::string>& holdout_devices, double density,
+                            tune_result& r, std::string& error) {
     const device_record& best = r.outcome.trials[r.outcome.best].record;
     if (!measure_levels(pool, start, best, r.levels, density, !options.report_path.empty(),
                         options.level, r.seen, error)) {
@@ -683,11 +696,11 @@ bool measure_start_and_best(const tune_options& options, const device_record& st
             return false;
         }
     }
-    r.at_level = static_cast<size_t>(
-        std::find(r.levels.begin(), r.levels.end(), options.level) - r.levels.begin());
+    r.at_level = static_cast<size_t>(std::find(r.levels.begin(), r.levels.end(), options.level) -
+                                     r.levels.begin());
     for (size_t l = 0; l < r.levels.size(); ++l) {
-        const bool asked = std::find(options.levels.begin(), options.levels.end(),
-                                     r.levels[l]) != options.levels.end();
+        const bool asked = std::find(options.levels.begin(), options.levels.end(), r.levels[l]) !=
+                           options.levels.end();
         if (asked || r.levels[l] == options.level) {
             r.shown_levels.push_back(r.seen.levels[l]);
             if (!options.holdout.empty()) r.shown_unseen.push_back(r.unseen.levels[l]);
@@ -724,9 +737,8 @@ bool prepare_suites(const tune_options& options, run_pool& pool,
 // The records of the searched front on the held-out strokes, the knee of
 // their front chosen; then start and chosen at every level, at the
 // device's latency.
-bool choose_on_held_out(const tune_options& options, run_pool& held_pool,
-                        const truth_suite& held, double density, tune_result& r,
-                        std::string& error) {
+bool choose_on_held_out(const tune_options& options, run_pool& held_pool, const truth_suite& held,
+                        double density, tune_result& r, std::string& error) {
     truth_choice& c = r.choice;
     c.front = truth_candidates(r.outcome);
     c.searched_best = r.outcome.best;
@@ -827,14 +839,15 @@ int main(int argc, char** argv) {
         return fail(error);
     }
     if (r.truth) {
-        r.suites_line = "searched: " + std::to_string(searched_suite.strokes()) + " strokes (" +
-                        (options.truths.empty() ? "simulated, seed " + std::to_string(options.seed) +
-                                                      ", on the panel fitted to each recording"
-                                                : std::string("the recordings, with their true path")) +
-                        "); held out: " + std::to_string(held_suite.strokes()) +
-                        " strokes simulated with seed " + std::to_string(options.seed + 1) +
-                        " on the panel fitted to each " +
-                        (options.holdout.empty() ? "recording" : "held-out recording");
+        r.suites_line =
+            "searched: " + std::to_string(searched_suite.strokes()) + " strokes (" +
+            (options.truths.empty() ? "simulated, seed " + std::to_string(options.seed) +
+                                          ", on the panel fitted to each recording"
+                                    : std::string("the recordings, with their true path")) +
+            "); held out: " + std::to_string(held_suite.strokes()) +
+            " strokes simulated with seed " + std::to_string(options.seed + 1) +
+            " on the panel fitted to each " +
+            (options.holdout.empty() ? "recording" : "held-out recording");
     }
 
     r.names = joined_names(options.recordings);
@@ -855,21 +868,19 @@ int main(int argc, char** argv) {
     std::fflush(summary);
 
     const device_record& best = r.outcome.trials[r.outcome.best].record;
-    if (!files.output_path.empty() &&
-        !finish_output(params_out, params_text(best) + "\n", error)) {
+    if (!files.output_path.empty() && !finish_output(params_out, params_text(best) + "\n", error)) {
         return fail(error);
     }
     if (!files.report_path.empty() &&
         !finish_output(report_out, result_page(options, r, front, table), error)) {
         return fail(error);
     }
-    if (params_to_stdout && !workbench::write_standard_output(params_text(best) + "\n",
-                                                              "the params file", error)) {
+    if (params_to_stdout &&
+        !workbench::write_standard_output(params_text(best) + "\n", "the params file", error)) {
         return fail(error);
     }
-    if (report_to_stdout &&
-        !workbench::write_standard_output(result_page(options, r, front, table),
-                                          "the report page", error)) {
+    if (report_to_stdout && !workbench::write_standard_output(result_page(options, r, front, table),
+                                                              "the report page", error)) {
         return fail(error);
     }
     return 0;

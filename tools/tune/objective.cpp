@@ -15,9 +15,8 @@ bool within_bounds(const objective& o, const truth_summary& t) {
     const truth_summary& r = o.reference;
     const double most = 1 + o.overshoot_slack;
     return t.added_lag_ms <= r.added_lag_ms &&
-           (o.allow_overshoot ||
-            (t.lift_overshoot_mm <= most * r.lift_overshoot_mm &&
-             t.stop_overshoot_mm <= most * r.stop_overshoot_mm));
+           (o.allow_overshoot || (t.lift_overshoot_mm <= most * r.lift_overshoot_mm &&
+                                  t.stop_overshoot_mm <= most * r.stop_overshoot_mm));
 }
 
 namespace {
@@ -88,9 +87,10 @@ bool better(const score& a, const score& b) {
 
 std::string describe(const objective& o) {
     if (o.kind == objective_kind::truth) {
-        std::string text = "on simulated strokes against their true path: the output's RMS "
-                           "distance from the resting finger within " +
-                           workbench::fixed(o.rest_target, 2) + " of the start's";
+        std::string text =
+            "on simulated strokes against their true path: the output's RMS "
+            "distance from the resting finger within " +
+            workbench::fixed(o.rest_target, 2) + " of the start's";
         if (o.bounded) {
             text += " (" + workbench::fixed(o.rest_target * o.reference.rest_rms_mm, 3) + " mm)";
         }

@@ -48,9 +48,11 @@ struct objective {
 
 struct score {
     bool jitter_measured = true;  // the recordings gave a jitter share
-    bool feasible = true;  // the jitter share was measured and is within the target (always, weighted)
-    double value = 0;      // lower is better: |lag| when feasible or not measured, else the jitter share
-    double tie = 0;        // between equal values: the other figure, jitter or |lag|
+    bool feasible =
+        true;  // the jitter share was measured and is within the target (always, weighted)
+    double value =
+        0;           // lower is better: |lag| when feasible or not measured, else the jitter share
+    double tie = 0;  // between equal values: the other figure, jitter or |lag|
     // The truth objective's standing, ranked first: 0 within the bounds and
     // the rest target, 1 within the bounds, 2 out of bounds, 3 not measured.
     int truth_standing = -1;

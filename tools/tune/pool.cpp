@@ -64,8 +64,8 @@ std::string bare_message(std::string text) {
 // error goes to a file of its own. The parent reads each result back with
 // `collect(index, data)`. False with the first failure's message.
 template <typename Body, typename Collect>
-bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body body,
-                  Collect collect, const std::function<void()>& on_done,
+bool run_children(size_t count, unsigned parallel, int64_t deadline_ns, Body body, Collect collect,
+                  const std::function<void()>& on_done,
                   const std::function<std::string(size_t)>& name_of, std::string& error) {
     struct child {
         size_t index;
@@ -199,8 +199,8 @@ bool run_pool::run_all(const std::vector<run_request>& requests, std::vector<run
         return results[index].done;
     };
     auto name_of = [&](size_t index) { return recordings_[requests[index].recording]; };
-    return run_children(requests.size(), processes_, deadline_ns, body, collect, on_done,
-                        name_of, error);
+    return run_children(requests.size(), processes_, deadline_ns, body, collect, on_done, name_of,
+                        error);
 }
 
 bool run_pool::measure_all(const std::vector<device_record>& records, int32_t level,
@@ -250,8 +250,8 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
             for (size_t k = 0; k < recordings_.size(); ++k) {
                 panel::truth_figures t;
                 if (!readers[k].restart() ||
-                    !panel::truth_figures_of(readers[k], truth_[k].density, truth_[k].truth, t,
-                                             {}, common_latency_ms_)) {
+                    !panel::truth_figures_of(readers[k], truth_[k].density, truth_[k].truth, t, {},
+                                             common_latency_ms_)) {
                     std::fprintf(stderr, "quillon-tune: a run of %s did not read back\n",
                                  recordings_[k].c_str());
                     return 1;
@@ -286,8 +286,8 @@ bool run_pool::measure_all(const std::vector<device_record>& records, int32_t le
         }
         return names;
     };
-    return run_children(records.size(), processes_, deadline_ns, body, collect, on_done,
-                        name_of, error);
+    return run_children(records.size(), processes_, deadline_ns, body, collect, on_done, name_of,
+                        error);
 }
 
 bool run_pool::hand_over_all(const std::vector<run_request>& requests,
@@ -296,10 +296,9 @@ bool run_pool::hand_over_all(const std::vector<run_request>& requests,
     auto body = [&](size_t index, std::FILE* data) {
         const run_request& r = requests[index];
         const std::string none;
-        return replay_recording_to(recordings_[r.recording], r.record, r.level, data,
-                                   r.recording < device_paths_.size() ? device_paths_[r.recording]
-                                                                      : none,
-                                   wanted_device_);
+        return replay_recording_to(
+            recordings_[r.recording], r.record, r.level, data,
+            r.recording < device_paths_.size() ? device_paths_[r.recording] : none, wanted_device_);
     };
     auto collect = [&](size_t index, std::FILE* data) {
         const int copy = dup(fileno(data));
@@ -328,8 +327,7 @@ bool run_pool::fit_panels(std::vector<panel::panel_model>& models, std::string& 
         }
         double density = 146;
         std::string source = "assumed";
-        const double recorded =
-            workbench::pixels_per_cm(workbench::recorded_resolution(input, 0));
+        const double recorded = workbench::pixels_per_cm(workbench::recorded_resolution(input, 0));
         if (recorded > 0) {
             density = recorded;
             source = "recording";
@@ -343,9 +341,9 @@ bool run_pool::fit_panels(std::vector<panel::panel_model>& models, std::string& 
             return 1;
         }
         const std::string none;
-        const int status = replay_recording_to(path, default_record(), 0, run_file,
-                                               k < device_paths_.size() ? device_paths_[k] : none,
-                                               wanted_device_);
+        const int status =
+            replay_recording_to(path, default_record(), 0, run_file,
+                                k < device_paths_.size() ? device_paths_[k] : none, wanted_device_);
         if (status != 0) return status;
         std::rewind(run_file);
         workbench::run_reader reader;

@@ -62,10 +62,9 @@ public:
     // is measured in a child of its own, which replays the recordings one
     // after the other, each in a child of its own, and hands back only the
     // figures. A record not started before the deadline has none.
-    bool measure_all(const std::vector<device_record>& records, int32_t level,
-                     double pixel_density, std::vector<std::optional<candidate_figures>>& figures,
-                     int64_t deadline_ns, std::string& error,
-                     const std::function<void()>& on_done = {});
+    bool measure_all(const std::vector<device_record>& records, int32_t level, double pixel_density,
+                     std::vector<std::optional<candidate_figures>>& figures, int64_t deadline_ns,
+                     std::string& error, const std::function<void()>& on_done = {});
 
     // The device of each recording whose events reach the library (empty:
     // every event; check_recordings of inputs.h), and the --device asked.

@@ -62,23 +62,29 @@ std::string strokes_json(const report_input& input) {
         const std::string source =
             s < input.stroke_sources.size() ? input.stroke_sources[s] : std::string();
         out += "\"source\":" + json_string(source) + ",";
-        out += "\"start\":" + json_string(workbench::stroke_summary(a, input.settings, density)) +
-               ",";
-        json_frames(out, "t", a, [](const workbench::frame_point& p) { return p.t_ms; }, 3);
+        out +=
+            "\"start\":" + json_string(workbench::stroke_summary(a, input.settings, density)) + ",";
+        json_frames(
+            out, "t", a, [](const workbench::frame_point& p) { return p.t_ms; }, 3);
         out += ',';
-        json_frames(out, "rx", a, [](const workbench::frame_point& p) { return p.raw.x; }, 2);
+        json_frames(
+            out, "rx", a, [](const workbench::frame_point& p) { return p.raw.x; }, 2);
         out += ',';
-        json_frames(out, "ry", a, [](const workbench::frame_point& p) { return p.raw.y; }, 2);
+        json_frames(
+            out, "ry", a, [](const workbench::frame_point& p) { return p.raw.y; }, 2);
         out += ',';
-        json_frames(out, "sx", a, [](const workbench::frame_point& p) { return p.output.x; }, 2);
+        json_frames(
+            out, "sx", a, [](const workbench::frame_point& p) { return p.output.x; }, 2);
         out += ',';
-        json_frames(out, "sy", a, [](const workbench::frame_point& p) { return p.output.y; }, 2);
+        json_frames(
+            out, "sy", a, [](const workbench::frame_point& p) { return p.output.y; }, 2);
         // The raw coordinates are the same in both runs; the best's output
         // is drawn over the start's frame by frame.
         if (s < best.size() && best[s].size() == a.size()) {
             const workbench::stroke_frames& b = best[s];
-            out += ",\"best\":" +
-                   json_string(workbench::stroke_summary(b, input.settings, density)) + ",";
+            out +=
+                ",\"best\":" + json_string(workbench::stroke_summary(b, input.settings, density)) +
+                ",";
             json_frames(
                 out, "bx", b, [](const workbench::frame_point& p) { return p.output.x; }, 2);
             out += ',';
@@ -123,9 +129,10 @@ std::string curve_html(const report_input& input) {
                "on the recordings it searched, and nothing here shows whether the choice "
                "carries over to recordings it did not see.</p>\n";
     }
-    page += "<p class=\"hint\">each new best of the search as it was found, measured on the "
-            "recordings searched (dashed) and on those held out (solid); the chosen record is "
-            "the one best held out (the green line)</p>\n";
+    page +=
+        "<p class=\"hint\">each new best of the search as it was found, measured on the "
+        "recordings searched (dashed) and on those held out (solid); the chosen record is "
+        "the one best held out (the green line)</p>\n";
     page += "<div id=\"curve\" class=\"curves\"></div>\n";
     if (!input.curve_text.empty()) {
         page += "<details><summary>the curve's table</summary><pre class=\"levels\">" +
@@ -176,13 +183,14 @@ std::string report_page(const report_input& input) {
                     (outcome.goal.kind == objective_kind::truth && t.figures.truth.measured);
     }
     if (!any_point) {
-        const std::string why = jitter_missing_reason(
-            outcome.trials[input.start].figures.jitter, input.settings);
-        page += "<p class=\"verdict\" id=\"nothing-to-draw\">Nothing to draw. No record tried "
-                "has a jitter figure: " +
-                workbench::html_escape(why) +
-                ". The records are ranked by the figures that were measured; a recording of a "
-                "finger at rest gives the plot its points.</p>\n";
+        const std::string why =
+            jitter_missing_reason(outcome.trials[input.start].figures.jitter, input.settings);
+        page +=
+            "<p class=\"verdict\" id=\"nothing-to-draw\">Nothing to draw. No record tried "
+            "has a jitter figure: " +
+            workbench::html_escape(why) +
+            ". The records are ranked by the figures that were measured; a recording of a "
+            "finger at rest gives the plot its points.</p>\n";
     }
     page += "<div id=\"tradeoff\" class=\"chart tradeoff\"></div>\n";
     const trial& best = outcome.trials[outcome.best];

@@ -22,8 +22,8 @@ namespace tune {
 
 // One line of the held-out curve: a figure at each point of the curve.
 struct curve_line {
-    std::string label;  // e.g. "held-out jitter"
-    std::string unit;   // its axis; the lines of one unit share a chart
+    std::string label;           // e.g. "held-out jitter"
+    std::string unit;            // its axis; the lines of one unit share a chart
     bool held_out = false;       // measured on the held-out recordings (else the searched)
     std::vector<double> values;  // one per point; NaN where not measured
 };
@@ -53,7 +53,7 @@ struct report_input {
     std::string front_text;          // the front's records, as printed
     std::string curve_text;          // the held-out curve, as printed; empty without one
     held_out_curve curve;            // no points without one
-    long searched_best = -1;  // the search's own best, a trial, when the curve chose another
+    long searched_best = -1;         // the search's own best, a trial, when the curve chose another
     workbench::figure_settings settings;
 };
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <random>
 
-
 #include "tune/pool.h"
 
 namespace tune {
@@ -18,7 +17,9 @@ constexpr int all_steps = sizeof steps / sizeof steps[0];
 // near every optimum has been measured.
 constexpr int idle_rounds_limit = 64;
 
-int grid_steps_for(int step) { return step >= 20 ? 3 : step >= 5 ? 2 : 1; }
+int grid_steps_for(int step) {
+    return step >= 20 ? 3 : step >= 5 ? 2 : 1;
+}
 
 // Position of `value` on the grid with the value put in when it is not a
 // grid speed.
@@ -49,8 +50,8 @@ device_record shaken(const device_record& r, std::mt19937_64& random, bool with_
         for (int row = 0; row < weight_rows; ++row) {
             for (int n = 0; n < 2; ++n) {
                 const int from = static_cast<int>(random() % row_weights);
-                const int to = static_cast<int>((from + 1 + random() % (row_weights - 1)) %
-                                                row_weights);
+                const int to =
+                    static_cast<int>((from + 1 + random() % (row_weights - 1)) % row_weights);
                 const int32_t most = std::min<int32_t>(out.weight(row, from), 30);
                 if (most > 0) {
                     transfer(out, row, from, to, 1 + static_cast<int32_t>(random() % most));
@@ -183,9 +184,8 @@ std::vector<device_record> moves(const device_record& r, int step, bool with_den
     return out;
 }
 
-bool run_search(const device_record& start, const objective& goal,
-                const search_settings& settings, const measure_fn& measure,
-                search_outcome& outcome, std::string& error,
+bool run_search(const device_record& start, const objective& goal, const search_settings& settings,
+                const measure_fn& measure, search_outcome& outcome, std::string& error,
                 const std::function<void(const search_outcome&)>& progress,
                 const improvement_fn& improved) {
     outcome = search_outcome{};
@@ -215,8 +215,7 @@ bool run_search(const device_record& start, const objective& goal,
     auto measure_new = [&](const std::vector<device_record>& records) -> bool {
         std::vector<device_record> fresh;
         for (const device_record& r : records) {
-            if (known.count(r) == 0 &&
-                std::find(fresh.begin(), fresh.end(), r) == fresh.end()) {
+            if (known.count(r) == 0 && std::find(fresh.begin(), fresh.end(), r) == fresh.end()) {
                 fresh.push_back(r);
             }
         }
@@ -312,8 +311,8 @@ bool run_search(const device_record& start, const objective& goal,
             ++step;
         } else if (!stopped()) {
             // A local optimum: shake the best record found and go on from there.
-            const device_record next = shaken(outcome.trials[outcome.best].record, random,
-                                              settings.search_density);
+            const device_record next =
+                shaken(outcome.trials[outcome.best].record, random, settings.search_density);
             ++outcome.restarts;
             if (!measure_new({next})) {
                 return false;

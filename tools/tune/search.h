@@ -31,8 +31,8 @@ namespace tune {
 
 struct search_settings {
     uint64_t seed = 1;
-    long max_records = 0;      // records measured, the start included; 0: no limit
-    int64_t deadline_ns = 0;   // monotonic clock; 0: none
+    long max_records = 0;     // records measured, the start included; 0: no limit
+    int64_t deadline_ns = 0;  // monotonic clock; 0: none
     bool search_density = false;
     // The smallest step, in percent, a descent takes before it leaves its
     // local optimum with a random shake: one of 20, 10, 5, 2, 1. On noisy
@@ -55,25 +55,23 @@ struct search_outcome {
     size_t restarts = 0;        // local optima left by a random shake
     bool out_of_time = false;
     bool out_of_records = false;
-    bool exhausted = false;  // no record left to try near any optimum
+    bool exhausted = false;      // no record left to try near any optimum
     bool stopped_early = false;  // the improvement hook ended the search
 };
 
 // Measures records; for each, the figures or nothing when the deadline
 // passed before it was measured. False with a message on a failure.
-using measure_fn = std::function<bool(const std::vector<device_record>&,
-                                      std::vector<std::optional<candidate_figures>>&,
-                                      std::string& error)>;
+using measure_fn =
+    std::function<bool(const std::vector<device_record>&,
+                       std::vector<std::optional<candidate_figures>>&, std::string& error)>;
 
 // Called whenever the best record changes (the start's measurement first),
 // once the round that found it is in: `stop` set ends the search there.
 // False with a message on a failure.
-using improvement_fn =
-    std::function<bool(const search_outcome&, bool& stop, std::string& error)>;
+using improvement_fn = std::function<bool(const search_outcome&, bool& stop, std::string& error)>;
 
-bool run_search(const device_record& start, const objective& goal,
-                const search_settings& settings, const measure_fn& measure,
-                search_outcome& outcome, std::string& error,
+bool run_search(const device_record& start, const objective& goal, const search_settings& settings,
+                const measure_fn& measure, search_outcome& outcome, std::string& error,
                 const std::function<void(const search_outcome&)>& progress = {},
                 const improvement_fn& improved = {});
 

@@ -57,7 +57,8 @@ std::string text_grid(const std::vector<std::vector<std::string>>& rows,
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
             const bool l = c == 0 || std::find(left.begin(), left.end(), c) != left.end();
-            line += (c == 0 ? "" : "  ") + (l ? pad_right(row[c], width[c]) : pad_left(row[c], width[c]));
+            line += (c == 0 ? "" : "  ") +
+                    (l ? pad_right(row[c], width[c]) : pad_left(row[c], width[c]));
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
@@ -116,8 +117,8 @@ std::string head_table(const device_record& start, const device_record& best,
     rows.push_back({"record", params_text(start), params_text(best)});
     rows.push_back({"jitter, output / raw", ratio_text(start_figures.jitter),
                     ratio_text(best_figures.jitter)});
-    rows.push_back({"lag, best-aligning shift (ms)", lag_text(start_figures.lag),
-                    lag_text(best_figures.lag)});
+    rows.push_back(
+        {"lag, best-aligning shift (ms)", lag_text(start_figures.lag), lag_text(best_figures.lag)});
     rows.push_back({"lag, trailing distance (px)", trailing_text(start_figures.lag),
                     trailing_text(best_figures.lag)});
     if (goal.weighted) {
@@ -154,7 +155,9 @@ std::string front_table(const search_outcome& outcome) {
         const size_t i = trial_of_point[p];
         rows.push_back({workbench::fixed(points[p].jitter, 3), workbench::fixed(points[p].lag, 2),
                         params_text(outcome.trials[i].record),
-                        i == outcome.best ? "best" : i == 0 ? "start" : ""});
+                        i == outcome.best ? "best"
+                        : i == 0          ? "start"
+                                          : ""});
     }
     if (points.empty()) {
         return text_grid(rows) + "none: no record tried has a jitter figure\n";

@@ -9,8 +9,12 @@
 namespace tune {
 namespace {
 
-std::string mm(double v) { return workbench::fixed(v, 3); }
-std::string ms(double v) { return workbench::fixed(v, 2); }
+std::string mm(double v) {
+    return workbench::fixed(v, 3);
+}
+std::string ms(double v) {
+    return workbench::fixed(v, 2);
+}
 
 }  // namespace
 
@@ -69,7 +73,9 @@ std::string truth_head_table(const truth_summary& start, const truth_summary& ch
     rows.push_back({"", "searched", "", "held out", ""});
     rows.push_back({"against the true path", "start", "chosen", "start", "chosen"});
     const auto row = [&](const char* label, double truth_summary::*field, bool in_mm) {
-        const auto text = [&](const truth_summary& s) { return in_mm ? mm(s.*field) : ms(s.*field); };
+        const auto text = [&](const truth_summary& s) {
+            return in_mm ? mm(s.*field) : ms(s.*field);
+        };
         rows.push_back({label, text(start), text(chosen), text(held_start), text(held_chosen)});
     };
     row("at rest, RMS distance (mm)", &truth_summary::rest_rms_mm, true);
@@ -94,10 +100,10 @@ std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
     for (size_t k = 0; k < c.front.size(); ++k) {
         const size_t i = c.front[k];
         const truth_summary& s = o.trials[i].figures.truth;
-        const bool on_held = std::find(c.held_front.begin(), c.held_front.end(), k) !=
-                             c.held_front.end();
-        std::string mark = i == c.chosen ? "chosen (knee)"
-                           : on_held ? "held-out front"
+        const bool on_held =
+            std::find(c.held_front.begin(), c.held_front.end(), k) != c.held_front.end();
+        std::string mark = i == c.chosen                          ? "chosen (knee)"
+                           : on_held                              ? "held-out front"
                            : !within_bounds(held_goal, c.held[k]) ? "out of bounds held out"
                                                                   : "";
         if (i == c.searched_best) mark += std::string(mark.empty() ? "" : ", ") + "search's best";
@@ -136,7 +142,9 @@ std::string latency_level_table(const std::vector<int32_t>& levels,
     rows.push_back({"level", "latency", "error mm", "vs off", "error mm", "vs off"});
     const auto against = [](const truth_summary& s, const truth_summary& o) {
         if (s.latency_frames == 0 || o.latency_error_mm <= 0) return std::string("-");
-        return workbench::fixed(100 * (s.latency_error_mm - o.latency_error_mm) / o.latency_error_mm, 1) + " %";
+        return workbench::fixed(
+                   100 * (s.latency_error_mm - o.latency_error_mm) / o.latency_error_mm, 1) +
+               " %";
     };
     for (size_t l = 0; l < levels.size(); ++l) {
         rows.push_back({std::to_string(levels[l]), level_latency(levels[l]),
@@ -145,10 +153,10 @@ std::string latency_level_table(const std::vector<int32_t>& levels,
     }
     const int32_t set = level_to_set(levels, chosen);
     std::string text = text_grid(rows);
-    text += "level to set with the chosen record at " + workbench::fixed(latency_ms, 0) +
-            " ms: " + std::to_string(set) + " (" + level_latency(set) + ")" +
-            (set == 0 ? ", no level with the prediction on comes nearer the finger than none\n"
-                      : "\n");
+    text +=
+        "level to set with the chosen record at " + workbench::fixed(latency_ms, 0) +
+        " ms: " + std::to_string(set) + " (" + level_latency(set) + ")" +
+        (set == 0 ? ", no level with the prediction on comes nearer the finger than none\n" : "\n");
     return text;
 }
 

@@ -35,12 +35,12 @@ std::vector<size_t> truth_front(const search_outcome& o);
 std::vector<size_t> truth_candidates(const search_outcome& o);
 
 struct truth_choice {
-    std::vector<size_t> front;             // trials, truth_candidates
-    std::vector<truth_summary> held;       // each on the held-out strokes
-    truth_summary held_start;              // the start on them
-    std::vector<size_t> held_front;        // indices into `front`: the front held out
-    size_t chosen = 0;                     // a trial
-    size_t searched_best = 0;              // the search's own best, a trial
+    std::vector<size_t> front;        // trials, truth_candidates
+    std::vector<truth_summary> held;  // each on the held-out strokes
+    truth_summary held_start;         // the start on them
+    std::vector<size_t> held_front;   // indices into `front`: the front held out
+    size_t chosen = 0;                // a trial
+    size_t searched_best = 0;         // the search's own best, a trial
 };
 
 // The knee of the held-out front of the records in `c.front` (with

@@ -14,17 +14,17 @@ namespace tune {
 
 // Trivially copyable: a child hands it over as bytes.
 struct truth_summary {
-    bool measured = false;        // some frame of a hold had its truth
+    bool measured = false;  // some frame of a hold had its truth
     size_t rest_frames = 0;
     size_t holds = 0;
-    double rest_rms_mm = 0;       // output's RMS distance from the resting finger
-    double rest_max_mm = 0;       // its largest
-    double rest_offset_mm = 0;    // per hold |mean offset|, weighted by frames
-    double settle_ms = 0;         // mean time from a stop until it stays within 0.5 mm
-    size_t unsettled = 0;         // holds it never settled in
-    double raw_rest_rms_mm = 0;   // the raw input's, for comparison
+    double rest_rms_mm = 0;      // output's RMS distance from the resting finger
+    double rest_max_mm = 0;      // its largest
+    double rest_offset_mm = 0;   // per hold |mean offset|, weighted by frames
+    double settle_ms = 0;        // mean time from a stop until it stays within 0.5 mm
+    size_t unsettled = 0;        // holds it never settled in
+    double raw_rest_rms_mm = 0;  // the raw input's, for comparison
     size_t moving_frames = 0;
-    double added_lag_ms = 0;      // output's lag minus the raw input's, weighted by frames
+    double added_lag_ms = 0;       // output's lag minus the raw input's, weighted by frames
     size_t lifts = 0;              // strokes whose lift-off overshoot was measured
     size_t stops = 0;              // holds whose stop overshoot was measured
     double lift_overshoot_mm = 0;  // mean distance past the lift point, per stroke

@@ -17,7 +17,8 @@ bool truth_suite::simulate(const std::vector<panel::panel_model>& models, uint64
                            std::string& error) {
     seed_ = seed;
     for (const panel::panel_model& model : models) {
-        const std::vector<panel::simulated_stroke> strokes = panel::simulate_strokes(model, seed, {});
+        const std::vector<panel::simulated_stroke> strokes =
+            panel::simulate_strokes(model, seed, {});
         const std::string recording =
             panel::getevent_recording(strokes, "Synthetic strokes of a fitted panel");
         std::FILE* file = replay::open_temporary_file(error);

@@ -24,8 +24,7 @@ public:
     ~truth_suite();
 
     // One recording per model, from `seed`. False with a message.
-    bool simulate(const std::vector<panel::panel_model>& models, uint64_t seed,
-                  std::string& error);
+    bool simulate(const std::vector<panel::panel_model>& models, uint64_t seed, std::string& error);
 
     // Recordings that come with their true path (a truth CSV each), scored
     // as they are; `densities` the panels' px/cm.

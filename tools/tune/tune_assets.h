@@ -6,7 +6,7 @@
 namespace workbench {
 namespace assets {
 
-extern const char tune_js[];   // draws the trade-off and the strokes from the page's data
+extern const char tune_js[];  // draws the trade-off and the strokes from the page's data
 extern const char tune_css[];
 
 }  // namespace assets

@@ -70,8 +70,8 @@ bool common_latency(stroke_reader& strokes, stroke_reader* without, double laten
         }
         for (size_t p = 0; p < parts.size(); ++p) {
             const stroke_frames& f = parts[p];
-            const bool matched = without != nullptr && p < other_parts.size() &&
-                                 other_parts[p].size() == f.size();
+            const bool matched =
+                without != nullptr && p < other_parts.size() && other_parts[p].size() == f.size();
             size_t after = 0;
             for (size_t i = 0; i < f.size(); ++i) {
                 const double target_ms = f[i].t_ms + latency_ms;
@@ -159,23 +159,26 @@ std::vector<latency_row> latency_rows(const std::vector<std::string>& labels,
         return out;
     };
     const auto error = [](const latency_error& e) {
-        return e.distance.count == 0 ? std::string("-")
-                                     : fixed(e.distance.mean, 2) + " / " + fixed(e.distance.p95, 2) +
-                                           " / " + fixed(e.distance.max, 2);
+        return e.distance.count == 0
+                   ? std::string("-")
+                   : fixed(e.distance.mean, 2) + " / " + fixed(e.distance.p95, 2) + " / " +
+                         fixed(e.distance.max, 2);
     };
     rows.push_back({"", labels, -1});
-    rows.push_back({"frames", cells([&](size_t i) { return std::to_string(figures[i].frames); }), -1});
+    rows.push_back(
+        {"frames", cells([&](size_t i) { return std::to_string(figures[i].frames); }), -1});
     rows.push_back({"output distance (px): mean / p95 / max",
                     cells([&](size_t i) { return error(figures[i].output); }), best});
     rows.push_back({"output along, signed / across (px)", cells([&](size_t i) {
                         const latency_error& e = figures[i].output;
-                        return e.directed > 0 ? fixed(e.along_mean, 2) + " / " + fixed(e.across_mean, 2)
-                                              : std::string("-");
+                        return e.directed > 0
+                                   ? fixed(e.along_mean, 2) + " / " + fixed(e.across_mean, 2)
+                                   : std::string("-");
                     }),
                     -1});
     rows.push_back({"no prediction (px): mean / p95 / max", cells([&](size_t i) {
                         const common_latency_figures& f = figures[i];
-                        return !f.predicted ? error(f.output)
+                        return !f.predicted    ? error(f.output)
                                : f.has_without ? error(f.without)
                                                : std::string("-");
                     }),
@@ -224,13 +227,14 @@ std::string common_latency_table(const std::vector<std::string>& labels,
 
 std::string common_latency_html(const std::vector<std::string>& labels,
                                 const std::vector<common_latency_figures>& figures) {
-    std::string html = "<h2>At a common latency</h2>\n<p class=\"hint\">" + escaped(title(figures)) +
-                       "</p>\n<table class=\"figures latency\">\n";
+    std::string html = "<h2>At a common latency</h2>\n<p class=\"hint\">" +
+                       escaped(title(figures)) + "</p>\n<table class=\"figures latency\">\n";
     const std::vector<latency_row> rows = latency_rows(labels, figures);
     for (size_t k = 0; k < rows.size(); ++k) {
         const latency_row& r = rows[k];
         const char* cell = k == 0 ? "th" : "td";
-        html += std::string("<tr><") + cell + " class=\"label\">" + escaped(r.label) + "</" + cell + ">";
+        html += std::string("<tr><") + cell + " class=\"label\">" + escaped(r.label) + "</" + cell +
+                ">";
         for (size_t i = 0; i < r.cells.size(); ++i) {
             const bool marked = static_cast<int>(i) == r.marked;
             html += std::string("<") + cell + " class=\"value" + (marked ? " better" : "") + "\">" +

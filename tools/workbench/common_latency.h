@@ -15,16 +15,16 @@
 namespace workbench {
 
 struct latency_error {
-    summary distance;         // ||value(t) - raw(t + L)||, px
-    double along_mean = 0;    // signed, positive ahead; over frames that have a direction
-    double across_mean = 0;   // size of the part across the movement
-    size_t directed = 0;      // frames with a direction (the finger moved 1 px or more in L)
+    summary distance;        // ||value(t) - raw(t + L)||, px
+    double along_mean = 0;   // signed, positive ahead; over frames that have a direction
+    double across_mean = 0;  // size of the part across the movement
+    size_t directed = 0;     // frames with a direction (the finger moved 1 px or more in L)
 };
 
 struct common_latency_figures {
     double latency_ms = 0;
     std::string chosen_by;  // why this latency: "from --latency", ...
-    size_t frames = 0;  // engaged frames whose t + L lies within their stroke
+    size_t frames = 0;      // engaged frames whose t + L lies within their stroke
     latency_error output;
     bool predicted = false;    // some frame had the prediction on
     bool has_without = false;  // the run had a run without prediction

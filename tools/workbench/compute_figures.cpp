@@ -106,8 +106,7 @@ namespace {
 
 // Gatherers that go over the strokes together, from readers of their own.
 struct strand {
-    strand(const figure_context& c, bool other_run)
-        : context(c), reads_other_run(other_run) {}
+    strand(const figure_context& c, bool other_run) : context(c), reads_other_run(other_run) {}
 
     figure_context context;  // with this strand's readers
     bool reads_other_run;    // some gatherer takes the run without the prediction

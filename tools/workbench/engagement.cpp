@@ -113,9 +113,9 @@ std::string left_alone_banner(const engagement_figures& e) {
         return "";
     }
     return "The library left most of this recording alone: it filtered " +
-           std::to_string(e.filtered_samples) + " of " + std::to_string(e.samples) +
-           " samples (" + std::to_string(e.filtered) + " of " + std::to_string(e.strokes) +
-           " strokes). " + causes(e) + ".";
+           std::to_string(e.filtered_samples) + " of " + std::to_string(e.samples) + " samples (" +
+           std::to_string(e.filtered) + " of " + std::to_string(e.strokes) + " strokes). " +
+           causes(e) + ".";
 }
 
 std::string stroke_engagement_text(const stroke& s) {
@@ -190,15 +190,13 @@ void engagement_rows(stats_rows& rows) {
     };
     for (const auto& entry : alone) {
         const idle_cause c = entry.first;
-        rows.add("not filtered: " + idle_cause_label(c), [&](const run_figures& f) {
-            return cause_count(f.engagement.left_alone, c);
-        });
+        rows.add("not filtered: " + idle_cause_label(c),
+                 [&](const run_figures& f) { return cause_count(f.engagement.left_alone, c); });
     }
     for (const auto& entry : short_of) {
         const idle_cause c = entry.first;
-        rows.add("filtered in part: " + idle_cause_label(c), [&](const run_figures& f) {
-            return cause_count(f.engagement.cut_short, c);
-        });
+        rows.add("filtered in part: " + idle_cause_label(c),
+                 [&](const run_figures& f) { return cause_count(f.engagement.cut_short, c); });
     }
     if (rows.any([](const run_figures& f) { return f.engagement.prediction_off > 0; })) {
         rows.add("filtered, prediction off",
@@ -240,7 +238,7 @@ void engagement_json(json_object& o, const run_figures& f) {
 
 const figure_share engagement_shares[] = {{engagement_gatherer_of, nullptr, false}};
 
-extern const figure_family engagement_family = {"engagement", false, engagement_shares, 1,
-    engagement_rows, engagement_json};
+extern const figure_family engagement_family = {
+    "engagement", false, engagement_shares, 1, engagement_rows, engagement_json};
 
 }  // namespace workbench

@@ -98,7 +98,7 @@ count_figures counts(const run& r) {
 
 const figure_share count_shares[] = {{count_gatherer_of, nullptr, false}};
 
-extern const figure_family count_family = {"events", false, count_shares, 1,
-    count_rows, count_json};
+extern const figure_family count_family = {"events", false,      count_shares,
+                                           1,        count_rows, count_json};
 
 }  // namespace workbench

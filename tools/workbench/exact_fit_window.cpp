@@ -67,18 +67,15 @@ bool exact_window::certainly_fails(double max_residual, double min_speed) const 
     const long double s1t = static_cast<long double>(su_ - n * t0);
     const long double s1x = static_cast<long double>(sx_ - n * x0);
     const long double s1y = static_cast<long double>(sy_ - n * y0);
-    const long double s2t =
-        (su2_ - wide::product(2 * t0, su_) + wide::product(n * t0, t0)).value();
-    const long double s2x =
-        (sx2_ - wide::product(2 * x0, sx_) + wide::product(n * x0, x0)).value();
-    const long double s2y =
-        (sy2_ - wide::product(2 * y0, sy_) + wide::product(n * y0, y0)).value();
-    const long double sxt = (sxu_ - wide::product(t0, sx_) - wide::product(x0, su_) +
-                             wide::product(n * x0, t0))
-                                .value();
-    const long double syt = (syu_ - wide::product(t0, sy_) - wide::product(y0, su_) +
-                             wide::product(n * y0, t0))
-                                .value();
+    const long double s2t = (su2_ - wide::product(2 * t0, su_) + wide::product(n * t0, t0)).value();
+    const long double s2x = (sx2_ - wide::product(2 * x0, sx_) + wide::product(n * x0, x0)).value();
+    const long double s2y = (sy2_ - wide::product(2 * y0, sy_) + wide::product(n * y0, y0)).value();
+    const long double sxt =
+        (sxu_ - wide::product(t0, sx_) - wide::product(x0, su_) + wide::product(n * x0, t0))
+            .value();
+    const long double syt =
+        (syu_ - wide::product(t0, sy_) - wide::product(y0, su_) + wide::product(n * y0, t0))
+            .value();
     // The centred sums in ms and px, as the fit has them.
     const long double ctt = (s2t - s1t * s1t / nn) / 1e6L;
     const long double cxt = (sxt - s1x * s1t / nn) / 1e3L;

@@ -20,9 +20,7 @@ struct wide {
     uint64_t lo = 0;
     uint64_t hi = 0;
 
-    static wide of(int64_t v) {
-        return {static_cast<uint64_t>(v), v < 0 ? ~uint64_t{0} : 0};
-    }
+    static wide of(int64_t v) { return {static_cast<uint64_t>(v), v < 0 ? ~uint64_t{0} : 0}; }
     static wide product(int64_t a, int64_t b) {
         const bool negative = (a < 0) != (b < 0);
         const uint64_t ua = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);

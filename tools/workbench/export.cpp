@@ -173,8 +173,8 @@ bool rows_side_by_side(std::FILE* out, std::string& text, const std::string& lab
 
 export_status write_frames_csv(std::FILE* out, const std::vector<exported_strokes>& runs,
                                const frame_columns* extra) {
-    std::string text = std::string(frames_header) +
-                       (extra != nullptr ? extra->header : std::string()) + "\n";
+    std::string text =
+        std::string(frames_header) + (extra != nullptr ? extra->header : std::string()) + "\n";
     std::vector<std::string> cells;
     for (const exported_strokes& r : runs) {
         const std::string label = csv_field(r.label);

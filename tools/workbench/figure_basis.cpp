@@ -14,8 +14,7 @@ namespace workbench {
 // Enough for the noise of any panel; a long recording is not held whole.
 const size_t fit_frames = 20000;
 
-bool fit_still_range(stroke_reader& strokes, double density, double least_cm,
-                     figure_basis& basis) {
+bool fit_still_range(stroke_reader& strokes, double density, double least_cm, figure_basis& basis) {
     if (!strokes.restart()) {
         return false;
     }
@@ -52,8 +51,8 @@ bool fit_still_range(stroke_reader& strokes, double density, double least_cm,
                           std::to_string(panel::min_still_frames) + " needed)";
     } else if (basis.still_range_cm > least_cm) {
         basis.still_source = "fitted";
-        basis.still_why = "6 σ of the still noise fitted to the recording (σ " +
-                          fixed(sigma, 2) + " px)";
+        basis.still_why =
+            "6 σ of the still noise fitted to the recording (σ " + fixed(sigma, 2) + " px)";
     } else {
         basis.still_source = "least";
         basis.still_why = "the least range: 6 σ of the still noise fitted to the recording (σ " +
@@ -98,9 +97,9 @@ std::string basis_text(const figure_basis& b) {
 
 std::string basis_html(const figure_basis& b) {
     return "<h2>Figures taken with</h2>\n<ul class=\"basis\">\n<li>density: " +
-           html_escape(density_line(b)) + "</li>\n<li>still threshold: " +
-           html_escape(still_line(b)) + "</li>\n<li>common latency: " +
-           html_escape(latency_line(b)) + "</li>\n</ul>\n";
+           html_escape(density_line(b)) +
+           "</li>\n<li>still threshold: " + html_escape(still_line(b)) +
+           "</li>\n<li>common latency: " + html_escape(latency_line(b)) + "</li>\n</ul>\n";
 }
 
 std::string basis_json(const figure_basis& b) {

@@ -18,8 +18,8 @@ extern const figure_family prediction_family;
 
 const std::vector<const figure_family*>& figure_families() {
     static const std::vector<const figure_family*> families = {
-        &count_family,       &engagement_family, &jitter_family,     &settling_family,
-        &rest_offset_family, &lag_family,        &lift_off_family,   &prediction_family,
+        &count_family,       &engagement_family, &jitter_family,   &settling_family,
+        &rest_offset_family, &lag_family,        &lift_off_family, &prediction_family,
     };
     return families;
 }
@@ -66,7 +66,9 @@ void stats_rows::compared(better_when rule, const has_of& has, const value_of& v
 
 const char* const undefined_cell = "-";
 
-std::string count_cell(uint64_t n) { return std::to_string(n); }
+std::string count_cell(uint64_t n) {
+    return std::to_string(n);
+}
 
 std::string percent_cell(uint64_t part, uint64_t whole) {
     if (whole == 0) {
@@ -75,7 +77,9 @@ std::string percent_cell(uint64_t part, uint64_t whole) {
     return fixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 1) + " %";
 }
 
-std::string seconds_cell(double ms) { return fixed(ms / 1000.0, 2) + " s"; }
+std::string seconds_cell(double ms) {
+    return fixed(ms / 1000.0, 2) + " s";
+}
 
 std::string summary_cell(const summary& s) {
     if (s.count == 0) {

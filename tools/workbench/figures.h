@@ -42,7 +42,7 @@ jitter_figures jitter(const std::vector<stroke_frames>& strokes, const figure_se
 // part's first frame (the finger came to rest after moving), the time from
 // its first frame to its first settled one (settled_part).
 struct settling_figures {
-    bool measured = false;   // figure_settings::settling_apart was on
+    bool measured = false;  // figure_settings::settling_apart was on
     size_t stops = 0;
     size_t settled = 0;      // of them, those whose output settled
     summary settle_ms;       // over the stops that settled
@@ -131,20 +131,20 @@ struct count_figures {
     uint64_t position_events = 0;
     uint64_t changed_events = 0;
     size_t strokes = 0;
-    size_t samples = 0;  // position samples of the strokes' finger
+    size_t samples = 0;                // position samples of the strokes' finger
     uint64_t other_device_events = 0;  // written through without the library
-    double pixel_density = 0;      // px/cm of the device record the run used
-    double recorded_density = 0;   // px/cm the recording gives; 0: none
+    double pixel_density = 0;          // px/cm of the device record the run used
+    double recorded_density = 0;       // px/cm the recording gives; 0: none
 };
 count_figures counts(const run& r);
 
 // Whether the library followed the strokes, and why not where it did not.
 struct engagement_figures {
     size_t strokes = 0;
-    size_t filtered = 0;        // strokes with at least one filtered sample
-    size_t filtered_whole = 0;  // of them, those filtered from start to end
-    size_t predicted = 0;       // strokes with at least one predicted sample
-    size_t prediction_off = 0;  // filtered strokes the prediction never ran on
+    size_t filtered = 0;                      // strokes with at least one filtered sample
+    size_t filtered_whole = 0;                // of them, those filtered from start to end
+    size_t predicted = 0;                     // strokes with at least one predicted sample
+    size_t prediction_off = 0;                // filtered strokes the prediction never ran on
     std::map<idle_cause, size_t> left_alone;  // strokes not filtered at all, by cause
     std::map<idle_cause, size_t> cut_short;   // strokes filtered in part, by cause
     size_t mixed_contacts = 0;  // strokes whose frames listed several contacts while filtered

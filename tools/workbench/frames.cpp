@@ -5,7 +5,9 @@
 namespace workbench {
 namespace {
 
-vec as_vec(point p) { return {static_cast<double>(p.x), static_cast<double>(p.y)}; }
+vec as_vec(point p) {
+    return {static_cast<double>(p.x), static_cast<double>(p.y)};
+}
 
 }  // namespace
 

@@ -16,12 +16,24 @@ struct vec {
     double y = 0;
 };
 
-inline vec operator+(vec a, vec b) { return {a.x + b.x, a.y + b.y}; }
-inline vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y}; }
-inline vec operator*(double k, vec a) { return {k * a.x, k * a.y}; }
-inline double dot(vec a, vec b) { return a.x * b.x + a.y * b.y; }
-inline double cross(vec a, vec b) { return a.x * b.y - a.y * b.x; }
-inline double length(vec a) { return std::hypot(a.x, a.y); }
+inline vec operator+(vec a, vec b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline vec operator-(vec a, vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline vec operator*(double k, vec a) {
+    return {k * a.x, k * a.y};
+}
+inline double dot(vec a, vec b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline double cross(vec a, vec b) {
+    return a.x * b.y - a.y * b.x;
+}
+inline double length(vec a) {
+    return std::hypot(a.x, a.y);
+}
 
 struct frame_point {
     double t_ms = 0;

@@ -111,8 +111,8 @@ void jitter_rows(stats_rows& rows) {
     });
     rows.add("output / raw", [](const run_figures& f) {
         return f.jitter.ratio_defined ? fixed(f.jitter.ratio, 2)
-               : f.jitter.frames    ? std::string("not measured: the raw input does not move")
-                                    : not_still(f.jitter);
+               : f.jitter.frames      ? std::string("not measured: the raw input does not move")
+                                      : not_still(f.jitter);
     });
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.jitter.ratio_defined; },
@@ -134,7 +134,7 @@ void jitter_json(json_object& o, const run_figures& f) {
 
 const figure_share jitter_shares[] = {{jitter_gatherer_of, nullptr, false}};
 
-extern const figure_family jitter_family = {"jitter, finger still", true, jitter_shares, 1,
-    jitter_rows, jitter_json};
+extern const figure_family jitter_family = {
+    "jitter, finger still", true, jitter_shares, 1, jitter_rows, jitter_json};
 
 }  // namespace workbench

@@ -27,8 +27,8 @@ constexpr size_t strides[] = {40, 10, 1};
 // adds the same terms in the same order as a search of every shift.
 lag_search::lag_search(const figure_settings& settings, double pixel_density)
     : settings_(settings), pixel_density_(pixel_density) {
-    const long steps = std::lround((settings.lag_max_shift_ms - settings.lag_min_shift_ms) /
-                                   settings.lag_step_ms);
+    const long steps =
+        std::lround((settings.lag_max_shift_ms - settings.lag_min_shift_ms) / settings.lag_step_ms);
     points_ = static_cast<size_t>(steps) + 1;
     sum_.assign(points_, 0);
     n_.assign(points_, 0);
@@ -290,7 +290,7 @@ void lag_json(json_object& o, const run_figures& f) {
 const figure_share lag_shares[] = {
     {lag_gatherer_of, [](const figure_context&) { return true; }, false}};
 
-extern const figure_family lag_family = {"lag, steady movement", true, lag_shares, 1,
-    lag_rows, lag_json};
+extern const figure_family lag_family = {
+    "lag, steady movement", true, lag_shares, 1, lag_rows, lag_json};
 
 }  // namespace workbench

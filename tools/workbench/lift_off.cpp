@@ -7,11 +7,10 @@
 namespace workbench {
 
 std::vector<frame_error> frame_errors(const stroke_frames& frames, error_series series,
-                                      const figure_settings& settings,
-                                      const stroke_frames* other) {
+                                      const figure_settings& settings, const stroke_frames* other) {
     std::vector<frame_error> errors(frames.size());
-    if (frames.empty() ||
-        (series == error_series::other_output && (other == nullptr || other->size() != frames.size()))) {
+    if (frames.empty() || (series == error_series::other_output &&
+                           (other == nullptr || other->size() != frames.size()))) {
         return errors;
     }
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -154,7 +153,7 @@ void lift_off_json(json_object& o, const run_figures& f) {
 
 const figure_share lift_off_shares[] = {{lift_off_gatherer_of, nullptr, false}};
 
-extern const figure_family lift_off_family = {"lift-off", true, lift_off_shares, 1,
-    lift_off_rows, lift_off_json};
+extern const figure_family lift_off_family = {"lift-off", true,          lift_off_shares,
+                                              1,          lift_off_rows, lift_off_json};
 
 }  // namespace workbench

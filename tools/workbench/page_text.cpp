@@ -12,23 +12,12 @@ std::string html_escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -117,8 +106,8 @@ namespace {
 // to even, as printf rounds in the default rounding mode. False for a
 // value too large for the integer (printf is asked then).
 bool scaled_exactly(double value, int decimals, unsigned long long& scaled) {
-    static constexpr unsigned long long powers[] = {1,      10,      100,      1000,      10000,
-                                                    100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr unsigned long long powers[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     if (decimals < 0 || decimals > 9) {
         return false;
     }
@@ -129,8 +118,7 @@ bool scaled_exactly(double value, int decimals, unsigned long long& scaled) {
         return true;
     }
     // |value| = mantissa * 2^(exponent - 53), the mantissa a 53-bit integer.
-    const unsigned long long mantissa =
-        static_cast<unsigned long long>(std::ldexp(fraction, 53));
+    const unsigned long long mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 53));
     const int shift = 53 - exponent;  // bits right of the binary point
     if (shift <= 0) {
         return false;  // 2^53 and beyond: whole numbers printf writes as they are
@@ -142,7 +130,7 @@ bool scaled_exactly(double value, int decimals, unsigned long long& scaled) {
     // The product mantissa * 10^decimals (below 2^83) in two words, as the
     // 32-bit builds have no wider integer.
     const uint64_t power = powers[decimals];
-    const uint64_t high_part = (mantissa >> 32) * power;  // below 2^51
+    const uint64_t high_part = (mantissa >> 32) * power;         // below 2^51
     const uint64_t low_part = (mantissa & 0xffffffffu) * power;  // below 2^62
     const uint64_t lo = low_part + (high_part << 32);
     const uint64_t hi = (high_part >> 32) + (lo < low_part ? 1 : 0);

@@ -11,14 +11,10 @@ namespace {
 
 vec pick(const frame_point& f, const frame_point* other, error_series series) {
     switch (series) {
-        case error_series::output:
-            return f.output;
-        case error_series::prediction_stage:
-            return f.predicted;
-        case error_series::raw:
-            return f.raw;
-        case error_series::other_output:
-            return other->output;
+        case error_series::output: return f.output;
+        case error_series::prediction_stage: return f.predicted;
+        case error_series::raw: return f.raw;
+        case error_series::other_output: return other->output;
     }
     return f.output;
 }
@@ -37,8 +33,7 @@ bool strokes_match(const std::vector<stroke_frames>& a, const std::vector<stroke
 
 }  // namespace
 
-prediction_accumulator::prediction_accumulator(error_series series,
-                                               const figure_settings& settings,
+prediction_accumulator::prediction_accumulator(error_series series, const figure_settings& settings,
                                                size_t pool_block)
     : series_(series),
       settings_(settings),
@@ -173,9 +168,7 @@ public:
         }
     }
 
-    bool result(run_figures& out, bool) override {
-        return accumulator_.result(out.*field_);
-    }
+    bool result(run_figures& out, bool) override { return accumulator_.result(out.*field_); }
 
 private:
     prediction_accumulator accumulator_;
@@ -268,9 +261,7 @@ public:
             jitter_.add(part);
         }
     }
-    bool result(run_figures& out, bool) override {
-        return jitter_.result(out.prediction_jitter);
-    }
+    bool result(run_figures& out, bool) override { return jitter_.result(out.prediction_jitter); }
 
 private:
     prediction_jitter_accumulator jitter_;
@@ -285,9 +276,15 @@ std::unique_ptr<figure_gatherer> raw_error_gatherer_of(const figure_context& con
     return std::make_unique<error_gatherer>(context, error_series::raw, &run_figures::error_raw);
 }
 
-bool always_apart(const figure_context&) { return true; }
-bool apart_with_stage(const figure_context& c) { return c.header.has_prediction_output; }
-bool apart_with_other_run(const figure_context& c) { return c.without_prediction != nullptr; }
+bool always_apart(const figure_context&) {
+    return true;
+}
+bool apart_with_stage(const figure_context& c) {
+    return c.header.has_prediction_output;
+}
+bool apart_with_other_run(const figure_context& c) {
+    return c.without_prediction != nullptr;
+}
 
 std::string latency_cell(const prediction_figures& p) {
     if (p.samples == 0) {
@@ -329,8 +326,8 @@ void error_rows(stats_rows& rows, const std::string& name,
     rows.section(name);
     add(
         "distance (px): mean / p95 / max",
-        [&](const run_figures& f) { return summary_cell(which(f).distance); },
-        better_when::smaller, [](const prediction_figures& p) { return p.distance.count > 0; },
+        [&](const run_figures& f) { return summary_cell(which(f).distance); }, better_when::smaller,
+        [](const prediction_figures& p) { return p.distance.count > 0; },
         [](const prediction_figures& p) { return p.distance.mean; });
     add(
         "along, signed (px): mean / p95 / max",
@@ -339,8 +336,8 @@ void error_rows(stats_rows& rows, const std::string& name,
         [](const prediction_figures& p) { return p.along.mean; });
     add(
         "across (px): mean / p95 / max",
-        [&](const run_figures& f) { return summary_cell(which(f).across); },
-        better_when::smaller, [](const prediction_figures& p) { return p.across.count > 0; },
+        [&](const run_figures& f) { return summary_cell(which(f).across); }, better_when::smaller,
+        [](const prediction_figures& p) { return p.across.count > 0; },
         [](const prediction_figures& p) { return p.across.mean; });
     add(
         "steps against the real one", [&](const run_figures& f) { return against_cell(which(f)); },
@@ -434,7 +431,8 @@ const figure_share prediction_shares[] = {
 };
 
 extern const figure_family prediction_family = {
-    "prediction", true, prediction_shares, sizeof prediction_shares / sizeof prediction_shares[0],
-    prediction_rows, prediction_json};
+    "prediction",      true,
+    prediction_shares, sizeof prediction_shares / sizeof prediction_shares[0],
+    prediction_rows,   prediction_json};
 
 }  // namespace workbench

@@ -33,8 +33,12 @@ bool parse_values(std::string_view text, std::vector<double>& values) {
     return true;
 }
 
-int32_t& axis_of(point& p, int axis) { return axis == 0 ? p.x : p.y; }
-int32_t axis_of(const point& p, int axis) { return axis == 0 ? p.x : p.y; }
+int32_t& axis_of(point& p, int axis) {
+    return axis == 0 ? p.x : p.y;
+}
+int32_t axis_of(const point& p, int axis) {
+    return axis == 0 ? p.x : p.y;
+}
 
 }  // namespace
 
@@ -108,8 +112,8 @@ void filter_stroke(const stroke& in, const reference_filter& filter, stroke& out
         for (int axis = 0; axis < 2; ++axis) {
             // The axis of this sample's event: the one whose raw value
             // moved (both at the stroke's first sample).
-            const bool moved = before == nullptr ||
-                               axis_of(s.raw, axis) != axis_of(in.samples[i - 1].raw, axis);
+            const bool moved =
+                before == nullptr || axis_of(s.raw, axis) != axis_of(in.samples[i - 1].raw, axis);
             if (moved) {
                 axis_of(s.output, axis) = static_cast<int32_t>(
                     std::lrint(axes[axis]->step(axis_of(s.raw, axis), s.time_us)));

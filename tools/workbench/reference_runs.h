@@ -17,8 +17,8 @@ namespace workbench {
 struct reference_filter {
     const reference::filter* kind = nullptr;
     std::vector<double> values;  // one for each of the filter's parameters
-    std::string label;     // "one-euro 1,0.007,1"
-    std::string settings;  // the same in words, for the report's legend
+    std::string label;           // "one-euro 1,0.007,1"
+    std::string settings;        // the same in words, for the report's legend
 };
 
 // A filter's name ("one-euro", "kalman", "linear"), alone for its defaults

@@ -140,8 +140,8 @@ void still_spreads(const stroke_frames& frames, const figure_settings& settings,
 }
 
 // The stroke's own main figures, for the table of strokes.
-void stroke_figures(std::string& out, const stroke_frames& frames,
-                    const figure_settings& settings, double pixel_density) {
+void stroke_figures(std::string& out, const stroke_frames& frames, const figure_settings& settings,
+                    double pixel_density) {
     const std::vector<stroke_frames> parts = engaged_parts({frames});
     const jitter_figures j = jitter(parts, settings, pixel_density);
     const lag_figures l = lag(parts, settings, pixel_density);
@@ -162,8 +162,8 @@ void stroke_figures(std::string& out, const stroke_frames& frames,
 // "ty"; a null between two true strokes. With a cap, at most that many
 // samples, as the frames are thinned. Nothing when no true sample falls
 // within the stroke.
-void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth,
-                const stroke& in, const stroke_frames& frames, size_t cap) {
+void truth_json(std::string& out, const std::vector<panel::truth_stroke>& truth, const stroke& in,
+                const stroke_frames& frames, size_t cap) {
     if (in.samples.empty() || frames.empty()) {
         return;
     }
@@ -221,8 +221,7 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     out += s > 0 ? ",{" : "{";
     out += "\"title\":" + json_string(title) + ",";
     out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
-    out += std::string("\"filtered\":") +
-           (in.engagement.filtered > 0 ? "true" : "false") + ",";
+    out += std::string("\"filtered\":") + (in.engagement.filtered > 0 ? "true" : "false") + ",";
     out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
     json_frames(
         out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
@@ -257,8 +256,8 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     if (truth != nullptr) {
         truth_json(out, *truth, in, f, cap);
     }
-    json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }), 2,
-                drawn);
+    json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }),
+                2, drawn);
     json_values(out, "vo",
                 speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
                 drawn);
@@ -356,16 +355,16 @@ struct own_readers {
 // read.
 bool run_json(std::string& out, const run& r, stroke_reader& strokes,
               const std::string& settings_text, stroke_reader* without_prediction,
-              const figure_settings& settings, size_t cap, engagement_figures& e,
-              std::FILE* spill, const std::vector<panel::truth_stroke>* truth) {
+              const figure_settings& settings, size_t cap, engagement_figures& e, std::FILE* spill,
+              const std::vector<panel::truth_stroke>* truth) {
     out += "{\"label\":" + json_string(r.label);
     out += ",\"settings\":" + json_string(settings_text);
     out += ",\"strokes\":[";
     e = engagement_figures{};
     e.startup_failure = r.startup_failure;
     const uint64_t count = strokes.strokes();
-    const bool with_others = without_prediction != nullptr &&
-                             without_prediction->strokes() == count && count > 0;
+    const bool with_others =
+        without_prediction != nullptr && without_prediction->strokes() == count && count > 0;
     if (!strokes.restart() || (with_others && !without_prediction->restart())) {
         return false;
     }
@@ -577,8 +576,9 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     page += "<div id=\"legend\"></div>\n";
     page += "<div id=\"runs\"></div>\n";
     page += "<h2>Figures</h2>\n" + figures_html(input.figures, true) + input.figures_after;
-    page += "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
-            "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
+    page +=
+        "<h2>Strokes</h2>\n<p class=\"hint\">click a heading to sort, a row to show "
+        "that stroke</p>\n<table id=\"stroke-table\" class=\"strokes\"></table>\n";
     if (out != nullptr) {
         // What comes before the data, the data from its file, then the rest.
         page += "<script id=\"report-data\" type=\"application/json\">";

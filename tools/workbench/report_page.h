@@ -19,10 +19,10 @@
 namespace workbench {
 
 struct report_input {
-    std::string title;             // the recording, typically
-    std::string subtitle;          // how it was replayed
-    std::vector<std::string> warnings;  // shown above the charts
-    std::vector<const run*> runs;  // one, or those of a comparison
+    std::string title;                      // the recording, typically
+    std::string subtitle;                   // how it was replayed
+    std::vector<std::string> warnings;      // shown above the charts
+    std::vector<const run*> runs;           // one, or those of a comparison
     std::vector<std::string> run_settings;  // per run: what stands behind it, for the legend
     // Per run: the same run with the prediction off, or null.
     std::vector<const run*> without_prediction;

@@ -62,9 +62,8 @@ void rest_offset_rows(stats_rows& rows) {
     rows.add("stretches measured",
              [](const run_figures& f) { return count_cell(f.rest_offset.stretches); });
     rows.add("offset (px): mean / p95 / max", [](const run_figures& f) {
-        return f.rest_offset.stretches > 0
-                   ? summary_cell(f.rest_offset.offset_px)
-                   : std::string("not measured: none settled");
+        return f.rest_offset.stretches > 0 ? summary_cell(f.rest_offset.offset_px)
+                                           : std::string("not measured: none settled");
     });
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.rest_offset.stretches > 0; },
@@ -85,7 +84,7 @@ void rest_offset_json(json_object& o, const run_figures& f) {
 
 const figure_share rest_offset_shares[] = {{rest_offset_gatherer_of, nullptr, false}};
 
-extern const figure_family rest_offset_family = {"rest offset, finger still", true,
-    rest_offset_shares, 1, rest_offset_rows, rest_offset_json};
+extern const figure_family rest_offset_family = {
+    "rest offset, finger still", true, rest_offset_shares, 1, rest_offset_rows, rest_offset_json};
 
 }  // namespace workbench

@@ -75,9 +75,8 @@ void settling_rows(stats_rows& rows) {
     rows.compared(
         better_when::smaller, [](const run_figures& f) { return f.settling.settled > 0; },
         [](const run_figures& f) { return f.settling.settle_ms.mean; });
-    rows.add("left out of the jitter", [](const run_figures& f) {
-        return seconds_cell(f.settling.left_out_ms);
-    });
+    rows.add("left out of the jitter",
+             [](const run_figures& f) { return seconds_cell(f.settling.left_out_ms); });
 }
 
 void settling_json(json_object& o, const run_figures& f) {
@@ -96,7 +95,7 @@ void settling_json(json_object& o, const run_figures& f) {
 
 const figure_share settling_shares[] = {{settling_gatherer_of, nullptr, false}};
 
-extern const figure_family settling_family = {"settling after a stop", true, settling_shares, 1,
-    settling_rows, settling_json};
+extern const figure_family settling_family = {
+    "settling after a stop", true, settling_shares, 1, settling_rows, settling_json};
 
 }  // namespace workbench

@@ -12,7 +12,9 @@
 
 namespace workbench {
 
-inline bool is_standard_output(const std::string& path) { return path == "-"; }
+inline bool is_standard_output(const std::string& path) {
+    return path == "-";
+}
 
 // Whether an output option (--log, --report, --export, --stats-json) is "-".
 bool standard_output_taken(const workbench_options& options);

@@ -126,8 +126,8 @@ settled_stretch settled_part(const stroke_frames& frames, const stretch& still,
     while (s.first > still.first && near(frames[s.first - 1].output)) {
         --s.first;
     }
-    s.settled = s.first <= s.last &&
-                static_cast<double>(s.last - s.first + 1) >= settings.still_min_frames;
+    s.settled =
+        s.first <= s.last && static_cast<double>(s.last - s.first + 1) >= settings.still_min_frames;
     return s;
 }
 

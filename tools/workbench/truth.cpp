@@ -58,9 +58,9 @@ bool read_truth(const std::string& text, std::vector<truth_stroke>& out, int& li
             return false;
         }
         // In whole microseconds first, as the frames' times are: equal times compare equal.
-        const double t_ms =
-            static_cast<double>(static_cast<int64_t>(field[0]) * 1000000 + static_cast<int64_t>(field[1])) /
-            1000;
+        const double t_ms = static_cast<double>(static_cast<int64_t>(field[0]) * 1000000 +
+                                                static_cast<int64_t>(field[1])) /
+                            1000;
         if (!open.empty() && t_ms <= open.back().t_ms) {
             error = "the time does not increase within the stroke";
             return false;
@@ -92,7 +92,9 @@ size_t first_after(const truth_stroke& s, double t_ms) {
         s.begin());
 }
 
-vec point_of(const truth_point& p) { return vec{p.x, p.y}; }
+vec point_of(const truth_point& p) {
+    return vec{p.x, p.y};
+}
 
 }  // namespace
 
@@ -167,9 +169,9 @@ struct truth_frame {
 }  // namespace
 
 const truth_stroke* truth_stroke_at(const std::vector<truth_stroke>& truth, double t_ms) {
-    const auto after = std::upper_bound(
-        truth.begin(), truth.end(), t_ms,
-        [](double t, const truth_stroke& s) { return t < s.front().t_ms - 1; });
+    const auto after =
+        std::upper_bound(truth.begin(), truth.end(), t_ms,
+                         [](double t, const truth_stroke& s) { return t < s.front().t_ms - 1; });
     if (after == truth.begin()) {
         return nullptr;
     }
@@ -394,7 +396,8 @@ bool truth_figures_of(workbench::stroke_reader& strokes, double density,
             const vec m = lift - truth_at(*last.truth, last.t_ms - 50);
             const double len = workbench::length(m);
             if (len >= 1) {
-                lift_output.push_back(std::max(0.0, workbench::dot(last.output - lift, (1 / len) * m)));
+                lift_output.push_back(
+                    std::max(0.0, workbench::dot(last.output - lift, (1 / len) * m)));
                 lift_raw.push_back(std::max(0.0, workbench::dot(last.raw - lift, (1 / len) * m)));
             }
         }
@@ -447,8 +450,10 @@ bool truth_figures_of(workbench::stroke_reader& strokes, double density,
     for (const truth_frame& f : frames) {
         if (f.prediction_on) {
             ++out.predicted_frames;
-            out.min_latency_ms = any_latency ? std::min(out.min_latency_ms, f.latency_ms) : f.latency_ms;
-            out.max_latency_ms = any_latency ? std::max(out.max_latency_ms, f.latency_ms) : f.latency_ms;
+            out.min_latency_ms =
+                any_latency ? std::min(out.min_latency_ms, f.latency_ms) : f.latency_ms;
+            out.max_latency_ms =
+                any_latency ? std::max(out.max_latency_ms, f.latency_ms) : f.latency_ms;
             any_latency = true;
         }
     }

@@ -10,8 +10,8 @@ namespace workbench {
 
 bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::string& truth_name,
                     const std::vector<std::string>& labels,
-                    const std::vector<workbench::stroke_reader*>& readers,
-                    double density, double common_latency_ms, truth_outputs& out) {
+                    const std::vector<workbench::stroke_reader*>& readers, double density,
+                    double common_latency_ms, truth_outputs& out) {
     out.figures.resize(readers.size());
     for (size_t i = 0; i < readers.size(); ++i) {
         if (!panel::truth_figures_of(*readers[i], density, truth, out.figures[i], {},

@@ -25,8 +25,8 @@ struct truth_outputs {
 // keep a reference to `truth`. False when a run does not read.
 bool truth_for_runs(const std::vector<panel::truth_stroke>& truth, const std::string& truth_name,
                     const std::vector<std::string>& labels,
-                    const std::vector<workbench::stroke_reader*>& readers,
-                    double density, double common_latency_ms, truth_outputs& out);
+                    const std::vector<workbench::stroke_reader*>& readers, double density,
+                    double common_latency_ms, truth_outputs& out);
 
 }  // namespace workbench
 

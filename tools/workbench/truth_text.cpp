@@ -15,9 +15,13 @@ std::string fixed(double v, int digits) {
     return text;
 }
 
-double mm(const truth_figures& f, double px) { return px / f.density * 10; }
+double mm(const truth_figures& f, double px) {
+    return px / f.density * 10;
+}
 
-std::string json_number(double v) { return json_number_text(v); }
+std::string json_number(double v) {
+    return json_number_text(v);
+}
 
 std::string json_summary(const distance_summary& s, bool defined) {
     if (!defined || s.count == 0) {
@@ -29,7 +33,9 @@ std::string json_summary(const distance_summary& s, bool defined) {
            ", \"max\": " + json_number(s.max) + "}";
 }
 
-std::string or_null(bool defined, double v) { return defined ? json_number(v) : "null"; }
+std::string or_null(bool defined, double v) {
+    return defined ? json_number(v) : "null";
+}
 
 std::string rest_json(const truth_figures& f, const rest_side& side, const char* name) {
     const bool any = f.rest_frames > 0;
@@ -57,12 +63,14 @@ std::vector<std::string> truth_verdicts(const truth_figures& f, const truth_thre
         lines.push_back("at rest: not measured (no frame at rest: the truth never rests 100 ms)");
     } else {
         const double out = mm(f, f.rest_output.distance.rms);
-        lines.push_back("at rest: output " + fixed(out, 2) + " mm RMS from the resting finger (raw " +
-                        fixed(mm(f, f.rest_raw.distance.rms), 2) + " mm): " +
-                        (out <= t.rest_mm ? "within " : "over ") + fixed(t.rest_mm, 1) + " mm");
+        lines.push_back(
+            "at rest: output " + fixed(out, 2) + " mm RMS from the resting finger (raw " +
+            fixed(mm(f, f.rest_raw.distance.rms), 2) +
+            " mm): " + (out <= t.rest_mm ? "within " : "over ") + fixed(t.rest_mm, 1) + " mm");
     }
     if (f.across_output.count == 0) {
-        lines.push_back("moving: not measured (no frame where the truth moves faster than 1.5 cm/s)");
+        lines.push_back(
+            "moving: not measured (no frame where the truth moves faster than 1.5 cm/s)");
     } else {
         const double p95 = mm(f, f.across_output.p95);
         lines.push_back("moving: 95 % of frames within " + fixed(p95, 2) +
@@ -70,12 +78,12 @@ std::vector<std::string> truth_verdicts(const truth_figures& f, const truth_thre
                         " mm): " + (p95 <= t.across_mm ? "within " : "over ") +
                         fixed(t.across_mm, 1) + " mm");
         const double added = f.lag_ms - f.raw_lag_ms;
-        lines.push_back("lag: " +
-                        (added >= 0 ? "adds " + fixed(added, 1) + " ms to the raw input's "
-                                    : "runs " + fixed(-added, 1) + " ms ahead of the raw input's ") +
-                        fixed(f.raw_lag_ms, 1) + " ms: " +
-                        (added <= t.added_lag_ms ? "within " : "over ") +
-                        fixed(t.added_lag_ms, 0) + " ms");
+        lines.push_back(
+            "lag: " +
+            (added >= 0 ? "adds " + fixed(added, 1) + " ms to the raw input's "
+                        : "runs " + fixed(-added, 1) + " ms ahead of the raw input's ") +
+            fixed(f.raw_lag_ms, 1) + " ms: " + (added <= t.added_lag_ms ? "within " : "over ") +
+            fixed(t.added_lag_ms, 0) + " ms");
     }
     return lines;
 }
@@ -160,16 +168,16 @@ std::vector<truth_row> truth_rows(const std::vector<std::string>& labels,
     };
     row("", labels);
     row("frames with truth", each([](const truth_figures& f) {
-              return std::to_string(f.frames_with_truth) + " of " + std::to_string(f.frames);
-          }));
+            return std::to_string(f.frames_with_truth) + " of " + std::to_string(f.frames);
+        }));
     heading("at rest (threshold " + fixed(t.rest_mm, 1) + " mm)");
     row("frames at rest, holds", each([](const truth_figures& f) {
-              return std::to_string(f.rest_frames) + ", " + std::to_string(f.holds);
-          }));
+            return std::to_string(f.rest_frames) + ", " + std::to_string(f.holds);
+        }));
     const auto rest = [&](const char* label, auto value) {
         row(label, each([&](const truth_figures& f) {
-                  return f.rest_frames > 0 ? value(f) : std::string("-");
-              }));
+                return f.rest_frames > 0 ? value(f) : std::string("-");
+            }));
     };
     rest("output RMS distance (px / mm)", [](const truth_figures& f) {
         return pair_text(f.rest_output.distance.rms, mm(f, f.rest_output.distance.rms), 2);
@@ -191,26 +199,26 @@ std::vector<truth_row> truth_rows(const std::vector<std::string>& labels,
     rest("holds settled, output / raw", [](const truth_figures& f) {
         return std::to_string(f.rest_output.settled) + " / " + std::to_string(f.rest_raw.settled);
     });
-    rest("past the rest point, output max (px)", [](const truth_figures& f) {
-        return fixed(f.rest_output.stop_overshoot.max, 2);
-    });
+    rest("past the rest point, output max (px)",
+         [](const truth_figures& f) { return fixed(f.rest_output.stop_overshoot.max, 2); });
     heading("moving (threshold " + fixed(t.across_mm, 1) + " mm across, " +
             fixed(t.added_lag_ms, 0) + " ms added lag)");
-    row("frames moving", each([](const truth_figures& f) { return std::to_string(f.moving_frames); }));
+    row("frames moving",
+        each([](const truth_figures& f) { return std::to_string(f.moving_frames); }));
     const auto moving = [&](const char* label, auto value) {
         row(label, each([&](const truth_figures& f) {
-                  return f.moving_frames > 0 ? value(f) : std::string("-");
-              }));
+                return f.moving_frames > 0 ? value(f) : std::string("-");
+            }));
     };
     moving("lag, output / raw (ms)",
            [](const truth_figures& f) { return pair_text(f.lag_ms, f.raw_lag_ms, 1); });
-    moving("added lag (ms)", [](const truth_figures& f) { return fixed(f.lag_ms - f.raw_lag_ms, 1); });
+    moving("added lag (ms)",
+           [](const truth_figures& f) { return fixed(f.lag_ms - f.raw_lag_ms, 1); });
     moving("across, output RMS / p95 (px)", [](const truth_figures& f) {
         return pair_text(f.across_output.rms, f.across_output.p95, 2);
     });
-    moving("across, raw RMS / p95 (px)", [](const truth_figures& f) {
-        return pair_text(f.across_raw.rms, f.across_raw.p95, 2);
-    });
+    moving("across, raw RMS / p95 (px)",
+           [](const truth_figures& f) { return pair_text(f.across_raw.rms, f.across_raw.p95, 2); });
     moving("across p95, output / raw (mm)", [&](const truth_figures& f) {
         return pair_text(mm(f, f.across_output.p95), mm(f, f.across_raw.p95), 2);
     });
@@ -219,23 +227,25 @@ std::vector<truth_row> truth_rows(const std::vector<std::string>& labels,
             const band_lag& band = figures[0].bands[k];
             const std::string label =
                 "lag at " + fixed(band.low_cm_s, band.low_cm_s < 2 ? 1 : 0) +
-                (std::isfinite(band.high_cm_s) ? "-" + fixed(band.high_cm_s, 0) : std::string("+")) +
+                (std::isfinite(band.high_cm_s) ? "-" + fixed(band.high_cm_s, 0)
+                                               : std::string("+")) +
                 " cm/s, output / raw (ms)";
             row(label, each([&](const truth_figures& f) {
-                      const band_lag& g = f.bands[k];
-                      return g.frames > 0 ? pair_text(g.lag_ms, g.raw_lag_ms, 1) : std::string("-");
-                  }));
+                    const band_lag& g = f.bands[k];
+                    return g.frames > 0 ? pair_text(g.lag_ms, g.raw_lag_ms, 1) : std::string("-");
+                }));
         }
     }
     heading(!figures.empty() && figures[0].common_latency_ms > 0
                 ? "prediction against the truth " + fixed(figures[0].common_latency_ms, 1) +
                       " ms later (common latency)"
                 : std::string("prediction against the truth one latency later"));
-    row("frames predicted", each([](const truth_figures& f) { return std::to_string(f.predicted_frames); }));
+    row("frames predicted",
+        each([](const truth_figures& f) { return std::to_string(f.predicted_frames); }));
     const auto predicted = [&](const char* label, auto value) {
         row(label, each([&](const truth_figures& f) {
-                  return f.predicted_frames > 0 ? value(f) : std::string("-");
-              }));
+                return f.predicted_frames > 0 ? value(f) : std::string("-");
+            }));
     };
     predicted("error, output mean / p95 (px)", [](const truth_figures& f) {
         return pair_text(f.prediction_output.distance.mean, f.prediction_output.distance.p95, 2);
@@ -247,10 +257,10 @@ std::vector<truth_row> truth_rows(const std::vector<std::string>& labels,
         return pair_text(f.prediction_output.along_mean_px, f.prediction_output.across.mean, 2);
     });
     row("overshoot at lift-off, output / raw (px)", each([](const truth_figures& f) {
-              return f.lift_overshoot_output.count > 0
-                         ? pair_text(f.lift_overshoot_output.mean, f.lift_overshoot_raw.mean, 2)
-                         : std::string("-");
-          }));
+            return f.lift_overshoot_output.count > 0
+                       ? pair_text(f.lift_overshoot_output.mean, f.lift_overshoot_raw.mean, 2)
+                       : std::string("-");
+        }));
     return rows;
 }
 
@@ -306,17 +316,21 @@ std::string truth_html(const std::vector<std::string>& labels,
                        const std::vector<truth_figures>& figures, const std::string& truth_name,
                        const truth_thresholds& t) {
     // The verdicts' marks: styled here, so that pages without a truth stay as they were.
-    std::string html = "<style>\nul.verdicts li.within { color: #0a7a2f; }\n"
-                       "ul.verdicts li.over { color: #b00020; font-weight: 600; }\n"
-                       "ul.verdicts li.not-measured { color: #555; }\n</style>\n"
-                       "<h2>Against the truth</h2>\n<p class=\"hint\">true path: " +
-                       escaped(truth_name) + "</p>\n<ul class=\"verdicts\">\n";
+    std::string html =
+        "<style>\nul.verdicts li.within { color: #0a7a2f; }\n"
+        "ul.verdicts li.over { color: #b00020; font-weight: 600; }\n"
+        "ul.verdicts li.not-measured { color: #555; }\n</style>\n"
+        "<h2>Against the truth</h2>\n<p class=\"hint\">true path: " +
+        escaped(truth_name) + "</p>\n<ul class=\"verdicts\">\n";
     for (size_t i = 0; i < figures.size(); ++i) {
         for (const std::string& line : truth_verdicts(figures[i], t)) {
             const bool within = line.find(": within ") != std::string::npos;
             const bool over = line.find(": over ") != std::string::npos;
             html += std::string("<li class=\"") +
-                    (within ? "within" : over ? "over" : "not-measured") + "\">" +
+                    (within ? "within"
+                     : over ? "over"
+                            : "not-measured") +
+                    "\">" +
                     escaped((figures.size() > 1 ? labels[i] + ": " : std::string()) + line) +
                     "</li>\n";
         }

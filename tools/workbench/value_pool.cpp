@@ -195,9 +195,8 @@ bool value_pool::result(summary& out) {
         std::vector<size_t> sizes;
         std::vector<double> pending;
         const auto write_pending = [&] {
-            const bool written =
-                std::fwrite(pending.data(), sizeof(double), pending.size(), merged) ==
-                pending.size();
+            const bool written = std::fwrite(pending.data(), sizeof(double), pending.size(),
+                                             merged) == pending.size();
             pending.clear();
             return written;
         };

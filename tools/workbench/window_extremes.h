@@ -47,7 +47,6 @@ private:
     std::deque<entry> high_;
 };
 
-
 }  // namespace workbench
 
 #endif

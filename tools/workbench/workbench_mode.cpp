@@ -67,10 +67,10 @@ struct child_run {
 // Starts a replay in a child process, which hands its run over in
 // `handed` (at the end of `shared`, or in a file of its own); with
 // `messages`, what the child writes to standard error goes there.
-int start_child(const child_run& what, const workbench_options& options, int input,
-                long long start, unsigned long long total, const char* input_name,
-                std::FILE* user_log, replay::child_run_process& handed,
-                std::FILE* messages = nullptr, replay::shared_hand_over* shared = nullptr) {
+int start_child(const child_run& what, const workbench_options& options, int input, long long start,
+                unsigned long long total, const char* input_name, std::FILE* user_log,
+                replay::child_run_process& handed, std::FILE* messages = nullptr,
+                replay::shared_hand_over* shared = nullptr) {
     const auto body = [&](std::FILE* data) {
         int status = 1;
         if (lseek(input, static_cast<off_t>(start), SEEK_SET) < 0) {
@@ -84,14 +84,12 @@ int start_child(const child_run& what, const workbench_options& options, int inp
                                            &writer);
             progress_meter progress(progress_mode_of(options.progress), what.progress_label, total);
             status = execute_run(*what.plan, options, input, input_name,
-                                 what.primary && !standard_output_taken(options) ? stdout
-                                                                                 : nullptr,
+                                 what.primary && !standard_output_taken(options) ? stdout : nullptr,
                                  what.primary ? user_log : nullptr, &builder, &progress);
             if (status == 0) {
                 builder.finish();
                 if (!begun || !builder.handed_over()) {
-                    status =
-                        fail(std::string("cannot hand the run over: ") + std::strerror(errno));
+                    status = fail(std::string("cannot hand the run over: ") + std::strerror(errno));
                 }
             }
         }
@@ -100,9 +98,9 @@ int start_child(const child_run& what, const workbench_options& options, int inp
         }
         if (what.primary && status == 0 && user_log != nullptr &&
             (std::fflush(user_log) != 0 || std::ferror(user_log))) {
-            status = fail((options.log_path.empty() ? std::string("standard error")
-                                                    : options.log_path) +
-                          ": cannot write the messages: " + std::strerror(errno));
+            status =
+                fail((options.log_path.empty() ? std::string("standard error") : options.log_path) +
+                     ": cannot write the messages: " + std::strerror(errno));
         }
         return status;
     };
@@ -143,8 +141,8 @@ int finish_child(const replay::child_run_process& child, workbench::run& result,
         }
         return fail(error);
     }
-    int status =
-        end.signal != 0 ? fail("a run ended with signal " + std::to_string(end.signal)) : end.status;
+    int status = end.signal != 0 ? fail("a run ended with signal " + std::to_string(end.signal))
+                                 : end.status;
     if (status == 0) {
         if (fseeko(data, static_cast<off_t>(child.at), SEEK_SET) != 0 ||
             (kept != nullptr ? !kept->reader.open(data, kept->header)
@@ -164,11 +162,11 @@ int finish_child(const replay::child_run_process& child, workbench::run& result,
 // handed over at the end of `shared`.
 int replay_in_child(const child_run& what, const workbench_options& options, int input,
                     long long start, unsigned long long total, const char* input_name,
-                    std::FILE* user_log, replay::shared_hand_over& shared,
-                    workbench::run& result, handed_run* kept = nullptr) {
+                    std::FILE* user_log, replay::shared_hand_over& shared, workbench::run& result,
+                    handed_run* kept = nullptr) {
     replay::child_run_process child;
-    const int status = start_child(what, options, input, start, total, input_name, user_log,
-                                   child, nullptr, &shared);
+    const int status = start_child(what, options, input, start, total, input_name, user_log, child,
+                                   nullptr, &shared);
     return status != 0 ? status : finish_child(child, result, kept);
 }
 
@@ -192,8 +190,8 @@ struct early_run {
     early_run& operator=(const early_run&) = delete;
     ~early_run() { cancel(); }
 
-    void start(const run_plan& p, const workbench_options& options, int shared_input, long long start_at,
-               unsigned long long total, const char* input_name) {
+    void start(const run_plan& p, const workbench_options& options, int shared_input,
+               long long start_at, unsigned long long total, const char* input_name) {
         plan = p;
         // A descriptor of its own, with its own offset: the runs read at once.
         const std::string own = "/proc/self/fd/" + std::to_string(shared_input);
@@ -373,8 +371,7 @@ bool export_frames(const std::string& path, const std::vector<workbench::exporte
         return false;
     }
     switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
-        case workbench::export_status::ok:
-            break;
+        case workbench::export_status::ok: break;
         case workbench::export_status::read_failed:
             fail(path + ": cannot write the export: a run did not read back");
             return false;
@@ -477,8 +474,8 @@ struct held_runs {
     // The library runs' figures gathered while they replay; declared last,
     // so that their threads end first.
     workbench::resolution_reading resolution;  // read while the runs replay
-    workbench::followed_run early_followed;  // the run without the prediction started ahead
-    bool early_used = false;                 // it became the run without the prediction
+    workbench::followed_run early_followed;    // the run without the prediction started ahead
+    bool early_used = false;                   // it became the run without the prediction
     std::vector<std::unique_ptr<workbench::live_figures>> live;
 };
 
@@ -543,9 +540,10 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
     const bool fit_still = basis.still_source.empty();
     h.live.resize(in.plans.size());
     for (size_t i = 0; i < in.plans.size(); ++i) {
-        const replay::child_run_process* child =
-            i == 0 ? &first : ahead[i] != nullptr && ahead[i]->child.pid > 0 ? &ahead[i]->child
-                                                                              : nullptr;
+        const replay::child_run_process* child = i == 0 ? &first
+                                                 : ahead[i] != nullptr && ahead[i]->child.pid > 0
+                                                     ? &ahead[i]->child
+                                                     : nullptr;
         if (child == nullptr) {
             continue;
         }
@@ -693,9 +691,8 @@ int replay_runs_without_prediction(const workbench_input& in, held_runs& h) {
             plan.prediction_off = true;
             const child_run what{&plan, false, plan.label};
             quiet_threads(h);
-            status = replay_in_child(what, in.options, in.input, in.start, in.total,
-                                     in.input_name, nullptr, h.shared, h.baselines[i],
-                                     h.baseline_reader[i]);
+            status = replay_in_child(what, in.options, in.input, in.start, in.total, in.input_name,
+                                     nullptr, h.shared, h.baselines[i], h.baseline_reader[i]);
         }
         if (status != 0) {
             return status;
@@ -749,8 +746,9 @@ void open_stroke_readers(held_runs& h) {
 }
 
 int cannot_compute_figures() {
-    return fail("cannot compute the figures: a run did not read back, or their "
-                "values could not be kept in a temporary file");
+    return fail(
+        "cannot compute the figures: a run did not read back, or their "
+        "values could not be kept in a temporary file");
 }
 
 // The library's runs from `first`, `count` of them, their figures side by
@@ -784,9 +782,9 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
         try {
             threads.emplace_back([&, k] {
                 const size_t i = first + k;
-                done[k] = workbench::compute_figures(h.runs[i], *own_strokes[k], settings,
-                                                     own_without[k].get(), pool_block,
-                                                     h.figures[i]);
+                done[k] =
+                    workbench::compute_figures(h.runs[i], *own_strokes[k], settings,
+                                               own_without[k].get(), pool_block, h.figures[i]);
             });
         } catch (const std::system_error&) {
             apart = false;
@@ -929,9 +927,10 @@ void choose_latency(const workbench_options& options, const held_runs& h,
         if (chosen >= 0) {
             basis.latency_source = library ? "highest level" : "reference filter";
             const std::string& label = labelled[static_cast<size_t>(chosen)].label;
-            basis.latency_why = !library             ? "that of " + label
-                                : h.library_runs == 1 ? std::string("the run's own")
-                                                      : "that of " + label + ", the highest level compared";
+            basis.latency_why = !library ? "that of " + label
+                                : h.library_runs == 1
+                                    ? std::string("the run's own")
+                                    : "that of " + label + ", the highest level compared";
             return;
         }
     }
@@ -942,8 +941,8 @@ void choose_latency(const workbench_options& options, const held_runs& h,
 // The figures after the table: every run at the common latency (--latency)
 // and against the true path (--truth), as text, HTML and JSON members.
 struct further_figures {
-    std::string text;  // after the --stats table
-    std::string html;  // after the report's table
+    std::string text;                             // after the --stats table
+    std::string html;                             // after the report's table
     std::vector<workbench::run_members> members;  // of each run in --stats-json
     truth_outputs truth;
 };
@@ -960,8 +959,8 @@ int compute_further_figures(const workbench_input& in, const held_runs& h,
     }
     out.text += workbench::basis_text(basis);
     out.html += workbench::basis_html(basis);
-    out.members.push_back({"basis", std::vector<std::string>(h.runs.size(),
-                                                             workbench::basis_json(basis))});
+    out.members.push_back(
+        {"basis", std::vector<std::string>(h.runs.size(), workbench::basis_json(basis))});
     // Every run against the finger one common latency later.
     if (basis.latency_ms > 0) {
         std::vector<workbench::common_latency_figures> at_latency(h.runs.size());
@@ -969,8 +968,9 @@ int compute_further_figures(const workbench_input& in, const held_runs& h,
         for (size_t i = 0; i < h.runs.size(); ++i) {
             if (!workbench::common_latency(*h.strokes_of[i], h.without_of[i], basis.latency_ms,
                                            settings, at_latency[i])) {
-                return fail("cannot compute the figures at the common latency: a run did not "
-                            "read back");
+                return fail(
+                    "cannot compute the figures at the common latency: a run did not "
+                    "read back");
             }
             at_latency[i].chosen_by = basis.latency_why;
             latency_members.values.push_back(workbench::common_latency_json(at_latency[i]));
@@ -1044,11 +1044,10 @@ int write_report(const workbench_input& in, held_runs& h,
     page.title = in.input_name;
     page.subtitle = describe(options, in.plans);
     if (workbench::pixels_per_cm(resolution) > 0) {
-        page.subtitle += "; the recording gives the panel's resolution as " +
-                         std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm
-                                                                : resolution.y_per_mm) +
-                         " units/mm (" +
-                         workbench::fixed(workbench::pixels_per_cm(resolution), 0) + " px/cm)";
+        page.subtitle +=
+            "; the recording gives the panel's resolution as " +
+            std::to_string(resolution.x_per_mm > 0 ? resolution.x_per_mm : resolution.y_per_mm) +
+            " units/mm (" + workbench::fixed(workbench::pixels_per_cm(resolution), 0) + " px/cm)";
     }
     if (!options.picked_device_path.empty()) {
         page.subtitle += "; device " + options.picked_device_path +
@@ -1067,14 +1066,11 @@ int write_report(const workbench_input& in, held_runs& h,
     page.truth = options.truth_path.empty() ? nullptr : &truth;
     // Written as it is made: the page is never held whole.
     switch (workbench::write_report_page(page, report)) {
-        case workbench::report_status::ok:
-            break;
+        case workbench::report_status::ok: break;
         case workbench::report_status::read_failed:
-            return fail(options.report_path +
-                        ": cannot write the report: a run did not read back");
+            return fail(options.report_path + ": cannot write the report: a run did not read back");
         case workbench::report_status::write_failed:
-            return fail(options.report_path + ": cannot write the report: " +
-                        std::strerror(errno));
+            return fail(options.report_path + ": cannot write the report: " + std::strerror(errno));
     }
     if (std::fflush(report) != 0) {
         return fail(options.report_path + ": cannot write the report: " + std::strerror(errno));
@@ -1084,12 +1080,10 @@ int write_report(const workbench_input& in, held_runs& h,
 
 }  // namespace
 
-int run_workbench(const workbench_options& options, const std::vector<run_plan>& plans,
-                  int input, long long start, const char* input_name, std::FILE* user_log,
-                  std::FILE* report) {
+int run_workbench(const workbench_options& options, const std::vector<run_plan>& plans, int input,
+                  long long start, const char* input_name, std::FILE* user_log, std::FILE* report) {
     const off_t end = lseek(input, 0, SEEK_END);
-    const unsigned long long total =
-        end > start ? static_cast<unsigned long long>(end - start) : 0;
+    const unsigned long long total = end > start ? static_cast<unsigned long long>(end - start) : 0;
     std::vector<panel::truth_stroke> truth;
     workbench::figure_basis basis;
     int status = read_panel_inputs(options, truth, basis);
@@ -1103,8 +1097,8 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     if (!basis.still_source.empty()) {
         guessed.still_range_cm = basis.still_range_cm;
     }
-    const workbench_input in{options,    plans,    input,           start,   total,
-                             input_name, user_log, plans.size() > 1, guessed, basis};
+    const workbench_input in{options,          plans,   input, start, total, input_name, user_log,
+                             plans.size() > 1, guessed, basis};
 
     held_runs h;
     status = replay_library_runs(in, h);
@@ -1124,8 +1118,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     for (size_t i = 0; i < plans.size(); ++i) {
         const std::string line = workbench::density_warning(resolution, h.runs[i].pixel_density);
         if (!line.empty()) {
-            density_warnings.push_back((in.several ? plans[i].label + ": " : std::string()) +
-                                       line);
+            density_warnings.push_back((in.several ? plans[i].label + ": " : std::string()) + line);
         }
     }
 
@@ -1149,8 +1142,7 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
     }
     std::vector<workbench::labelled_figures> labelled;
     for (size_t i = 0; i < h.runs.size(); ++i) {
-        labelled.push_back(
-            {i < h.library_runs ? plans[i].label : h.runs[i].label, &h.figures[i]});
+        labelled.push_back({i < h.library_runs ? plans[i].label : h.runs[i].label, &h.figures[i]});
     }
     choose_latency(options, h, labelled, basis);
     for (workbench::run_figures& f : h.figures) {
@@ -1165,7 +1157,8 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
 
     if (basis.density_source == "device record") {
         warn(in, "the recording gives no resolution: the figures take the device record's " +
-                     workbench::fixed(basis.density_px_per_cm, 0) + " px/cm (set it with --density)");
+                     workbench::fixed(basis.density_px_per_cm, 0) +
+                     " px/cm (set it with --density)");
     }
     for (const std::string& line : density_warnings) {
         warn(in, line);
@@ -1180,8 +1173,8 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
 
     status = write_figures(in, h, table, further);
     if (status == 0 && report != nullptr) {
-        status = write_report(in, h, resolution, density_warnings, table, further, settings,
-                              truth, report);
+        status = write_report(in, h, resolution, density_warnings, table, further, settings, truth,
+                              report);
     }
     return status;
 }

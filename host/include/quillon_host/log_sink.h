@@ -29,8 +29,7 @@ enum class log_wants {
 struct log_receiver {
     void* context = nullptr;
     // Null: every message as text.
-    log_wants (*choose)(void* context, int priority, const char* tag, const char* format) =
-        nullptr;
+    log_wants (*choose)(void* context, int priority, const char* tag, const char* format) = nullptr;
     log_sink text = nullptr;
     void (*arguments)(void* context, int priority, const char* tag, const char* format,
                       va_list args) = nullptr;
