@@ -5,19 +5,22 @@
 
 #include "workbench/frames.h"
 #include "workbench/page_text.h"
+#include "workbench/value_pool.h"
 
 namespace workbench {
 namespace {
 
+// The distances go to a pool that sorts and spills them in blocks, so that a
+// long recording's frames are never held at once.
 struct error_sums {
-    std::vector<double> distance;
+    value_pool distance;
     double along = 0;
     double across = 0;
     size_t directed = 0;
 
     void add(vec value, vec now, vec target, double direction_min_px) {
         const vec e = value - target;
-        distance.push_back(length(e));
+        distance.add(length(e));
         const vec m = target - now;
         const double len = length(m);
         if (len >= direction_min_px) {
@@ -28,15 +31,17 @@ struct error_sums {
         }
     }
 
-    latency_error done() const {
-        latency_error out;
-        out.distance = summarize(distance);
+    bool done(latency_error& out) {
+        out = latency_error();
+        if (!distance.result(out.distance)) {
+            return false;
+        }
         out.directed = directed;
         if (directed > 0) {
             out.along_mean = along / static_cast<double>(directed);
             out.across_mean = across / static_cast<double>(directed);
         }
-        return out;
+        return true;
     }
 };
 
@@ -89,10 +94,7 @@ bool common_latency(stroke_reader& strokes, stroke_reader* without, double laten
             }
         }
     }
-    out.output = output.done();
-    out.without = off.done();
-    out.raw = raw.done();
-    return true;
+    return output.done(out.output) && off.done(out.without) && raw.done(out.raw);
 }
 
 namespace {
