@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "panel/synthetic_strokes.h"
 #include "tune/pool.h"
 #include "tune/record.h"
+#include "tune/recording_bound.h"
 #include "tune/synthetic_recording.h"
 #include "tune/truth_choice.h"
 
@@ -393,6 +395,43 @@ TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
                              " strokes (the recordings, with their true path)"),
               std::string::npos)
         << given.out;
+}
+
+// With a held-out recording on truth, the recording's own figures of the
+// record chosen (the held-out table's "best") keep within the start's
+// there: no more jitter, at most 0.5 ms more |lag|; the summary gives the
+// bound with the start's figures.
+TEST(Tool, OnTheTruthTheHeldOutRecordingBoundsTheChoice) {
+    tune_test::scratch dir;
+    panel::panel_model noisy;
+    noisy.interval_median_ms = 8;
+    noisy.still_x.sigma = noisy.still_y.sigma = 3;
+    noisy.still_x.ar1 = noisy.still_y.ar1 = 0;
+    noisy.x_max = noisy.y_max = 2000;
+    const std::string searched =
+        dir.file("searched.txt",
+                 panel::getevent_recording(panel::simulate_strokes(noisy, 5, {}), "a panel"));
+    const std::string held = dir.file(
+        "held.txt", panel::getevent_recording(panel::simulate_strokes(noisy, 6, {}), "a panel"));
+    const tool_run run = run_tune({"--objective", "truth", "--max-runs", emulated ? "40" : "100",
+                                   "--jobs", "4", "--levels", "0", searched, "--holdout", held});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t unseen = run.out.find("\nheld out, unseen by the search (held.txt):");
+    ASSERT_NE(unseen, std::string::npos) << run.out;
+    const std::vector<double> jitter = row_numbers(run.out.substr(unseen), "jitter, output / raw");
+    const std::vector<double> lag =
+        row_numbers(run.out.substr(unseen), "lag, best-aligning shift (ms)");
+    ASSERT_EQ(jitter.size(), 2u) << run.out;
+    ASSERT_EQ(lag.size(), 2u) << run.out;
+    // The figures are printed to 0.001 and 0.01.
+    EXPECT_LE(jitter[1], jitter[0] + 0.0005) << run.out;
+    EXPECT_LE(std::fabs(lag[1]), std::fabs(lag[0]) + tune::held_recording_lag_slack_ms + 0.005)
+        << run.out;
+    char bound[64];
+    std::snprintf(bound, sizeof bound, "\n  jitter no worse than the start's %.3f\n", jitter[0]);
+    EXPECT_NE(run.out.find("held to the held-out recordings' own figures too"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(bound), std::string::npos) << run.out;
 }
 
 // Three shared recordings searched, a fourth held out: every new best is

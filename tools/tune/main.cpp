@@ -199,6 +199,62 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
     return true;
 }
 
+// The workbench's figures of each record at `level`, pooled over the
+// pool's recordings, a few records at a time (each run is a file handed
+// over until its figures are gathered).
+bool measure_records(run_pool& pool, const std::vector<device_record>& records, int32_t level,
+                     double density, std::vector<workbench::run_figures>& out, std::string& error) {
+    constexpr size_t records_at_a_time = 16;
+    const size_t per_set = pool.recordings().size();
+    out.clear();
+    for (size_t first = 0; first < records.size(); first += records_at_a_time) {
+        const size_t last = std::min(records.size(), first + records_at_a_time);
+        std::vector<run_request> requests;
+        for (size_t i = first; i < last; ++i) {
+            for (size_t k = 0; k < per_set; ++k) requests.push_back({records[i], level, k});
+        }
+        std::vector<std::FILE*> files;
+        const bool handed = pool.hand_over_all(requests, files, error);
+        struct closer {
+            std::vector<std::FILE*>& files;
+            ~closer() {
+                for (std::FILE* f : files) {
+                    if (f != nullptr) std::fclose(f);
+                }
+            }
+        } close_all{files};
+        if (!handed) return false;
+        std::vector<workbench::run_reader> readers(files.size());
+        std::vector<workbench::run> headers(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!readers[i].open(files[i], headers[i])) {
+                error = "a run of " + pool.recordings()[requests[i].recording] +
+                        " handed over nothing readable";
+                return false;
+            }
+        }
+        for (size_t i = first; i < last; ++i) {
+            std::vector<workbench::run_reader*> runs;
+            std::vector<workbench::run> counts;
+            for (size_t k = 0; k < per_set; ++k) {
+                runs.push_back(&readers[(i - first) * per_set + k]);
+                counts.push_back(headers[(i - first) * per_set + k]);
+            }
+            chained_strokes strokes(runs);
+            workbench::run_figures figures;
+            if (!strokes.restart() ||
+                !workbench::compute_figures(pool_runs(counts, "record", density), strokes, {},
+                                            nullptr, figure_pool_block, figures)) {
+                error = std::string("cannot gather the figures on the held-out recordings: ") +
+                        std::strerror(errno);
+                return false;
+            }
+            out.push_back(figures);
+        }
+    }
+    return true;
+}
+
 // The held-out recordings' figures of one best of the search, as it was
 // found.
 struct holdout_point {
@@ -499,6 +555,24 @@ std::string truth_curve_table(const tune_result& r) {
     return text;
 }
 
+// The held-out recordings' bound on the choice, and the records it removed;
+// empty without held-out recordings.
+std::string recording_bound_text(const tune_result& r) {
+    const truth_choice& c = r.choice;
+    if (!c.recording_bound) return "";
+    std::string text =
+        "held to the held-out recordings' own figures too (as --objective recording measures "
+        "them):\n" +
+        describe_recording_bound(c.held_recording_start);
+    if (c.beyond_recording.empty()) return text + "no record was beyond them\n";
+    text += "records beyond them, so not chosen:\n";
+    for (size_t k : c.beyond_recording) {
+        text += "  " + params_text(r.outcome.trials[c.front[k]].record) + ": " +
+                beyond_recording_bound(c.held_recording_start, c.held_recording[k]) + "\n";
+    }
+    return text;
+}
+
 std::string truth_text(const tune_options& options, const device_record& start,
                        const tune_result& r) {
     const search_outcome& o = r.outcome;
@@ -511,10 +585,15 @@ std::string truth_text(const tune_options& options, const device_record& start,
                                  }
                                  return r.choice.held_start;
                              }());
-    text += "\nrecord chosen: " + params_text(o.trials[chosen].record) +
-            (chosen == 0 ? " (the start: no record of the front did better on the held-out strokes)"
-                         : "") +
-            "\n";
+    const truth_choice& c = r.choice;
+    const bool all_removed = c.recording_bound && !c.beyond_recording.empty() && c.kept <= 1;
+    text +=
+        "\nrecord chosen: " + params_text(o.trials[chosen].record) +
+        (all_removed   ? " (the start: every other record within the bounds on the held-out "
+                         "strokes did worse on the held-out recordings)"
+         : chosen == 0 ? " (the start: no record of the front did better on the held-out strokes)"
+                       : "") +
+        "\n";
     text +=
         "the knee of the front on the held-out strokes: the start and the records of the "
         "searched\nfront are measured on the held-out strokes; of those within the start's "
@@ -522,6 +601,7 @@ std::string truth_text(const tune_options& options, const device_record& start,
         workbench::fixed(100 * held_overshoot_slack, 0) +
         " % of the start's), on their front, the least added lag within " +
         workbench::fixed(100 * knee_share, 0) + " %\nof the least rest distance\n";
+    text += recording_bound_text(r);
     text +=
         "\ntrade-off front of the records tried within the bounds (no other has both less "
         "rest\ndistance and less added lag) and the start, each measured on the held-out "
@@ -667,7 +747,7 @@ std::string result_page(const tune_options& options, tune_result& r, const std::
         page.curve_text = truth_curve_table(r);
         page.curve = drawn_curve(r);
         page.searched_best = static_cast<long>(r.choice.searched_best);
-        page.front_text = truth_front_table(r.outcome, r.choice);
+        page.front_text = truth_front_table(r.outcome, r.choice) + recording_bound_text(r);
         page.level_text +=
             "\nprediction levels at the device's latency, held out:\n" +
             latency_level_table(r.levels, r.latency_start, r.latency_chosen, options.latency_ms);
@@ -738,7 +818,8 @@ bool prepare_suites(const tune_options& options, run_pool& pool,
 // their front chosen; then start and chosen at every level, at the
 // device's latency.
 bool choose_on_held_out(const tune_options& options, run_pool& held_pool, const truth_suite& held,
-                        double density, tune_result& r, std::string& error) {
+                        const std::vector<std::string>& holdout_devices, double density,
+                        tune_result& r, std::string& error) {
     truth_choice& c = r.choice;
     c.front = truth_candidates(r.outcome);
     c.searched_best = r.outcome.best;
@@ -748,6 +829,22 @@ bool choose_on_held_out(const tune_options& options, run_pool& held_pool, const 
     std::vector<std::optional<candidate_figures>> figures;
     if (!held_pool.measure_all(records, options.level, density, figures, 0, error)) return false;
     for (const auto& f : figures) c.held.push_back(f->truth);
+    // With held-out recordings, their own figures bound the choice too.
+    if (!options.holdout.empty()) {
+        run_pool recordings(options.holdout, r.jobs);
+        recordings.use_devices(holdout_devices, options.device);
+        records.push_back(r.outcome.trials[0].record);
+        std::vector<workbench::run_figures> on_recordings;
+        if (!measure_records(recordings, records, options.level, density, on_recordings, error)) {
+            return false;
+        }
+        c.recording_bound = true;
+        c.held_recording_start = bound_figures_of(on_recordings.back());
+        on_recordings.pop_back();
+        for (const workbench::run_figures& f : on_recordings) {
+            c.held_recording.push_back(bound_figures_of(f));
+        }
+    }
     choose_knee(r.outcome, c);
     r.outcome.best = c.chosen;
 
@@ -834,7 +931,8 @@ int main(int argc, char** argv) {
                         r.truth ? truth_held_pool : holdout_pool,
                         r.truth || !options.holdout.empty(), density, r.outcome, r.curve,
                         r.search_seconds, error) ||
-        (r.truth && !choose_on_held_out(options, truth_held_pool, held_suite, density, r, error)) ||
+        (r.truth && !choose_on_held_out(options, truth_held_pool, held_suite, holdout_devices,
+                                        density, r, error)) ||
         !measure_start_and_best(options, start, pool, holdout_devices, density, r, error)) {
         return fail(error);
     }

@@ -53,13 +53,19 @@ void choose_knee(const search_outcome& o, truth_choice& c) {
     const objective held_goal = held_out_goal(o.goal, c.held_start);
     std::vector<tradeoff_point> points;
     std::vector<size_t> of_point;
+    c.beyond_recording.clear();
     for (size_t k = 0; k < c.front.size(); ++k) {
-        if (c.held[k].measured && within_bounds(held_goal, c.held[k])) {
-            points.push_back({c.held[k].rest_rms_mm, c.held[k].added_lag_ms});
-            of_point.push_back(k);
+        if (!c.held[k].measured || !within_bounds(held_goal, c.held[k])) continue;
+        if (c.recording_bound &&
+            !beyond_recording_bound(c.held_recording_start, c.held_recording[k]).empty()) {
+            c.beyond_recording.push_back(k);
+            continue;
         }
+        points.push_back({c.held[k].rest_rms_mm, c.held[k].added_lag_ms});
+        of_point.push_back(k);
     }
     c.held_front.clear();
+    c.kept = points.size();
     c.chosen = 0;
     if (points.empty()) return;
     const std::vector<size_t> front = pareto_front(points);
@@ -102,9 +108,12 @@ std::string truth_front_table(const search_outcome& o, const truth_choice& c) {
         const truth_summary& s = o.trials[i].figures.truth;
         const bool on_held =
             std::find(c.held_front.begin(), c.held_front.end(), k) != c.held_front.end();
+        const bool beyond = std::find(c.beyond_recording.begin(), c.beyond_recording.end(), k) !=
+                            c.beyond_recording.end();
         std::string mark = i == c.chosen                          ? "chosen (knee)"
                            : on_held                              ? "held-out front"
                            : !within_bounds(held_goal, c.held[k]) ? "out of bounds held out"
+                           : beyond                               ? "beyond the held-out recordings"
                                                                   : "";
         if (i == c.searched_best) mark += std::string(mark.empty() ? "" : ", ") + "search's best";
         if (i == 0) mark += std::string(mark.empty() ? "" : ", ") + "start";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tune/objective.h"
+#include "tune/recording_bound.h"
 #include "tune/search.h"
 #include "tune/truth_score.h"
 
@@ -41,11 +42,21 @@ struct truth_choice {
     std::vector<size_t> held_front;   // indices into `front`: the front held out
     size_t chosen = 0;                // a trial
     size_t searched_best = 0;         // the search's own best, a trial
+    // With held-out recordings: each record of `front` on the recordings
+    // themselves, and the start there, whose figures bound the choice.
+    bool recording_bound = false;
+    std::vector<recording_bound_figures> held_recording;
+    recording_bound_figures held_recording_start;
+    std::vector<size_t> beyond_recording;  // indices into `front`: removed by that bound
+    size_t kept = 0;  // the records of `front` within every bound, the start among them
 };
 
 // The knee of the held-out front of the records in `c.front` (with
 // `c.held` and `c.held_start` filled in) within the bounds the start sets
-// on the held-out strokes (which the start is within).
+// on the held-out strokes (which the start is within) and, with
+// `c.recording_bound`, within the bound the start's figures on the
+// held-out recordings set (beyond_recording_bound); `c.beyond_recording`
+// gets the records within the first bounds that the second removed.
 void choose_knee(const search_outcome& o, truth_choice& c);
 
 // The two records' truth figures on the searched and the held-out strokes.
@@ -53,7 +64,7 @@ std::string truth_head_table(const truth_summary& start, const truth_summary& ch
                              const truth_summary& held_start, const truth_summary& held_chosen);
 
 // The front with its held-out figures, the start, the search's best, the
-// knee chosen marked.
+// knee chosen and the records beyond the held-out recordings' bound marked.
 std::string truth_front_table(const search_outcome& o, const truth_choice& c);
 
 // Each level's mean distance from the finger one latency later, start and
