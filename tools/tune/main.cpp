@@ -116,6 +116,39 @@ private:
 // holds them; beyond, they are spilled to a temporary file.
 constexpr size_t figure_pool_block = size_t{1} << 16;
 
+// Runs handed over into files and opened for reading: the readers are let
+// go before their files are closed.
+struct opened_runs {
+    std::vector<std::FILE*> files;
+    std::vector<workbench::run_reader> readers;
+    std::vector<workbench::run> headers;
+    opened_runs() = default;
+    opened_runs(const opened_runs&) = delete;
+    opened_runs& operator=(const opened_runs&) = delete;
+    ~opened_runs() {
+        readers.clear();
+        for (std::FILE* f : files) {
+            if (f != nullptr) std::fclose(f);
+        }
+    }
+};
+
+// Hands the requested runs over and opens each for reading.
+bool hand_over_and_open(run_pool& pool, const std::vector<run_request>& requests, opened_runs& runs,
+                        std::string& error) {
+    if (!pool.hand_over_all(requests, runs.files, error)) return false;
+    runs.readers.resize(runs.files.size());
+    runs.headers.resize(runs.files.size());
+    for (size_t i = 0; i < runs.files.size(); ++i) {
+        if (!runs.readers[i].open(runs.files[i], runs.headers[i])) {
+            error = "a run of " + pool.recordings()[requests[i].recording] +
+                    " handed over nothing readable";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Start and best at every level of `levels` (which holds 0), over the
 // pool's recordings, with the workbench's full figures; a level with the
 // prediction on is held against level 0 for the error without prediction.
@@ -133,27 +166,11 @@ bool measure_levels(run_pool& pool, const device_record& start, const device_rec
             }
         }
     }
-    std::vector<std::FILE*> files;
-    const bool handed = pool.hand_over_all(requests, files, error);
-    struct closer {
-        std::vector<std::FILE*>& files;
-        ~closer() {
-            for (std::FILE* f : files) {
-                if (f != nullptr) std::fclose(f);
-            }
-        }
-    } close_all{files};
-    if (!handed) return false;
+    opened_runs opened;
+    if (!hand_over_and_open(pool, requests, opened, error)) return false;
     const size_t per_set = pool.recordings().size();
-    std::vector<workbench::run_reader> readers(files.size());
-    std::vector<workbench::run> headers(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!readers[i].open(files[i], headers[i])) {
-            error = "a run of " + pool.recordings()[requests[i].recording] +
-                    " handed over nothing readable";
-            return false;
-        }
-    }
+    std::vector<workbench::run_reader>& readers = opened.readers;
+    const std::vector<workbench::run>& headers = opened.headers;
     const auto set_of = [&](size_t which, size_t level_index) {
         std::vector<workbench::run_reader*> runs;
         std::vector<workbench::run> counts;
@@ -213,26 +230,10 @@ bool measure_records(run_pool& pool, const std::vector<device_record>& records, 
         for (size_t i = first; i < last; ++i) {
             for (size_t k = 0; k < per_set; ++k) requests.push_back({records[i], level, k});
         }
-        std::vector<std::FILE*> files;
-        const bool handed = pool.hand_over_all(requests, files, error);
-        struct closer {
-            std::vector<std::FILE*>& files;
-            ~closer() {
-                for (std::FILE* f : files) {
-                    if (f != nullptr) std::fclose(f);
-                }
-            }
-        } close_all{files};
-        if (!handed) return false;
-        std::vector<workbench::run_reader> readers(files.size());
-        std::vector<workbench::run> headers(files.size());
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (!readers[i].open(files[i], headers[i])) {
-                error = "a run of " + pool.recordings()[requests[i].recording] +
-                        " handed over nothing readable";
-                return false;
-            }
-        }
+        opened_runs opened;
+        if (!hand_over_and_open(pool, requests, opened, error)) return false;
+        std::vector<workbench::run_reader>& readers = opened.readers;
+        const std::vector<workbench::run>& headers = opened.headers;
         for (size_t i = first; i < last; ++i) {
             std::vector<workbench::run_reader*> runs;
             std::vector<workbench::run> counts;
