@@ -129,6 +129,7 @@ void gather(strand& st, run_figures& out) {
     stroke_parts mine;
     stroke_parts theirs;
     std::vector<stroke_frames> other_parts;
+    stroke_stills stills(st.context.settings, st.context.header.pixel_density);
     // One pass over the strokes: `each` sees every stroke with its parts.
     const auto pass = [&](const std::function<void()>& each) {
         if (!strokes.restart()) {
@@ -156,7 +157,8 @@ void gather(strand& st, run_figures& out) {
                 other_parts = engaged_parts(mine.whole, theirs.whole);
             }
         }
-        const figure_stroke handed{s, frames, mine.parts, matched ? &other_parts : nullptr};
+        stills.next_stroke(mine.parts);
+        const figure_stroke handed{s, frames, mine.parts, matched ? &other_parts : nullptr, stills};
         for (const std::unique_ptr<figure_gatherer>& g : st.gatherers) {
             g->add(handed);
         }

@@ -20,6 +20,8 @@ public:
     jitter_accumulator(const figure_settings& settings, double pixel_density)
         : settings_(settings), pixel_density_(pixel_density) {}
     void add(const stroke_frames& frames);
+    // The same with the frames' still parts already found.
+    void add(const stroke_frames& frames, const std::vector<still_part>& stills);
     jitter_figures result() const;
 
 private:

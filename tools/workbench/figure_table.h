@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "workbench/figures.h"
+#include "workbench/stretches.h"
 #include "workbench/stats_table.h"
 
 namespace workbench {
@@ -36,6 +37,8 @@ struct figure_stroke {
     // The same parts of the run without the prediction, while its strokes
     // match this run's frame for frame; null once they do not.
     const std::vector<stroke_frames>* other_parts;
+    // The still stretches of `parts`, found once for the figures that use them.
+    stroke_stills& stills;
 };
 
 class figure_gatherer {

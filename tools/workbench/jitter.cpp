@@ -27,14 +27,15 @@ double spread_sum(const stroke_frames& frames, const settled_stretch& s, Pick pi
 }  // namespace
 
 void jitter_accumulator::add(const stroke_frames& frames) {
-    for (const stretch& still : still_stretches(frames, settings_, pixel_density_)) {
+    add(frames, still_parts(frames, settings_, pixel_density_));
+}
+
+void jitter_accumulator::add(const stroke_frames& frames, const std::vector<still_part>& stills) {
+    for (const still_part& p : stills) {
         ++j_.stretches;
-        j_.duration_ms += frames[still.last].t_ms - frames[still.first].t_ms;
+        j_.duration_ms += frames[p.still.last].t_ms - frames[p.still.first].t_ms;
         // The settling after a stop is a figure of its own, not jitter.
-        settled_stretch s{still.first, still.last, true};
-        if (settings_.settling_apart) {
-            s = settled_part(frames, still, settings_, pixel_density_);
-        }
+        const settled_stretch& s = p.settled;
         if (!s.settled) {
             continue;
         }
@@ -73,8 +74,8 @@ public:
     explicit jitter_gatherer(const figure_context& c)
         : jitter_(c.settings, c.header.pixel_density) {}
     void add(const figure_stroke& s) override {
-        for (const stroke_frames& part : s.parts) {
-            jitter_.add(part);
+        for (size_t p = 0; p < s.parts.size(); ++p) {
+            jitter_.add(s.parts[p], s.stills.of(p));
         }
     }
     bool result(run_figures& out, bool) override {

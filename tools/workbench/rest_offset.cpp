@@ -11,14 +11,15 @@ namespace {
 class rest_offset_gatherer : public figure_gatherer {
 public:
     explicit rest_offset_gatherer(const figure_context& c)
-        : settings_(c.settings), density_(c.header.pixel_density), offsets_(c.pool_block) {}
+        : settings_(c.settings), offsets_(c.pool_block) {}
     void add(const figure_stroke& s) override {
         if (!settings_.settling_apart) {
             return;
         }
-        for (const stroke_frames& part : s.parts) {
-            for (const stretch& still : still_stretches(part, settings_, density_)) {
-                const settled_stretch settled = settled_part(part, still, settings_, density_);
+        for (size_t p = 0; p < s.parts.size(); ++p) {
+            const stroke_frames& part = s.parts[p];
+            for (const still_part& found : s.stills.of(p)) {
+                const settled_stretch& settled = found.settled;
                 if (!settled.settled) {
                     continue;
                 }
@@ -45,7 +46,6 @@ public:
 
 private:
     figure_settings settings_;
-    double density_;
     size_t stretches_ = 0;
     value_pool offsets_;
 };

@@ -11,14 +11,16 @@ namespace {
 class settling_gatherer : public figure_gatherer {
 public:
     explicit settling_gatherer(const figure_context& c)
-        : settings_(c.settings), density_(c.header.pixel_density), times_(c.pool_block) {}
+        : settings_(c.settings), times_(c.pool_block) {}
     void add(const figure_stroke& s) override {
         if (!settings_.settling_apart) {
             return;
         }
-        for (const stroke_frames& part : s.parts) {
-            for (const stretch& still : still_stretches(part, settings_, density_)) {
-                const settled_stretch settled = settled_part(part, still, settings_, density_);
+        for (size_t p = 0; p < s.parts.size(); ++p) {
+            const stroke_frames& part = s.parts[p];
+            for (const still_part& found : s.stills.of(p)) {
+                const stretch& still = found.still;
+                const settled_stretch& settled = found.settled;
                 const double end_ms =
                     settled.settled ? part[settled.first].t_ms : part[still.last].t_ms;
                 const double settling_ms = end_ms - part[still.first].t_ms;
@@ -45,7 +47,6 @@ public:
 
 private:
     figure_settings settings_;
-    double density_;
     settling_figures f_;
     value_pool times_;
 };

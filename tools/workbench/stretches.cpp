@@ -131,6 +131,33 @@ settled_stretch settled_part(const stroke_frames& frames, const stretch& still,
     return s;
 }
 
+std::vector<still_part> still_parts(const stroke_frames& frames, const figure_settings& settings,
+                                    double pixel_density) {
+    std::vector<still_part> parts;
+    for (const stretch& still : still_stretches(frames, settings, pixel_density)) {
+        settled_stretch settled{still.first, still.last, true};
+        if (settings.settling_apart) {
+            settled = settled_part(frames, still, settings, pixel_density);
+        }
+        parts.push_back({still, settled});
+    }
+    return parts;
+}
+
+void stroke_stills::next_stroke(const std::vector<stroke_frames>& parts) {
+    parts_ = &parts;
+    found_.resize(parts.size());
+    have_.assign(parts.size(), false);
+}
+
+const std::vector<still_part>& stroke_stills::of(size_t part) {
+    if (!have_[part]) {
+        found_[part] = still_parts((*parts_)[part], settings_, pixel_density_);
+        have_[part] = true;
+    }
+    return found_[part];
+}
+
 std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_settings& settings,
                                       double pixel_density) {
     const double density = figure_density(settings, pixel_density);

@@ -37,6 +37,34 @@ struct settled_stretch {
 settled_stretch settled_part(const stroke_frames& frames, const stretch& still,
                              const figure_settings& settings, double pixel_density);
 
+// A still stretch with its settled frames: settled_part's when the settling
+// is kept apart (settings.settling_apart), else the whole stretch.
+struct still_part {
+    stretch still;
+    settled_stretch settled;
+};
+std::vector<still_part> still_parts(const stroke_frames& frames, const figure_settings& settings,
+                                    double pixel_density);
+
+// The still parts of each filtered part of the stroke at hand, found when a
+// figure first asks for them and kept for the stroke's other figures (the
+// jitter, the settling, the rest offset), so that they are searched once.
+class stroke_stills {
+public:
+    stroke_stills(const figure_settings& settings, double pixel_density)
+        : settings_(settings), pixel_density_(pixel_density) {}
+    // A new stroke, whose parts outlive the calls of of().
+    void next_stroke(const std::vector<stroke_frames>& parts);
+    const std::vector<still_part>& of(size_t part);
+
+private:
+    const figure_settings& settings_;
+    double pixel_density_;
+    const std::vector<stroke_frames>* parts_ = nullptr;
+    std::vector<std::vector<still_part>> found_;
+    std::vector<bool> have_;
+};
+
 std::vector<stretch> steady_stretches(const stroke_frames& frames, const figure_settings& settings,
                                       double pixel_density);
 
