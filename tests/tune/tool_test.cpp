@@ -141,6 +141,15 @@ TEST(Tool, FindsTheSmoothestRowOnARestingFinger) {
     EXPECT_NE(run.out.find("held out, unseen by the search (drag.txt)"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\n2        20 ms"), std::string::npos) << "level 2 row\n" << run.out;
+
+    // The resting finger has no steady movement: its lag is not measured,
+    // and the held-out curve says "-" there rather than a lag of 0.00.
+    const size_t curve = run.out.find("held-out curve");
+    ASSERT_NE(curve, std::string::npos) << run.out;
+    std::istringstream rows(run.out.substr(run.out.find('\n', run.out.find('\n', curve) + 1) + 1));
+    std::string records, searched_jitter, searched_lag;
+    ASSERT_TRUE(rows >> records >> searched_jitter >> searched_lag) << run.out;
+    EXPECT_EQ(searched_lag, "-") << run.out;
 }
 
 // The search's progress line only when asked (the tests' standard error is

@@ -444,7 +444,8 @@ bool search_records(const tune_options& options, const device_record& start, run
             best_text =
                 "best jitter " +
                 (f.jitter.ratio_defined ? workbench::fixed(f.jitter.ratio, 3) : std::string("-")) +
-                ", |lag| " + workbench::fixed(lag_size_ms(f), 2) + " ms";
+                ", |lag| " +
+                (f.lag.frames > 0 ? workbench::fixed(lag_size_ms(f), 2) + " ms" : std::string("-"));
             show(false);
         },
         improved);
@@ -494,6 +495,11 @@ std::string jitter_cell(const candidate_figures& f) {
     return f.jitter.ratio_defined ? workbench::fixed(f.jitter.ratio, 3) : std::string("-");
 }
 
+// "-" where no steady stretch gave a lag: a 0.00 there would read as no lag.
+std::string lag_cell(const candidate_figures& f) {
+    return f.lag.frames > 0 ? workbench::fixed(lag_size_ms(f), 2) : std::string("-");
+}
+
 // Each best of the search as it was found, on the searched and on the
 // held-out recordings; the one chosen is the best held out.
 std::string curve_table(const tune_result& r) {
@@ -505,9 +511,8 @@ std::string curve_table(const tune_result& r) {
     for (size_t i = 0; i < points.size(); ++i) {
         const candidate_figures& seen = r.outcome.trials[points[i].trial].figures;
         const std::string row[] = {std::to_string(points[i].records), jitter_cell(seen),
-                                   workbench::fixed(lag_size_ms(seen), 2),
-                                   jitter_cell(points[i].held),
-                                   workbench::fixed(lag_size_ms(points[i].held), 2)};
+                                   lag_cell(seen), jitter_cell(points[i].held),
+                                   lag_cell(points[i].held)};
         const size_t widths[] = {7, 15, 8, 15, 8};
         std::string line;
         for (size_t c = 0; c < 5; ++c) {
