@@ -150,6 +150,14 @@ TEST(Tool, FindsTheSmoothestRowOnARestingFinger) {
     std::string records, searched_jitter, searched_lag;
     ASSERT_TRUE(rows >> records >> searched_jitter >> searched_lag) << run.out;
     EXPECT_EQ(searched_lag, "-") << run.out;
+    // So does the trade-off front.
+    const std::string front_head = "jitter  |lag| ms  record\n";
+    const size_t front = run.out.find(front_head);
+    ASSERT_NE(front, std::string::npos) << run.out;
+    std::istringstream front_rows(run.out.substr(front + front_head.size()));
+    std::string front_jitter, front_lag;
+    ASSERT_TRUE(front_rows >> front_jitter >> front_lag) << run.out;
+    EXPECT_EQ(front_lag, "-") << run.out;
 }
 
 // The search's progress line only when asked (the tests' standard error is

@@ -153,7 +153,11 @@ std::string front_table(const search_outcome& outcome) {
     rows.push_back({"jitter", "|lag| ms", "record", ""});
     for (size_t p : pareto_front(points)) {
         const size_t i = trial_of_point[p];
-        rows.push_back({workbench::fixed(points[p].jitter, 3), workbench::fixed(points[p].lag, 2),
+        // A record whose lag was not measured stands on the front at 0 ms;
+        // its cell says so.
+        const bool lag_measured = outcome.trials[i].figures.lag.frames > 0;
+        rows.push_back({workbench::fixed(points[p].jitter, 3),
+                        lag_measured ? workbench::fixed(points[p].lag, 2) : std::string("-"),
                         params_text(outcome.trials[i].record),
                         i == outcome.best ? "best"
                         : i == 0          ? "start"
