@@ -10,7 +10,8 @@
 // and the standard streams, or a '..') is not run, and the folder holds no
 // link, so every name the tool can be given stays inside it. A run that
 // takes longer than a few seconds is stopped and not counted (a search
-// given a long budget is no fault).
+// given a long budget is no fault). The search's runs are bounded unless
+// the input bounds them (QUILLON_FUZZ_BOUNDED_SEARCH).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -168,6 +169,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         }
     }
+#ifdef QUILLON_FUZZ_BOUNDED_SEARCH
+    // The search's default budget, every core and the simulated panels of
+    // the truth objective (seconds a record under the sanitizers) outlast
+    // the few seconds a run may take: unless the input says otherwise, a
+    // few records on two processes, ranked on the recordings, so that the
+    // runs end and count. An input that asks for the truth objective still
+    // runs it.
+    std::vector<std::string> bounds;
+    const auto given = [&](const char* option) {
+        for (const std::string& a : arguments) {
+            if (a.rfind(option, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!given("--max-runs") && !given("--budget")) {
+        bounds.insert(bounds.end(), {"--max-runs", "3"});
+    }
+    if (!given("--jobs")) {
+        bounds.insert(bounds.end(), {"--jobs", "2"});
+    }
+    if (!given("--objective")) {
+        bounds.insert(bounds.end(), {"--objective", "recording"});
+    }
+    arguments.insert(arguments.begin(), bounds.begin(), bounds.end());
+#endif
 
     const std::string folder = base_folder + "/run";
     remove_tree(folder);
