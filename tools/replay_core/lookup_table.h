@@ -27,33 +27,41 @@ public:
     // Constant-initialised: a table of static storage needs no guard.
     constexpr lookup_table() = default;
 
-    // The value kept for `key`, made with `make()` the first time it is
-    // looked up. `hash` must be the same for equal keys.
+    // The value kept for `key`, made with `make(key)` the first time it is
+    // looked up. `hash` must be the same for equal keys. A `make` without
+    // captures costs the lookups that find their key nothing.
     template <typename Make>
     const Value& find(const Key& key, size_t hash, Make make) {
         for (size_t i = hash & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
-            slot& s = slots_[i];
+            const slot& s = slots_[i];
             if (!s.used) {
-                if (used_ >= Slots / 2) {
-                    break;
-                }
-                s.used = true;
-                s.key = key;
-                s.value = make();
-                ++used_;
-                return s.value;
+                return add(i, key, make);
             }
             if (s.key == key) {
                 return s.value;
             }
         }
-        overflow_ = make();
-        return overflow_;
     }
 
     size_t size() const { return used_; }
 
 private:
+    // A key not in the table, whose probe ended at the free slot `i`: out
+    // of line, as few lookups come here.
+    template <typename Make>
+    __attribute__((noinline)) const Value& add(size_t i, const Key& key, Make& make) {
+        if (used_ >= Slots / 2) {
+            overflow_ = make(key);
+            return overflow_;
+        }
+        slot& s = slots_[i];
+        s.used = true;
+        s.key = key;
+        s.value = make(key);
+        ++used_;
+        return s.value;
+    }
+
     struct slot {
         bool used = false;
         Key key{};

@@ -186,13 +186,8 @@ int event_trace_format(const char* format) {
 
 event_trace read_event_trace(va_list args) {
     event_trace t;
-    t.letter = va_arg(args, int);
-    t.stage = va_arg(args, const char*);
-    t.type = va_arg(args, int);
-    t.code = va_arg(args, int);
-    t.value = va_arg(args, int);
-    t.sec = va_arg(args, long);
-    t.usec = va_arg(args, long);
+    read_event_trace_head(args, t);
+    read_event_trace_event(args, t);
     return t;
 }
 
