@@ -38,7 +38,8 @@ struct alignas(32) kept_choice {  // a power of two: one shift to the slot
     int priority;
     log_wants wants;
 };
-constexpr size_t choice_slots = 1024;
+constexpr int choice_bits = 10;
+constexpr size_t choice_slots = size_t{1} << choice_bits;
 kept_choice choices[choice_slots];
 size_t choices_kept = 0;
 
@@ -48,22 +49,24 @@ void clear_choices() {
 }
 
 inline size_t first_slot(const char* format) {
-    // The low bits of literal addresses say little: mix them all in.
+    // The low bits of literal addresses say little: the top bits of a
+    // multiplicative hash mix them all in.
     return static_cast<size_t>(
-        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format)) * 0x9e3779b97f4a7c15ull) >> 32);
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format)) * 0x9e3779b97f4a7c15ull) >>
+        (64 - choice_bits));
 }
 
 // The kept answer for the message, or null when none is kept: the question
 // the log asks of every message.
 inline const kept_choice* kept_for(int priority, const char* tag, const char* format) {
-    for (size_t i = first_slot(format);; ++i) {
-        const kept_choice& c = choices[i & (choice_slots - 1)];
-        if (c.format == nullptr) {
+    for (const kept_choice* c = &choices[first_slot(format)];;) {
+        if (c->format == nullptr) {
             return nullptr;
         }
-        if (c.format == format && c.tag == tag && c.priority == priority) {
-            return &c;
+        if (c->format == format && c->tag == tag && c->priority == priority) {
+            return c;
         }
+        c = c + 1 != choices + choice_slots ? c + 1 : choices;
     }
 }
 
@@ -74,8 +77,8 @@ log_wants ask_and_keep(int priority, const char* tag, const char* format) {
     if (format == nullptr || choices_kept >= choice_slots / 2) {
         return wants;
     }
-    for (size_t i = first_slot(format);; ++i) {
-        kept_choice& c = choices[i & (choice_slots - 1)];
+    for (size_t i = first_slot(format);; i = (i + 1) & (choice_slots - 1)) {
+        kept_choice& c = choices[i];
         if (c.format == nullptr) {
             c = kept_choice{format, tag, priority, wants};
             ++choices_kept;
@@ -249,7 +252,13 @@ extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, .
     }
     va_list args;
     va_start(args, fmt);
-    const int result = deliver_message(kept, prio, tag, fmt, args);
+    int result = 0;
+    if (kept != nullptr && kept->wants == log_wants::arguments && current.arguments != nullptr) {
+        // The next most common: the arguments handed over as they are.
+        current.arguments(current.context, prio, tag, fmt, args);
+    } else {
+        result = deliver_message(kept, prio, tag, fmt, args);
+    }
     va_end(args);
     return result;
 }

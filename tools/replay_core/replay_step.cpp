@@ -79,29 +79,30 @@ struct stage_use {
     int stage_literal = -1;  // of the format, see event_trace_format
 };
 
-const stage_use& use_of_stage(const char* format, const char* stage, int letter) {
-    static lookup_table<stage_key, stage_use, 256> table;
-    const stage_key key{format, stage, letter};
-    const size_t hash =
-        mix_word(reinterpret_cast<uintptr_t>(stage) ^ (reinterpret_cast<uintptr_t>(format) << 8) ^
-                 static_cast<uintptr_t>(letter));
-    return table.find(key, hash, [](const stage_key& key) {
-        const char* format = key.format;
-        workbench::event_trace t;
-        t.letter = key.letter;
-        t.stage = key.stage;
-        stage_use use;
-        use.stage_literal = builder_use(format).stage_literal;
-        int axis = 0;
-        int32_t value = 0;
-        use.kind = workbench::is_prediction_trace(use.stage_literal, t, axis, value)
-                       ? stage_kind::prediction
-                   : !workbench::event_trace_text_wanted(format, use.stage_literal, t)
-                       ? stage_kind::nothing
-                   : workbench::is_output_trace(format, use.stage_literal, t) ? stage_kind::output
-                                                                              : stage_kind::text;
-        return use;
-    });
+// The stages told so far.
+lookup_table<stage_key, stage_use, 256> stage_uses;
+
+size_t stage_hash(const stage_key& key) {
+    return mix_word(reinterpret_cast<uintptr_t>(key.stage) ^
+                    (reinterpret_cast<uintptr_t>(key.format) << 8) ^
+                    static_cast<uintptr_t>(key.letter));
+}
+
+stage_use tell_stage(const stage_key& key) {
+    const char* format = key.format;
+    workbench::event_trace t;
+    t.letter = key.letter;
+    t.stage = key.stage;
+    stage_use use;
+    use.stage_literal = builder_use(format).stage_literal;
+    int axis = 0;
+    int32_t value = 0;
+    use.kind =
+        workbench::is_prediction_trace(use.stage_literal, t, axis, value)   ? stage_kind::prediction
+        : !workbench::event_trace_text_wanted(format, use.stage_literal, t) ? stage_kind::nothing
+        : workbench::is_output_trace(format, use.stage_literal, t)          ? stage_kind::output
+                                                                            : stage_kind::text;
+    return use;
 }
 
 // An event trace the builder reads as text, formatted from its arguments
@@ -117,24 +118,42 @@ __attribute__((noinline)) void take_text(run_context& context, const char* forma
     }
 }
 
-// An event trace the builder takes alone: its letter and stage tell what
-// it is, and most are nothing to the builder, whose event is then never
-// read.
-void take_arguments(void* data, int, const char*, const char* format, va_list args) {
-    run_context& context = *static_cast<run_context*>(data);
-    workbench::event_trace_head head;
-    workbench::read_event_trace_head(args, head);
-    const stage_use& use = use_of_stage(format, head.stage, head.letter);
+// What the builder takes of an event trace of a known stage; the event is
+// read only for the prediction's value or a text.
+inline void take_stage(run_context& context, const stage_use& use, const char* format,
+                       const workbench::event_trace_head& head, va_list rest) {
     switch (use.kind) {
         case stage_kind::nothing: break;
         case stage_kind::prediction: {
             workbench::event_trace t(head);
-            workbench::read_event_trace_event(args, t);
+            workbench::read_event_trace_event(rest, t);
             context.builder->note_prediction(t.letter == 'X' ? 0 : 1, t.value);
             break;
         }
         case stage_kind::output: context.builder->on_output_trace(); break;
-        case stage_kind::text: take_text(context, format, use.stage_literal, head, args); break;
+        case stage_kind::text: take_text(context, format, use.stage_literal, head, rest); break;
+    }
+}
+
+// A stage not told yet: out of line, so that the traces of the known ones
+// need no registers saved.
+__attribute__((noinline)) void take_new_stage(run_context& context, const stage_key& key,
+                                              const workbench::event_trace_head& head,
+                                              va_list rest) {
+    take_stage(context, stage_uses.find(key, stage_hash(key), tell_stage), key.format, head, rest);
+}
+
+// An event trace the builder takes alone: its letter and stage tell what
+// it is (most are nothing to the builder).
+void take_arguments(void* data, int, const char*, const char* format, va_list args) {
+    run_context& context = *static_cast<run_context*>(data);
+    workbench::event_trace_head head;
+    workbench::read_event_trace_head(args, head);
+    const stage_key key{format, head.stage, head.letter};
+    if (const stage_use* use = stage_uses.kept(key, stage_hash(key))) {
+        take_stage(context, *use, format, head, args);
+    } else {
+        take_new_stage(context, key, head, args);
     }
 }
 
