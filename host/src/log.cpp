@@ -22,16 +22,11 @@ std::FILE* default_stream = nullptr;
 // `current` without the lock. Written under the lock; read with a relaxed
 // load, as only the installing thread reads it while it is set.
 std::atomic<bool> unlocked{false};
-// Set while, besides, that receiver's answers are kept: each message looks
-// its answer up before anything else is done.
-std::atomic<bool> answers_kept{false};
-
 // The answers of a one-thread receiver that has them kept, by priority,
 // tag and format: open addressing over a fixed table, slotted by the
 // format's address alone (one format comes with one priority and tag, so
 // that the first slot is nearly always the one), filled to half at most
-// (beyond that the receiver is asked every time). Used only while
-// `answers_kept`.
+// (beyond that the receiver is asked every time).
 struct alignas(32) kept_choice {  // a power of two: one shift to the slot
     const char* format;
     const char* tag;
@@ -42,6 +37,14 @@ constexpr int choice_bits = 10;
 constexpr size_t choice_slots = size_t{1} << choice_bits;
 kept_choice choices[choice_slots];
 size_t choices_kept = 0;
+// A table that keeps nothing: never written (not const, so that it takes
+// no room in the library's file).
+kept_choice no_choices[choice_slots];
+// The table every message looks its answer up in: `choices` while the
+// receiver is a one-thread one with its answers kept (only its thread
+// reads it then), `no_choices` otherwise, so that the lookup needs no
+// test of its own.
+std::atomic<const kept_choice*> kept_choices{no_choices};
 
 void clear_choices() {
     std::memset(static_cast<void*>(choices), 0, sizeof choices);
@@ -59,14 +62,15 @@ inline size_t first_slot(const char* format) {
 // The kept answer for the message, or null when none is kept: the question
 // the log asks of every message.
 inline const kept_choice* kept_for(int priority, const char* tag, const char* format) {
-    for (const kept_choice* c = &choices[first_slot(format)];;) {
+    const kept_choice* const table = kept_choices.load(std::memory_order_relaxed);
+    for (const kept_choice* c = &table[first_slot(format)];;) {
         if (c->format == nullptr) {
             return nullptr;
         }
         if (c->format == format && c->tag == tag && c->priority == priority) {
             return c;
         }
-        c = c + 1 != choices + choice_slots ? c + 1 : choices;
+        c = c + 1 != table + choice_slots ? c + 1 : table;
     }
 }
 
@@ -114,10 +118,12 @@ void install(const log_receiver& receiver, bool one_thread, bool keep) {
     std::lock_guard<std::mutex> hold(sink_mutex);
     current = receiver.text != nullptr ? receiver : log_receiver{};
     one_thread = one_thread && current.text != nullptr;
-    answers_kept.store(false, std::memory_order_relaxed);
+    kept_choices.store(no_choices, std::memory_order_relaxed);
     clear_choices();
     unlocked.store(one_thread, std::memory_order_relaxed);
-    answers_kept.store(one_thread && keep && current.choose != nullptr, std::memory_order_relaxed);
+    if (one_thread && keep && current.choose != nullptr) {
+        kept_choices.store(choices, std::memory_order_relaxed);
+    }
 }
 
 }  // namespace
@@ -218,7 +224,7 @@ int deliver_as(log_wants wants, int prio, const char* tag, const char* fmt, va_l
 // A message whose answer is not kept: the receiver is asked.
 int deliver(int prio, const char* tag, const char* fmt, va_list args) {
     const log_wants wants =
-        answers_kept.load(std::memory_order_relaxed) ? ask_and_keep(prio, tag, fmt)
+        kept_choices.load(std::memory_order_relaxed) == choices ? ask_and_keep(prio, tag, fmt)
         : current.choose != nullptr ? current.choose(current.context, prio, tag, fmt)
                                     : log_wants::text;
     return deliver_as(wants, prio, tag, fmt, args);
@@ -245,8 +251,7 @@ extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, .
     using namespace quillon_host;
     // Most messages of a one-thread receiver are dropped by their kept
     // answer, before the arguments are looked at.
-    const kept_choice* kept =
-        answers_kept.load(std::memory_order_relaxed) ? kept_for(prio, tag, fmt) : nullptr;
+    const kept_choice* kept = kept_for(prio, tag, fmt);
     if (kept != nullptr && kept->wants == log_wants::nothing) {
         return 0;
     }
