@@ -122,6 +122,9 @@ __attribute__((noinline)) void take_text(run_context& context, const char* forma
 // read only for the prediction's value or a text.
 inline void take_stage(run_context& context, const stage_use& use, const char* format,
                        const workbench::event_trace_head& head, va_list rest) {
+    if (use.kind == stage_kind::nothing) {
+        return;  // most are
+    }
     switch (use.kind) {
         case stage_kind::nothing: break;
         case stage_kind::prediction: {
@@ -137,10 +140,10 @@ inline void take_stage(run_context& context, const stage_use& use, const char* f
 
 // A stage not told yet: out of line, so that the traces of the known ones
 // need no registers saved.
-__attribute__((noinline)) void take_new_stage(run_context& context, const stage_key& key,
-                                              const workbench::event_trace_head& head,
-                                              va_list rest) {
-    take_stage(context, stage_uses.find(key, stage_hash(key), tell_stage), key.format, head, rest);
+__attribute__((noinline)) void take_new_stage(run_context& context, const char* format,
+                                              workbench::event_trace_head head, va_list rest) {
+    const stage_key key{format, head.stage, head.letter};
+    take_stage(context, stage_uses.find(key, stage_hash(key), tell_stage), format, head, rest);
 }
 
 // An event trace the builder takes alone: its letter and stage tell what
@@ -153,7 +156,7 @@ void take_arguments(void* data, int, const char*, const char* format, va_list ar
     if (const stage_use* use = stage_uses.kept(key, stage_hash(key))) {
         take_stage(context, *use, format, head, args);
     } else {
-        take_new_stage(context, key, head, args);
+        take_new_stage(context, format, head, args);
     }
 }
 
