@@ -19,62 +19,73 @@ std::mutex sink_mutex;
 log_receiver current;
 std::FILE* default_stream = nullptr;
 // Set while the installed receiver is a one-thread one: messages then read
-// `current` (and keep_choices) without the lock. Written under the lock; read with a relaxed
+// `current` without the lock. Written under the lock; read with a relaxed
 // load, as only the installing thread reads it while it is set.
 std::atomic<bool> unlocked{false};
-bool keep_choices = false;  // the one-thread receiver's answers are kept
-
 // The answers of a one-thread receiver that has them kept, by priority,
-// tag and format:
-// open addressing over a fixed table, filled to half at most (beyond
-// that the receiver is asked every time). Used only while `unlocked`.
-struct kept_choice {
+// tag and format: open addressing over a fixed table, slotted by the
+// format's address alone (one format comes with one priority and tag, so
+// that the first slot is nearly always the one), filled to half at most
+// (beyond that the receiver is asked every time).
+struct alignas(32) kept_choice {  // a power of two: one shift to the slot
     const char* format;
     const char* tag;
     int priority;
     log_wants wants;
 };
-constexpr size_t choice_slots = 1024;
+constexpr int choice_bits = 10;
+constexpr size_t choice_slots = size_t{1} << choice_bits;
 kept_choice choices[choice_slots];
 size_t choices_kept = 0;
+// A table that keeps nothing: never written (not const, so that it takes
+// no room in the library's file).
+kept_choice no_choices[choice_slots];
+// The table every message looks its answer up in: `choices` while the
+// receiver is a one-thread one with its answers kept (only its thread
+// reads it then), `no_choices` otherwise, so that the lookup needs no
+// test of its own.
+std::atomic<const kept_choice*> kept_choices{no_choices};
 
 void clear_choices() {
     std::memset(static_cast<void*>(choices), 0, sizeof choices);
     choices_kept = 0;
 }
 
-size_t first_slot(int priority, const char* tag, const char* format) {
-    const uint64_t key = reinterpret_cast<uintptr_t>(format) ^
-                         (reinterpret_cast<uintptr_t>(tag) << 1) ^ static_cast<uint64_t>(priority);
-    return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 32);
+inline size_t first_slot(const char* format) {
+    // The low bits of literal addresses say little: the top bits of a
+    // multiplicative hash mix them all in.
+    return static_cast<size_t>(
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(format)) * 0x9e3779b97f4a7c15ull) >>
+        (64 - choice_bits));
 }
 
-// Whether the kept answer for the message is to drop it: the question the
-// log asks of most messages, answered before anything else is done.
-bool kept_as_nothing(int priority, const char* tag, const char* format) {
-    for (size_t i = first_slot(priority, tag, format);; ++i) {
-        const kept_choice& c = choices[i & (choice_slots - 1)];
-        if (c.format == format && c.tag == tag && c.priority == priority) {
-            return c.wants == log_wants::nothing;
+// The kept answer for the message, or null when none is kept: the question
+// the log asks of every message.
+inline const kept_choice* kept_for(int priority, const char* tag, const char* format) {
+    const kept_choice* const table = kept_choices.load(std::memory_order_relaxed);
+    for (const kept_choice* c = &table[first_slot(format)];;) {
+        if (c->format == nullptr) {
+            return nullptr;
         }
-        if (c.format == nullptr) {
-            return false;
+        if (c->format == format && c->tag == tag && c->priority == priority) {
+            return c;
         }
+        c = c + 1 != table + choice_slots ? c + 1 : table;
     }
 }
 
-log_wants kept_answer(int priority, const char* tag, const char* format) {
-    for (size_t i = first_slot(priority, tag, format);; ++i) {
-        kept_choice& c = choices[i & (choice_slots - 1)];
-        if (c.format == format && c.tag == tag && c.priority == priority) {
-            return c.wants;
-        }
+// The receiver's answer for a message whose answer is not kept, kept from
+// now on when there is room.
+log_wants ask_and_keep(int priority, const char* tag, const char* format) {
+    const log_wants wants = current.choose(current.context, priority, tag, format);
+    if (format == nullptr || choices_kept >= choice_slots / 2) {
+        return wants;
+    }
+    for (size_t i = first_slot(format);; i = (i + 1) & (choice_slots - 1)) {
+        kept_choice& c = choices[i];
         if (c.format == nullptr) {
-            const log_wants wants = current.choose(current.context, priority, tag, format);
-            if (choices_kept < choice_slots / 2 && format != nullptr) {
-                c = kept_choice{format, tag, priority, wants};
-                ++choices_kept;
-            }
+            c = kept_choice{format, tag, priority, wants};
+            ++choices_kept;
             return wants;
         }
     }
@@ -107,9 +118,12 @@ void install(const log_receiver& receiver, bool one_thread, bool keep) {
     std::lock_guard<std::mutex> hold(sink_mutex);
     current = receiver.text != nullptr ? receiver : log_receiver{};
     one_thread = one_thread && current.text != nullptr;
-    keep_choices = one_thread && keep && current.choose != nullptr;
+    kept_choices.store(no_choices, std::memory_order_relaxed);
     clear_choices();
     unlocked.store(one_thread, std::memory_order_relaxed);
+    if (one_thread && keep && current.choose != nullptr) {
+        kept_choices.store(choices, std::memory_order_relaxed);
+    }
 }
 
 }  // namespace
@@ -195,11 +209,8 @@ __attribute__((noinline)) int send_text(int prio, const char* tag, const char* f
     return length;
 }
 
-int deliver(int prio, const char* tag, const char* fmt, va_list args) {
-    const log_wants wants = keep_choices ? kept_answer(prio, tag, fmt)
-                            : current.choose != nullptr
-                                ? current.choose(current.context, prio, tag, fmt)
-                                : log_wants::text;
+// The message as the receiver wants it.
+int deliver_as(log_wants wants, int prio, const char* tag, const char* fmt, va_list args) {
     if (wants == log_wants::arguments && current.arguments != nullptr) {
         current.arguments(current.context, prio, tag, fmt, args);
         return 0;
@@ -210,23 +221,48 @@ int deliver(int prio, const char* tag, const char* fmt, va_list args) {
     return send_text(prio, tag, fmt, args);
 }
 
+// A message whose answer is not kept: the receiver is asked.
+int deliver(int prio, const char* tag, const char* fmt, va_list args) {
+    const log_wants wants =
+        kept_choices.load(std::memory_order_relaxed) == choices ? ask_and_keep(prio, tag, fmt)
+        : current.choose != nullptr ? current.choose(current.context, prio, tag, fmt)
+                                    : log_wants::text;
+    return deliver_as(wants, prio, tag, fmt, args);
+}
+
+// Every message not dropped by a kept answer: out of line, so that the
+// dropped ones need none of its registers.
+__attribute__((noinline)) int deliver_message(const kept_choice* kept, int prio, const char* tag,
+                                              const char* fmt, va_list args) {
+    if (kept != nullptr) {
+        return deliver_as(kept->wants, prio, tag, fmt, args);
+    }
+    if (unlocked.load(std::memory_order_relaxed)) {
+        return deliver(prio, tag, fmt, args);
+    }
+    std::lock_guard<std::mutex> hold(sink_mutex);
+    return deliver(prio, tag, fmt, args);
+}
+
 }  // namespace
 }  // namespace quillon_host
 
 extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
     using namespace quillon_host;
-    if (unlocked.load(std::memory_order_relaxed) && keep_choices &&
-        kept_as_nothing(prio, tag, fmt)) {
+    // Most messages of a one-thread receiver are dropped by their kept
+    // answer, before the arguments are looked at.
+    const kept_choice* kept = kept_for(prio, tag, fmt);
+    if (kept != nullptr && kept->wants == log_wants::nothing) {
         return 0;
     }
     va_list args;
     va_start(args, fmt);
     int result = 0;
-    if (unlocked.load(std::memory_order_relaxed)) {
-        result = deliver(prio, tag, fmt, args);
+    if (kept != nullptr && kept->wants == log_wants::arguments && current.arguments != nullptr) {
+        // The next most common: the arguments handed over as they are.
+        current.arguments(current.context, prio, tag, fmt, args);
     } else {
-        std::lock_guard<std::mutex> hold(sink_mutex);
-        result = deliver(prio, tag, fmt, args);
+        result = deliver_message(kept, prio, tag, fmt, args);
     }
     va_end(args);
     return result;

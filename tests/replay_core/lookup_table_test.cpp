@@ -17,10 +17,12 @@ TEST(LookupTable, KeptKeysAreNeverWorkedOutAgain) {
     int made = 0;
     const auto look = [&](int i) {
         const char* key = keys[i];
-        return table.find(key, replay::mix_word(reinterpret_cast<uintptr_t>(key)), [&] {
-            ++made;
-            return i * 3;
-        });
+        return table.find(key, replay::mix_word(reinterpret_cast<uintptr_t>(key)),
+                          [&](const char* asked) {
+                              EXPECT_EQ(asked, key);
+                              ++made;
+                              return i * 3;
+                          });
     };
     for (int round = 0; round < 3; ++round) {
         made = 0;

@@ -497,6 +497,22 @@ TEST(LogLines, ReadsOnlyTheirOwnMessages) {
     EXPECT_FALSE(workbench::parse_prediction_trace(
         "-Y:predic before:type:3, code:54, value:7, time:12.000001", axis, value));
     EXPECT_FALSE(workbench::parse_prediction_trace("-X:predic after:garbage", axis, value));
+    // A message longer than any of the library's reads the same, and one
+    // cut by a NUL reads no further than it.
+    const std::string long_trace =
+        "-X:predic after:type:3, code:53, value:412, time:1." + std::string(900, '0');
+    EXPECT_TRUE(workbench::parse_prediction_trace(long_trace, axis, value));
+    EXPECT_EQ(axis, 0);
+    EXPECT_EQ(value, 412);
+    const char cut_text[] = "-X:predic after:type:3, code:53\0, value:5,";
+    const std::string cut(cut_text, sizeof cut_text - 1);
+    EXPECT_FALSE(workbench::parse_prediction_trace(cut, axis, value));
+    workbench::lifecycle_fields fields;
+    EXPECT_EQ(workbench::parse_lifecycle_message(
+                  ":type:1, code:330, value:0, time:7.000001" + std::string(600, ' '), fields),
+              workbench::lifecycle_message::event_header);
+    EXPECT_EQ(fields.type, 1);
+    EXPECT_EQ(fields.code, 330);
 }
 
 }  // namespace

@@ -27,33 +27,51 @@ public:
     // Constant-initialised: a table of static storage needs no guard.
     constexpr lookup_table() = default;
 
-    // The value kept for `key`, made with `make()` the first time it is
+    // The value kept for `key`, made with `make(key)` the first time it is
     // looked up. `hash` must be the same for equal keys.
     template <typename Make>
     const Value& find(const Key& key, size_t hash, Make make) {
+        if (const Value* value = kept(key, hash)) {
+            return *value;
+        }
+        return add(key, hash, make);
+    }
+
+    // The value kept for `key`; null when there is none yet.
+    const Value* kept(const Key& key, size_t hash) const {
         for (size_t i = hash & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
-            slot& s = slots_[i];
+            const slot& s = slots_[i];
             if (!s.used) {
-                if (used_ >= Slots / 2) {
-                    break;
-                }
-                s.used = true;
-                s.key = key;
-                s.value = make();
-                ++used_;
-                return s.value;
+                return nullptr;
             }
             if (s.key == key) {
-                return s.value;
+                return &s.value;
             }
         }
-        overflow_ = make();
-        return overflow_;
     }
 
     size_t size() const { return used_; }
 
 private:
+    // A key not in the table: out of line, as few lookups come here.
+    template <typename Make>
+    __attribute__((noinline)) const Value& add(const Key& key, size_t hash, Make& make) {
+        if (used_ >= Slots / 2) {
+            overflow_ = make(key);
+            return overflow_;
+        }
+        size_t i = hash & (Slots - 1);
+        while (slots_[i].used) {
+            i = (i + 1) & (Slots - 1);
+        }
+        slot& s = slots_[i];
+        s.used = true;
+        s.key = key;
+        s.value = make(key);
+        ++used_;
+        return s.value;
+    }
+
     struct slot {
         bool used = false;
         Key key{};

@@ -34,14 +34,15 @@ struct format_use {
 
 const format_use& builder_use(const char* format) {
     static lookup_table<const char*, format_use, 1024> table;
-    return table.find(format, mix_word(reinterpret_cast<uintptr_t>(format)), [format] {
-        format_use use;
-        use.stage_literal = workbench::event_trace_format(format);
-        use.wants = use.stage_literal >= 0                  ? quillon_host::log_wants::arguments
-                    : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
-                                                            : quillon_host::log_wants::nothing;
-        return use;
-    });
+    return table.find(
+        format, mix_word(reinterpret_cast<uintptr_t>(format)), [](const char* format) {
+            format_use use;
+            use.stage_literal = workbench::event_trace_format(format);
+            use.wants = use.stage_literal >= 0                  ? quillon_host::log_wants::arguments
+                        : workbench::may_be_run_message(format) ? quillon_host::log_wants::text
+                                                                : quillon_host::log_wants::nothing;
+            return use;
+        });
 }
 
 // A message neither the user nor the builder takes is never formatted;
@@ -73,42 +74,89 @@ struct stage_key {
         return format == other.format && stage == other.stage && letter == other.letter;
     }
 };
+struct stage_use {
+    stage_kind kind = stage_kind::nothing;
+    int stage_literal = -1;  // of the format, see event_trace_format
+};
 
-stage_kind stage_use(const char* format, int stage_literal, const workbench::event_trace& t) {
-    static lookup_table<stage_key, stage_kind, 256> table;
-    const stage_key key{format, t.stage, t.letter};
-    const size_t hash =
-        mix_word(reinterpret_cast<uintptr_t>(t.stage) ^ (reinterpret_cast<uintptr_t>(format) << 8) ^
-                 static_cast<uintptr_t>(t.letter));
-    return table.find(key, hash, [&] {
-        int axis = 0;
-        int32_t value = 0;
-        if (workbench::is_prediction_trace(stage_literal, t, axis, value)) {
-            return stage_kind::prediction;
-        }
-        if (!workbench::event_trace_text_wanted(format, stage_literal, t)) {
-            return stage_kind::nothing;
-        }
-        return workbench::is_output_trace(format, stage_literal, t) ? stage_kind::output
-                                                                    : stage_kind::text;
-    });
+// The stages told so far.
+lookup_table<stage_key, stage_use, 256> stage_uses;
+
+size_t stage_hash(const stage_key& key) {
+    return mix_word(reinterpret_cast<uintptr_t>(key.stage) ^
+                    (reinterpret_cast<uintptr_t>(key.format) << 8) ^
+                    static_cast<uintptr_t>(key.letter));
 }
 
-void take_arguments(void* data, int, const char*, const char* format, va_list args) {
-    run_context& context = *static_cast<run_context*>(data);
-    const int stage_literal = builder_use(format).stage_literal;
-    const workbench::event_trace t = workbench::read_event_trace(args);
-    switch (stage_use(format, stage_literal, t)) {
-        case stage_kind::nothing: return;
-        case stage_kind::prediction:
-            context.builder->note_prediction(t.letter == 'X' ? 0 : 1, t.value);
-            return;
-        case stage_kind::output: context.builder->on_output_trace(); return;
-        case stage_kind::text: break;
-    }
+stage_use tell_stage(const stage_key& key) {
+    const char* format = key.format;
+    workbench::event_trace t;
+    t.letter = key.letter;
+    t.stage = key.stage;
+    stage_use use;
+    use.stage_literal = builder_use(format).stage_literal;
+    int axis = 0;
+    int32_t value = 0;
+    use.kind =
+        workbench::is_prediction_trace(use.stage_literal, t, axis, value)   ? stage_kind::prediction
+        : !workbench::event_trace_text_wanted(format, use.stage_literal, t) ? stage_kind::nothing
+        : workbench::is_output_trace(format, use.stage_literal, t)          ? stage_kind::output
+                                                                            : stage_kind::text;
+    return use;
+}
+
+// An event trace the builder reads as text, formatted from its arguments
+// (few are: out of line).
+__attribute__((noinline)) void take_text(run_context& context, const char* format,
+                                         int stage_literal, const workbench::event_trace_head& head,
+                                         va_list rest) {
+    workbench::event_trace t(head);
+    workbench::read_event_trace_event(rest, t);
     char text[4096];
     if (workbench::event_trace_text(format, stage_literal, t, text, sizeof text)) {
         context.builder->on_log(text);
+    }
+}
+
+// What the builder takes of an event trace of a known stage; the event is
+// read only for the prediction's value or a text.
+inline void take_stage(run_context& context, const stage_use& use, const char* format,
+                       const workbench::event_trace_head& head, va_list rest) {
+    if (use.kind == stage_kind::nothing) {
+        return;  // most are
+    }
+    switch (use.kind) {
+        case stage_kind::nothing: break;
+        case stage_kind::prediction: {
+            workbench::event_trace t(head);
+            workbench::read_event_trace_event(rest, t);
+            context.builder->note_prediction(t.letter == 'X' ? 0 : 1, t.value);
+            break;
+        }
+        case stage_kind::output: context.builder->on_output_trace(); break;
+        case stage_kind::text: take_text(context, format, use.stage_literal, head, rest); break;
+    }
+}
+
+// A stage not told yet: out of line, so that the traces of the known ones
+// need no registers saved.
+__attribute__((noinline)) void take_new_stage(run_context& context, const char* format,
+                                              workbench::event_trace_head head, va_list rest) {
+    const stage_key key{format, head.stage, head.letter};
+    take_stage(context, stage_uses.find(key, stage_hash(key), tell_stage), format, head, rest);
+}
+
+// An event trace the builder takes alone: its letter and stage tell what
+// it is (most are nothing to the builder).
+void take_arguments(void* data, int, const char*, const char* format, va_list args) {
+    run_context& context = *static_cast<run_context*>(data);
+    workbench::event_trace_head head;
+    workbench::read_event_trace_head(args, head);
+    const stage_key key{format, head.stage, head.letter};
+    if (const stage_use* use = stage_uses.kept(key, stage_hash(key))) {
+        take_stage(context, *use, format, head, args);
+    } else {
+        take_new_stage(context, format, head, args);
     }
 }
 

@@ -13,6 +13,26 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The text ended with a NUL, as sscanf reads it: copied onto the stack,
+// onto the heap only when it is longer than any message of the library (a
+// trace mode hands the builder every message).
+class terminated_text {
+public:
+    explicit terminated_text(std::string_view text) {
+        if (text.size() < sizeof buffer_) {
+            std::memcpy(buffer_, text.data(), text.size());
+            buffer_[text.size()] = '\0';
+        } else {
+            spill_.assign(text.data(), text.size());
+        }
+    }
+    const char* c_str() const { return spill_.empty() ? buffer_ : spill_.c_str(); }
+
+private:
+    char buffer_[512];
+    std::string spill_;
+};
+
 constexpr std::string_view zephyr_prefix = MSG_ZEPHYR_LEVEL_HEAD;
 // The axis's trace after the prediction, up to its event.
 constexpr std::string_view prediction_trace_x = "-X:" MSG_STAGE_PREDICTION_AFTER ":";
@@ -74,7 +94,7 @@ bool parse_zephyr_level_message(std::string_view text, double& latency_ms, bool&
     if (!starts_with(text, zephyr_prefix)) {
         return false;
     }
-    const std::string copy(text);
+    const terminated_text copy(text);
     double latency = 0;
     int enable = 0;
     int level = 0;
@@ -110,8 +130,8 @@ lifecycle_message parse_lifecycle_message(std::string_view text, lifecycle_field
     if (starts_with(text, output_trace_x) || starts_with(text, output_trace_y)) {
         return lifecycle_message::output_trace;
     }
-    const std::string copy(text);
     if (starts_with(text, MSG_EVENT_HEADER_HEAD)) {
+        const terminated_text copy(text);
         int type = 0;
         int code = 0;
         if (std::sscanf(copy.c_str(), MSG_EVENT_HEADER_HEAD "%d, code:%d,", &type, &code) != 2) {
@@ -122,6 +142,7 @@ lifecycle_message parse_lifecycle_message(std::string_view text, lifecycle_field
         return lifecycle_message::event_header;
     }
     if (starts_with(text, MSG_INIT_SUCCESS_HEAD)) {
+        const std::string copy(text);
         const size_t at = copy.find(MSG_INIT_SUCCESS_LATENCY);
         double latency = 0;
         int enable = 0;
@@ -146,7 +167,7 @@ bool parse_prediction_trace(std::string_view text, int& axis, int32_t& value) {
     } else {
         return false;
     }
-    const std::string copy(text);
+    const terminated_text copy(text);
     int type = 0;
     int code = 0;
     long parsed = 0;
@@ -186,13 +207,8 @@ int event_trace_format(const char* format) {
 
 event_trace read_event_trace(va_list args) {
     event_trace t;
-    t.letter = va_arg(args, int);
-    t.stage = va_arg(args, const char*);
-    t.type = va_arg(args, int);
-    t.code = va_arg(args, int);
-    t.value = va_arg(args, int);
-    t.sec = va_arg(args, long);
-    t.usec = va_arg(args, long);
+    read_event_trace_head(args, t);
+    read_event_trace_event(args, t);
     return t;
 }
 

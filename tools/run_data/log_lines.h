@@ -51,18 +51,40 @@ bool may_be_run_message(const char* format);
 // in the format (0 when the whole stage is an argument); -1 for any other
 // format.
 int event_trace_format(const char* format);
-// The arguments of a trace of that format: true with the axis and value
-// when it is the trace after the prediction, false for another stage.
-// The arguments of a trace of that format.
-struct event_trace {
+// The arguments of a trace of that format: the axis letter and the stage,
+// which tell what the trace is, then the event.
+struct event_trace_head {
     int letter = 0;
     const char* stage = nullptr;
+};
+struct event_trace : event_trace_head {
+    event_trace() = default;
+    explicit event_trace(const event_trace_head& head) : event_trace_head(head) {}
     int type = 0;
     int code = 0;
     int value = 0;
     long sec = 0;
     long usec = 0;
 };
+// They are read in those two steps, the event only when it is wanted,
+// from the caller's own list: `List` is what a va_list parameter is on the
+// target (a pointer where va_list is an array), taken by reference so that
+// the caller reads on after either step, and no copy of the list is made
+// (a copy costs more than the reads: it is read back at once).
+template <typename List>
+inline void read_event_trace_head(List& args, event_trace_head& t) {
+    t.letter = va_arg(args, int);
+    t.stage = va_arg(args, const char*);
+}
+template <typename List>
+inline void read_event_trace_event(List& args, event_trace& t) {
+    t.type = va_arg(args, int);
+    t.code = va_arg(args, int);
+    t.value = va_arg(args, int);
+    t.sec = va_arg(args, long);
+    t.usec = va_arg(args, long);
+}
+// All of them in one go.
 event_trace read_event_trace(va_list args);
 // True with the axis and value when it is the trace after the prediction.
 bool is_prediction_trace(int stage_literal, const event_trace& t, int& axis, int32_t& value);

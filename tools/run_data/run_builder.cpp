@@ -228,7 +228,10 @@ void run_builder::begin_stroke(int32_t slot) {
     stroke_first_frame_ = frame_;
     stroke_.samples.clear();
     stroke_.engagement = stroke_engagement{};
-    const slot_memory& memory = slots_[slot];
+    // The map's entries stay where they are: the stroke's positions write
+    // through this pointer without a lookup each.
+    primary_memory_ = &slots_[slot];
+    const slot_memory& memory = *primary_memory_;
     for (int axis = 0; axis < 2; ++axis) {
         known_[axis] = memory.known[axis];
         set_axis(current_.raw, axis, memory.raw[axis]);
@@ -284,7 +287,7 @@ void run_builder::add_position(const position& p) {
     set_axis(current_.output, p.axis, p.output);
     set_axis(current_.predicted, p.axis, p.predicted);
     known_[p.axis] = true;
-    slot_memory& memory = slots_[primary_slot_];
+    slot_memory& memory = *primary_memory_;
     memory.raw[p.axis] = p.raw;
     memory.known[p.axis] = true;
     if (!known_[0] || !known_[1]) {

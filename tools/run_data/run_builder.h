@@ -39,6 +39,9 @@ public:
     // holds no strokes.
     explicit run_builder(std::string label, double pixel_density = 146,
                          run_writer* writer = nullptr);
+    // It points into itself.
+    run_builder(const run_builder&) = delete;
+    run_builder& operator=(const run_builder&) = delete;
 
     // Every message the library wrote, in the order written: the prediction
     // level messages and the prediction traces are taken from them.
@@ -110,6 +113,7 @@ private:
     sample current_;
     std::vector<position> pending_;  // positions of the first contact in this block
     std::map<int32_t, slot_memory> slots_;
+    slot_memory* primary_memory_ = nullptr;  // the open stroke's slot in slots_
     bool prediction_on_ = false;
     double latency_ms_ = 30.0;
     // The library's state as its messages tell it.
