@@ -198,52 +198,61 @@ bool merge_blocks(std::FILE* file, const std::vector<size_t>& sizes, size_t firs
         return true;
     }
 
-    // A tree of losers over the blocks' heads: each node keeps the block
-    // that lost the match there, the root the smallest head's. Taking it
-    // replays only the matches on its way up. A block that ran out has a
-    // key above every value's but a NaN's, which is open.
+    // A tree of losers over the blocks' heads: each node keeps the head
+    // that lost the match there (its key and block), the root the
+    // smallest. Taking it replays only the matches on its way up. A block
+    // that ran out has a key above every value's but a NaN's, which is open.
+    struct entry {
+        uint64_t key;
+        size_t block;
+    };
     constexpr uint64_t ran_out = std::numeric_limits<uint64_t>::max();
     size_t leaves = 1;
     while (leaves < cursors.size()) {
         leaves *= 2;
     }
-    std::vector<uint64_t> head(leaves, ran_out);
-    for (size_t i = 0; i < cursors.size(); ++i) {
-        if (!cursors[i].buffer.empty()) {
-            head[i] = cursors[i].buffer[0];
-        }
-    }
-    std::vector<size_t> loser(leaves);
+    std::vector<entry> node(leaves);
     {
-        std::vector<size_t> winner(2 * leaves);
+        std::vector<entry> winner(2 * leaves);
         for (size_t i = 0; i < leaves; ++i) {
-            winner[leaves + i] = i;
+            const bool has = i < cursors.size() && !cursors[i].buffer.empty();
+            winner[leaves + i] = {has ? cursors[i].buffer[0] : ran_out, i};
         }
-        for (size_t node = leaves - 1; node > 0; --node) {
-            const size_t a = winner[2 * node];
-            const size_t b = winner[2 * node + 1];
-            const bool a_wins = head[a] <= head[b];
-            winner[node] = a_wins ? a : b;
-            loser[node] = a_wins ? b : a;
+        for (size_t n = leaves - 1; n > 0; --n) {
+            const entry a = winner[2 * n];
+            const entry b = winner[2 * n + 1];
+            const bool a_wins = a.key <= b.key;
+            winner[n] = a_wins ? a : b;
+            node[n] = a_wins ? b : a;
         }
-        loser[0] = winner[1];
+        node[0] = winner[1];
     }
+    entry win = node[0];
     for (size_t taken = 0; taken < total; ++taken) {
-        size_t w = loser[0];
-        cursor& c = cursors[w];
-        if (!take(c.buffer[c.at++])) {
+        cursor& c = cursors[win.block];
+        if (!take(win.key)) {
             return false;
         }
-        if (c.at == c.buffer.size() && !refill(c)) {
+        if (++c.at == c.buffer.size() && !refill(c)) {
             return false;
         }
-        head[w] = c.at < c.buffer.size() ? c.buffer[c.at] : ran_out;
-        for (size_t node = (leaves + w) / 2; node > 0; node /= 2) {
-            if (head[loser[node]] < head[w]) {
-                std::swap(loser[node], w);
-            }
+        win.key = c.at < c.buffer.size() ? c.buffer[c.at] : ran_out;
+        // The matches are chosen by masks: whether the head loses is as
+        // good as a coin's toss, which a branch would keep guessing wrong.
+        uint64_t key = win.key;
+        size_t block = win.block;
+        for (size_t n = (leaves + block) / 2; n > 0; n /= 2) {
+            const uint64_t there_key = node[n].key;
+            const size_t there_block = node[n].block;
+            const uint64_t loses = uint64_t{0} - static_cast<uint64_t>(there_key < key);
+            const uint64_t key_swap = (there_key ^ key) & loses;
+            const size_t block_swap = (there_block ^ block) & static_cast<size_t>(loses);
+            node[n].key = there_key ^ key_swap;
+            node[n].block = there_block ^ block_swap;
+            key ^= key_swap;
+            block ^= block_swap;
         }
-        loser[0] = w;
+        win = {key, block};
     }
     return true;
 }
