@@ -82,42 +82,39 @@ void lag_search::add(const stroke_frames& frames) {
     if (wanted_.empty() || frames.empty()) {
         return;
     }
-    // Frame by frame, each shift's sum taking its terms in the order of the
-    // frames. Along the wanted shifts (in increasing order) the shifted time
-    // of a frame falls, so the first frame later than it (raw_at's, to the
-    // bit) is found walking back from where the previous shift left it.
+    // Shift by shift, each sum taking its terms in the order of the frames,
+    // as a search of every shift adds them. Along the frames the shifted
+    // time rises, so the first frame later than it (raw_at's, to the bit)
+    // is found walking forward from where the previous frame left it.
     const double front = frames.front().t_ms;
     const double back = frames.back().t_ms;
-    size_t first_after = 0;  // for the first wanted shift, along the frames
-    for (const stretch& st : steady) {
-        for (size_t i = st.first; i <= st.last; ++i) {
-            const frame_point& f = frames[i];
-            raw_at(frames, f.t_ms - shift_of(wanted_.front()), first_after);
-            size_t after = first_after;
-            for (size_t k : wanted_) {
-                const double t = f.t_ms - shift_of(k);
+    const frame_point* const f = frames.data();
+    for (size_t k : wanted_) {
+        const double shift = shift_of(k);
+        double sum = sum_[k];
+        double n = n_[k];
+        size_t after = 1;
+        for (const stretch& st : steady) {
+            for (size_t i = st.first; i <= st.last; ++i) {
+                const double t = f[i].t_ms - shift;
                 vec raw;
                 if (t <= front) {
-                    raw = frames.front().raw;
+                    raw = f[0].raw;
                 } else if (t >= back) {
                     raw = frames.back().raw;
                 } else {
-                    if (after == 0 || after >= frames.size()) {
-                        after = frames.size() - 1;
-                    }
-                    while (frames[after].t_ms <= t) {  // ends before the last frame
+                    while (f[after].t_ms <= t) {  // ends before the last frame
                         ++after;
-                    }
-                    while (after > 1 && frames[after - 1].t_ms > t) {
-                        --after;
                     }
                     raw = raw_between(frames, after, t);
                 }
-                const vec d = f.output - raw;
-                sum_[k] += dot(d, d);
-                n_[k] += 1;
+                const vec d = f[i].output - raw;
+                sum += dot(d, d);
+                n += 1;
             }
         }
+        sum_[k] = sum;
+        n_[k] = n;
     }
 }
 
