@@ -44,6 +44,9 @@ public:
 
 private:
     double shift_of(size_t k) const;
+    // The shifts a level of the search looks at around `best`, a shift of
+    // the level above (any for the first).
+    std::vector<size_t> level_points(size_t level, size_t best) const;
     // The best shift so far by the rules of a search of every shift, or
     // the shifts still to measure before it is known (into `wanted_`).
     bool settle(size_t& best);

@@ -35,6 +35,37 @@ lag_search::lag_search(const figure_settings& settings, double pixel_density)
     known_.assign(points_, false);
     size_t ignored = 0;
     settle(ignored);  // the first level's shifts
+    // The first pass goes along the run as it is written, with time to
+    // spare: it measures the second level's shifts around each shift of
+    // the first level too, which saves the pass over the whole run that
+    // the second level would take.
+    for (size_t best : level_points(0, 0)) {
+        for (size_t k : level_points(1, best)) {
+            if (!known_[k]) {
+                wanted_.push_back(k);
+            }
+        }
+    }
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+}
+
+std::vector<size_t> lag_search::level_points(size_t level, size_t best) const {
+    // Every `stride`-th shift within one stride of the level above on
+    // either side of its best (the first level: the whole grid, with its
+    // last shift).
+    const size_t stride = strides[level];
+    const size_t reach = level == 0 ? points_ : strides[level - 1];
+    const size_t low = best > reach ? best - reach : 0;
+    const size_t high = std::min(points_ - 1, best + reach);
+    std::vector<size_t> points;
+    for (size_t k = level == 0 ? 0 : low + (best - low) % stride; k <= high; k += stride) {
+        points.push_back(k);
+    }
+    if (level == 0 && points.back() != points_ - 1) {
+        points.push_back(points_ - 1);
+    }
+    return points;
 }
 
 double lag_search::shift_of(size_t k) const {
@@ -128,23 +159,12 @@ bool lag_search::settle(size_t& best) {
             }
         }
     };
-    // Each level looks at every `stride`-th shift within one stride of the
-    // level above on either side of its best (the first level at the whole
-    // grid, with its last shift), and keeps the first smallest.
+    // Each level looks at its points around the best of the level above
+    // and keeps the first smallest.
     best = 0;
     for (size_t level = 0; level < sizeof strides / sizeof strides[0]; ++level) {
-        const size_t stride = strides[level];
-        const size_t reach = level == 0 ? points_ : strides[level - 1];
-        const size_t low = best > reach ? best - reach : 0;
-        const size_t high = std::min(points_ - 1, best + reach);
-        std::vector<size_t> level_points;
-        for (size_t k = level == 0 ? 0 : low + (best - low) % stride; k <= high; k += stride) {
-            level_points.push_back(k);
-        }
-        if (level == 0 && level_points.back() != points_ - 1) {
-            level_points.push_back(points_ - 1);
-        }
-        for (size_t k : level_points) {
+        const std::vector<size_t> points = level_points(level, best);
+        for (size_t k : points) {
             if (!known_[k]) {
                 wanted_.push_back(k);
             }
@@ -152,8 +172,8 @@ bool lag_search::settle(size_t& best) {
         if (!wanted_.empty()) {
             return false;
         }
-        best = level_points.front();
-        for (size_t k : level_points) {
+        best = points.front();
+        for (size_t k : points) {
             if (error(k) < error(best)) {
                 best = k;
             }

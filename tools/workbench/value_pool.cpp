@@ -125,7 +125,7 @@ struct cursor {
     size_t at = 0;
 };
 
-constexpr size_t buffered = 4096;
+constexpr size_t buffered = 1024;
 
 // Merges the sorted blocks [first, last) of `file` (of the sizes given, one
 // after the other from the file's start), handing each key to `take` in

@@ -28,6 +28,8 @@ public:
 
     void add(double value);
     size_t size() const { return count_; }
+    // Whether values went to the temporary file: result() then merges them.
+    bool spilled() const { return !blocks_.empty(); }
 
     // The summary of every value added, as summarize() gives it for all of
     // them at once. False when a spilled block cannot be written or read
