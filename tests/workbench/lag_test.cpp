@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "workbench/figure_accumulators.h"
 #include "workbench/figures.h"
 #include "workbench/synthetic.h"
 
@@ -108,6 +114,96 @@ TEST(Lag, ATurnSplitsTheMovementIntoTwoStretches) {
     EXPECT_EQ(l.stretches, 2u);
     EXPECT_NEAR(l.shift_ms, 0, 1e-9);
     EXPECT_NEAR(l.trailing_px, 0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t bits_of(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The search run over its kept strokes (a temporary file of the strokes
+// with steady stretches, read back for the later passes) finds what the
+// caller's passes over every stroke find, to the bit: with strokes that
+// have no steady stretch between those that do, and with positions that
+// are not whole pixels, which are not kept (the caller then passes).
+TEST(LagSearch, KeptStrokesGiveTheFiguresOfPassesOverEveryStroke) {
+    const auto moving = [](double delay, double speed, double offset) {
+        return [=](double t) {
+            const auto raw = [&](double u) {
+                return workbench::vec{offset + std::round(200 + speed * u),
+                                      std::round(700 - 0.5 * speed * u)};
+            };
+            return std::make_pair(raw(t), raw(t - delay));
+        };
+    };
+    const auto still = [](double t) {
+        const workbench::vec p{400 + std::round(std::sin(t)), 300};
+        return std::make_pair(p, p);
+    };
+    const auto fractional = [](double t) {
+        const workbench::vec raw{100 + 0.75 * t, 50 + 0.25 * t};
+        return std::make_pair(raw, workbench::vec{raw.x - 3.5, raw.y - 1.25});
+    };
+    using path = std::function<std::pair<workbench::vec, workbench::vec>(double)>;
+    const auto stroke = [](const path& p, int frames, double period) {
+        workbench::stroke_frames s;
+        for (int i = 0; i < frames; ++i) {
+            workbench::frame_point f;
+            f.t_ms = i * period;
+            f.raw = p(f.t_ms).first;
+            f.output = p(f.t_ms).second;
+            s.push_back(f);
+        }
+        return s;
+    };
+    struct lag_case {
+        const char* name;
+        bool keeps;  // the strokes can be kept
+        std::vector<workbench::stroke_frames> strokes;
+    };
+    const lag_case cases[] = {
+        {"whole pixels",
+         true,
+         {stroke(moving(17.5, 1.5, 0), 120, 8), stroke(still, 60, 8),
+          stroke(moving(23, 0.8, 40), 90, 10), stroke(still, 3, 8),
+          stroke(moving(-8, 2.5, 90), 70, 8)}},
+        {"fractional positions",
+         false,
+         {stroke(moving(9, 1.2, 0), 80, 8), stroke(fractional, 90, 8)}},
+    };
+    for (const lag_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const workbench::figure_settings settings;
+        workbench::lag_search every(settings, 146);
+        workbench::lag_search kept(settings, 146, true);
+        size_t passes[2] = {0, 0};  // the caller's, over every stroke
+        workbench::lag_search* const searches[2] = {&every, &kept};
+        for (size_t k = 0; k < 2; ++k) {
+            do {
+                for (const workbench::stroke_frames& s : c.strokes) {
+                    searches[k]->add(s);
+                }
+                ++passes[k];
+            } while (searches[k]->end_pass());
+        }
+        // The search needs later passes; over kept strokes it makes them itself.
+        EXPECT_GT(passes[0], 1u);
+        EXPECT_EQ(passes[1], c.keeps ? 1u : passes[0]);
+        EXPECT_TRUE(kept.kept());
+        const workbench::lag_figures a = every.result();
+        const workbench::lag_figures b = kept.result();
+        EXPECT_GT(a.frames, 0u);
+        EXPECT_EQ(a.stretches, b.stretches);
+        EXPECT_EQ(a.frames, b.frames);
+        EXPECT_EQ(bits_of(a.shift_ms), bits_of(b.shift_ms));
+        EXPECT_EQ(bits_of(a.trailing_px), bits_of(b.trailing_px));
+        EXPECT_EQ(bits_of(a.duration_ms), bits_of(b.duration_ms));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbench/stretches.h"
+#include "workbench/window_extremes.h"
 
 namespace {
 
@@ -269,6 +270,58 @@ TEST(Stretches, DegenerateTimingTakesAboutAsLongAsNormalTiming) {
         SCOPED_TRACE(c.name);
         const double took = search_time(make_frames(count, c.step_us, c.at, 1));
         EXPECT_LT(took, 40 * normal + 1e-3) << took << " s against " << normal << " s";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The sliding window's extremes against a scan of the window, on values
+// that keep many candidates queued (long rises and falls) and windows
+// that grow far and then lose most of their front at once.
+TEST(WindowExtremes, AreTheWindowsOwnMinimumAndMaximum) {
+    struct sequence {
+        const char* name;
+        std::function<double(size_t)> value;
+    };
+    const sequence sequences[] = {
+        {"rising", [](size_t i) { return static_cast<double>(i); }},
+        {"falling", [](size_t i) { return -static_cast<double>(i); }},
+        {"equal", [](size_t) { return 2.5; }},
+        {"saw", [](size_t i) { return static_cast<double>(i % 300); }},
+        {"scattered", [](size_t i) { return static_cast<double>((i * 7919) % 1009); }},
+    };
+    for (const sequence& s : sequences) {
+        SCOPED_TRACE(s.name);
+        workbench::window_extremes w;
+        size_t first = 0;
+        size_t end = 0;  // the window is [first, end)
+        for (size_t step = 0; step < 400; ++step) {
+            const size_t grow = step % 9 == 0 ? 150 : step % 4;
+            for (size_t k = 0; k < grow; ++k, ++end) {
+                w.push(end, s.value(end));
+            }
+            const size_t target =
+                step % 13 == 0 ? end - std::min<size_t>(end - first, 3) : first + step % 3;
+            first = std::min(std::max(first, target), end == 0 ? 0 : end - 1);
+            w.drop_before(first);
+            if (end == 0) {
+                continue;
+            }
+            double low = s.value(first);
+            double high = low;
+            for (size_t i = first; i < end; ++i) {
+                low = std::min(low, s.value(i));
+                high = std::max(high, s.value(i));
+            }
+            ASSERT_EQ(w.low(), low) << "window " << first << " to " << end;
+            ASSERT_EQ(w.high(), high) << "window " << first << " to " << end;
+        }
+        w.clear();
+        w.push(7, 1.0);
+        EXPECT_EQ(w.low(), 1.0);
+        EXPECT_EQ(w.high(), 1.0);
     }
 }
 

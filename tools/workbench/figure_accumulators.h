@@ -7,6 +7,8 @@
 #define QUILLON_WORKBENCH_FIGURE_ACCUMULATORS_H
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "workbench/figures.h"
@@ -34,16 +36,36 @@ private:
 
 class lag_search {
 public:
-    lag_search(const figure_settings& settings, double pixel_density);
+    // `keep_parts`: the first pass also writes the strokes that have steady
+    // stretches (their times, raw and output) to a temporary file, and
+    // end_pass() makes the further passes from it itself: a few fields of
+    // the strokes that count instead of the whole run read again. Without
+    // the file (none could be written) the caller makes them.
+    lag_search(const figure_settings& settings, double pixel_density, bool keep_parts = false);
     // One stroke of the current pass; the first pass also takes the
     // stretch counts and the trailing distance.
     void add(const stroke_frames& frames);
     // Ends a pass; true when another pass over the same strokes is needed.
     bool end_pass();
     lag_figures result() const { return l_; }
+    // False when the kept strokes did not read back: the shift is not known.
+    bool kept() const { return !replay_failed_; }
 
 private:
+    struct file_closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    // The pass's end, as end_pass() without the kept strokes.
+    bool settle_pass();
+    // Writes a stroke of the first pass; reads the kept strokes back for
+    // another pass.
+    void keep(size_t part, const stroke_frames& frames);
+    bool pass_over_kept();
+
     double shift_of(size_t k) const;
+    // The shifts a level of the search looks at around `best`, a shift of
+    // the level above (any for the first).
+    std::vector<size_t> level_points(size_t level, size_t best) const;
     // The best shift so far by the rules of a search of every shift, or
     // the shifts still to measure before it is known (into `wanted_`).
     bool settle(size_t& best);
@@ -64,7 +86,9 @@ private:
     std::vector<stretch> kept_;
     std::vector<size_t> kept_from_;
     std::vector<size_t> kept_frames_;
-    size_t part_ = 0;  // parts added in this pass
+    size_t part_ = 0;                                     // parts added in this pass
+    std::unique_ptr<std::FILE, file_closer> parts_file_;  // while every write went well
+    bool replay_failed_ = false;
 };
 
 class prediction_accumulator {

@@ -1,6 +1,7 @@
 #include "workbench/frames.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace workbench {
 namespace {
@@ -68,19 +69,23 @@ std::vector<stroke_frames> engaged_parts(const std::vector<stroke_frames>& by,
             return other;
         }
     }
+    // Each part is a run of engaged frames, copied at once.
     std::vector<stroke_frames> parts;
     for (size_t s = 0; s < by.size(); ++s) {
-        stroke_frames part;
-        for (size_t i = 0; i < by[s].size(); ++i) {
-            if (by[s][i].engaged) {
-                part.push_back(other[s][i]);
-            } else if (!part.empty()) {
-                parts.push_back(std::move(part));
-                part.clear();
+        const stroke_frames& frames = by[s];
+        size_t i = 0;
+        while (i < frames.size()) {
+            if (!frames[i].engaged) {
+                ++i;
+                continue;
             }
-        }
-        if (!part.empty()) {
-            parts.push_back(std::move(part));
+            size_t end = i + 1;
+            while (end < frames.size() && frames[end].engaged) {
+                ++end;
+            }
+            parts.emplace_back(other[s].begin() + static_cast<std::ptrdiff_t>(i),
+                               other[s].begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
         }
     }
     return parts;

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "workbench/figure_accumulators.h"
 #include "workbench/figure_table.h"
 #include "workbench/figures.h"
+#include "workbench/spill_file.h"
 #include "workbench/stretches.h"
 
 namespace workbench {
@@ -25,8 +28,11 @@ constexpr size_t strides[] = {40, 10, 1};
 // an error curve with one valley this finds the grid's own minimum (the
 // first, where several are equal) with a fraction of the work; each sum
 // adds the same terms in the same order as a search of every shift.
-lag_search::lag_search(const figure_settings& settings, double pixel_density)
+lag_search::lag_search(const figure_settings& settings, double pixel_density, bool keep_parts)
     : settings_(settings), pixel_density_(pixel_density) {
+    if (keep_parts) {
+        parts_file_.reset(spill_file());
+    }
     const long steps =
         std::lround((settings.lag_max_shift_ms - settings.lag_min_shift_ms) / settings.lag_step_ms);
     points_ = static_cast<size_t>(steps) + 1;
@@ -35,6 +41,37 @@ lag_search::lag_search(const figure_settings& settings, double pixel_density)
     known_.assign(points_, false);
     size_t ignored = 0;
     settle(ignored);  // the first level's shifts
+    // The first pass goes along the run as it is written, with time to
+    // spare: it measures the second level's shifts around each shift of
+    // the first level too, which saves the pass over the whole run that
+    // the second level would take.
+    for (size_t best : level_points(0, 0)) {
+        for (size_t k : level_points(1, best)) {
+            if (!known_[k]) {
+                wanted_.push_back(k);
+            }
+        }
+    }
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+}
+
+std::vector<size_t> lag_search::level_points(size_t level, size_t best) const {
+    // Every `stride`-th shift within one stride of the level above on
+    // either side of its best (the first level: the whole grid, with its
+    // last shift).
+    const size_t stride = strides[level];
+    const size_t reach = level == 0 ? points_ : strides[level - 1];
+    const size_t low = best > reach ? best - reach : 0;
+    const size_t high = std::min(points_ - 1, best + reach);
+    std::vector<size_t> points;
+    for (size_t k = level == 0 ? 0 : low + (best - low) % stride; k <= high; k += stride) {
+        points.push_back(k);
+    }
+    if (level == 0 && points.back() != points_ - 1) {
+        points.push_back(points_ - 1);
+    }
+    return points;
 }
 
 double lag_search::shift_of(size_t k) const {
@@ -56,6 +93,9 @@ void lag_search::add(const stroke_frames& frames) {
             kept_from_.push_back(kept_.size());
             kept_frames_.push_back(frames.size());
             kept_.insert(kept_.end(), found.begin(), found.end());
+            if (!found.empty()) {
+                keep(part, frames);
+            }
         }
     } else {
         const size_t end = part + 1 < kept_from_.size() ? kept_from_[part + 1] : kept_.size();
@@ -82,42 +122,39 @@ void lag_search::add(const stroke_frames& frames) {
     if (wanted_.empty() || frames.empty()) {
         return;
     }
-    // Frame by frame, each shift's sum taking its terms in the order of the
-    // frames. Along the wanted shifts (in increasing order) the shifted time
-    // of a frame falls, so the first frame later than it (raw_at's, to the
-    // bit) is found walking back from where the previous shift left it.
+    // Shift by shift, each sum taking its terms in the order of the frames,
+    // as a search of every shift adds them. Along the frames the shifted
+    // time rises, so the first frame later than it (raw_at's, to the bit)
+    // is found walking forward from where the previous frame left it.
     const double front = frames.front().t_ms;
     const double back = frames.back().t_ms;
-    size_t first_after = 0;  // for the first wanted shift, along the frames
-    for (const stretch& st : steady) {
-        for (size_t i = st.first; i <= st.last; ++i) {
-            const frame_point& f = frames[i];
-            raw_at(frames, f.t_ms - shift_of(wanted_.front()), first_after);
-            size_t after = first_after;
-            for (size_t k : wanted_) {
-                const double t = f.t_ms - shift_of(k);
+    const frame_point* const f = frames.data();
+    for (size_t k : wanted_) {
+        const double shift = shift_of(k);
+        double sum = sum_[k];
+        double n = n_[k];
+        size_t after = 1;
+        for (const stretch& st : steady) {
+            for (size_t i = st.first; i <= st.last; ++i) {
+                const double t = f[i].t_ms - shift;
                 vec raw;
                 if (t <= front) {
-                    raw = frames.front().raw;
+                    raw = f[0].raw;
                 } else if (t >= back) {
                     raw = frames.back().raw;
                 } else {
-                    if (after == 0 || after >= frames.size()) {
-                        after = frames.size() - 1;
-                    }
-                    while (frames[after].t_ms <= t) {  // ends before the last frame
+                    while (f[after].t_ms <= t) {  // ends before the last frame
                         ++after;
-                    }
-                    while (after > 1 && frames[after - 1].t_ms > t) {
-                        --after;
                     }
                     raw = raw_between(frames, after, t);
                 }
-                const vec d = f.output - raw;
-                sum_[k] += dot(d, d);
-                n_[k] += 1;
+                const vec d = f[i].output - raw;
+                sum += dot(d, d);
+                n += 1;
             }
         }
+        sum_[k] = sum;
+        n_[k] = n;
     }
 }
 
@@ -131,23 +168,12 @@ bool lag_search::settle(size_t& best) {
             }
         }
     };
-    // Each level looks at every `stride`-th shift within one stride of the
-    // level above on either side of its best (the first level at the whole
-    // grid, with its last shift), and keeps the first smallest.
+    // Each level looks at its points around the best of the level above
+    // and keeps the first smallest.
     best = 0;
     for (size_t level = 0; level < sizeof strides / sizeof strides[0]; ++level) {
-        const size_t stride = strides[level];
-        const size_t reach = level == 0 ? points_ : strides[level - 1];
-        const size_t low = best > reach ? best - reach : 0;
-        const size_t high = std::min(points_ - 1, best + reach);
-        std::vector<size_t> level_points;
-        for (size_t k = level == 0 ? 0 : low + (best - low) % stride; k <= high; k += stride) {
-            level_points.push_back(k);
-        }
-        if (level == 0 && level_points.back() != points_ - 1) {
-            level_points.push_back(points_ - 1);
-        }
-        for (size_t k : level_points) {
+        const std::vector<size_t> points = level_points(level, best);
+        for (size_t k : points) {
             if (!known_[k]) {
                 wanted_.push_back(k);
             }
@@ -155,8 +181,8 @@ bool lag_search::settle(size_t& best) {
         if (!wanted_.empty()) {
             return false;
         }
-        best = level_points.front();
-        for (size_t k : level_points) {
+        best = points.front();
+        for (size_t k : points) {
             if (error(k) < error(best)) {
                 best = k;
             }
@@ -186,7 +212,101 @@ bool lag_search::settle(size_t& best) {
     return true;
 }
 
+namespace {
+
+// A kept stroke: its place among the first pass's parts and its frame
+// count, then per frame the time and the raw and output positions, which
+// are whole pixels (a stroke whose are not is not kept: the caller then
+// makes the passes).
+struct kept_frame {
+    double t_ms;
+    int32_t raw_x, raw_y, output_x, output_y;
+};
+
+bool whole_pixel(double v, int32_t& out) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0) || (v == 0 && std::signbit(v))) {
+        return false;
+    }
+    out = static_cast<int32_t>(v);
+    return static_cast<double>(out) == v;
+}
+
+}  // namespace
+
+void lag_search::keep(size_t part, const stroke_frames& frames) {
+    if (!parts_file_) {
+        return;
+    }
+    std::vector<kept_frame> kept(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const frame_point& f = frames[i];
+        kept_frame& k = kept[i];
+        k.t_ms = f.t_ms;
+        if (!whole_pixel(f.raw.x, k.raw_x) || !whole_pixel(f.raw.y, k.raw_y) ||
+            !whole_pixel(f.output.x, k.output_x) || !whole_pixel(f.output.y, k.output_y)) {
+            parts_file_.reset();
+            return;
+        }
+    }
+    const uint64_t head[2] = {part, frames.size()};
+    if (std::fwrite(head, sizeof head, 1, parts_file_.get()) != 1 ||
+        std::fwrite(kept.data(), sizeof(kept_frame), kept.size(), parts_file_.get()) !=
+            kept.size()) {
+        parts_file_.reset();  // the caller makes the passes
+    }
+}
+
+bool lag_search::pass_over_kept() {
+    std::FILE* file = parts_file_.get();
+    if (std::fflush(file) != 0 || fseeko(file, 0, SEEK_SET) != 0) {
+        return false;
+    }
+    stroke_frames frames;
+    std::vector<kept_frame> kept;
+    for (;;) {
+        uint64_t head[2];
+        const size_t got = std::fread(head, sizeof head[0], 2, file);
+        if (got == 0 && std::feof(file)) {
+            break;
+        }
+        if (got != 2 || head[0] >= kept_frames_.size() || head[1] != kept_frames_[head[0]]) {
+            return false;
+        }
+        const size_t count = static_cast<size_t>(head[1]);
+        kept.resize(count);
+        if (std::fread(kept.data(), sizeof(kept_frame), count, file) != count) {
+            return false;
+        }
+        frames.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            frames[i].t_ms = kept[i].t_ms;
+            frames[i].raw = {static_cast<double>(kept[i].raw_x),
+                             static_cast<double>(kept[i].raw_y)};
+            frames[i].output = {static_cast<double>(kept[i].output_x),
+                                static_cast<double>(kept[i].output_y)};
+        }
+        part_ = static_cast<size_t>(head[0]);
+        add(frames);
+    }
+    return true;
+}
+
 bool lag_search::end_pass() {
+    bool again = settle_pass();
+    if (!again || !parts_file_) {
+        return again;
+    }
+    while (again) {
+        if (!pass_over_kept()) {
+            replay_failed_ = true;
+            return false;
+        }
+        again = settle_pass();
+    }
+    return false;
+}
+
+bool lag_search::settle_pass() {
     for (size_t k : wanted_) {
         known_[k] = true;
     }
@@ -233,7 +353,8 @@ namespace {
 
 class lag_gatherer : public figure_gatherer {
 public:
-    explicit lag_gatherer(const figure_context& c) : lag_(c.settings, c.header.pixel_density) {}
+    explicit lag_gatherer(const figure_context& c)
+        : lag_(c.settings, c.header.pixel_density, true) {}
     void add(const figure_stroke& s) override {
         for (const stroke_frames& part : s.parts) {
             lag_.add(part);
@@ -243,7 +364,7 @@ public:
     void add_again(const stroke_frames& part) override { lag_.add(part); }
     bool result(run_figures& out, bool) override {
         out.lag = lag_.result();
-        return true;
+        return lag_.kept();
     }
 
 private:

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <system_error>
+#include <thread>
 
 #include "workbench/figure_accumulators.h"
 #include "workbench/figure_table.h"
@@ -104,8 +106,36 @@ bool prediction_accumulator::result(prediction_figures& out) {
     }
     prediction_figures p = p_;
     p.samples = distances_.size();
-    if (!distances_.result(p.distance) || !along_sizes_.result(p.along) ||
-        !across_sizes_.result(p.across)) {
+    // Spilled values take a merge over the whole run each, the end of the
+    // figures: the three run side by side when threads can be had.
+    bool along_kept = false;
+    std::thread along;
+    if (along_sizes_.spilled()) {
+        try {
+            along = std::thread([&] { along_kept = along_sizes_.result(p.along); });
+        } catch (const std::system_error&) {
+        }
+    }
+    bool across_kept = false;
+    std::thread across;
+    if (across_sizes_.spilled()) {
+        try {
+            across = std::thread([&] { across_kept = across_sizes_.result(p.across); });
+        } catch (const std::system_error&) {
+        }
+    }
+    const bool distances_kept = distances_.result(p.distance);
+    if (along.joinable()) {
+        along.join();
+    } else {
+        along_kept = along_sizes_.result(p.along);
+    }
+    if (across.joinable()) {
+        across.join();
+    } else {
+        across_kept = across_sizes_.result(p.across);
+    }
+    if (!distances_kept || !along_kept || !across_kept) {
         return false;
     }
     if (p.along.count > 0) {

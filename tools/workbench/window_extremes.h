@@ -4,7 +4,7 @@
 #define QUILLON_WORKBENCH_WINDOW_EXTREMES_H
 
 #include <cstddef>
-#include <deque>
+#include <vector>
 
 namespace workbench {
 
@@ -43,8 +43,36 @@ private:
         size_t index;
         double value;
     };
-    std::deque<entry> low_;
-    std::deque<entry> high_;
+    // The candidates in a vector whose front moves on: what lies before
+    // `head` has left. The space it leaves is taken back once it is half
+    // the vector, so that a long window stays bounded by its own size.
+    class queue {
+    public:
+        bool empty() const { return head_ == items_.size(); }
+        const entry& front() const { return items_[head_]; }
+        const entry& back() const { return items_.back(); }
+        void pop_front() { ++head_; }
+        void pop_back() { items_.pop_back(); }
+        void push_back(const entry& e) {
+            if (empty()) {
+                clear();
+            } else if (head_ >= 64 && 2 * head_ >= items_.size()) {
+                items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+                head_ = 0;
+            }
+            items_.push_back(e);
+        }
+        void clear() {
+            items_.clear();
+            head_ = 0;
+        }
+
+    private:
+        std::vector<entry> items_;
+        size_t head_ = 0;
+    };
+    queue low_;
+    queue high_;
 };
 
 }  // namespace workbench
