@@ -7,19 +7,37 @@
 
 namespace workbench {
 
+bool same_settings(const figure_settings& a, const figure_settings& b) {
+    return a.density_px_per_cm == b.density_px_per_cm && a.still_range_cm == b.still_range_cm &&
+           a.still_min_ms == b.still_min_ms && a.still_min_frames == b.still_min_frames &&
+           a.settling_apart == b.settling_apart &&
+           a.steady_max_residual_cm == b.steady_max_residual_cm &&
+           a.steady_min_speed_cm_s == b.steady_min_speed_cm_s &&
+           a.steady_min_ms == b.steady_min_ms && a.steady_min_frames == b.steady_min_frames &&
+           a.lag_min_shift_ms == b.lag_min_shift_ms && a.lag_max_shift_ms == b.lag_max_shift_ms &&
+           a.lag_step_ms == b.lag_step_ms && a.direction_min_px == b.direction_min_px &&
+           a.overshoot_window_ms == b.overshoot_window_ms;
+}
+
 live_figures::~live_figures() {
     stop();
 }
 
 void live_figures::stop() {
-    if (end_ != nullptr) {
-        end_->failed();
-    }
+    finish(worker_);
+    finish(latency_worker_);
+}
+
+void live_figures::finish(std::thread& worker) {
+    // An end already told stays: only a run that did not end well fails.
     if (without_ != nullptr) {
         without_->failed();
     }
-    if (worker_.joinable()) {
-        worker_.join();
+    if (end_ != nullptr) {
+        end_->failed();
+    }
+    if (worker.joinable()) {
+        worker.join();
     }
 }
 
@@ -61,6 +79,35 @@ bool live_figures::start(const run& guess, const figure_settings& settings, cons
     return true;
 }
 
+bool live_figures::start_common_latency(double latency_ms) {
+    if (!started() || latency_worker_.joinable()) {
+        return false;
+    }
+    // Readers of their own: the figures' thread moves its readers meanwhile
+    // (a clone reads only what never changes after the reader is made).
+    latency_mine_ = mine_->clone();
+    if (latency_mine_ == nullptr) {
+        return false;
+    }
+    if (theirs_ != nullptr) {
+        latency_theirs_ = theirs_->clone();
+        if (latency_theirs_ == nullptr) {
+            return false;
+        }
+    }
+    latency_ms_ = latency_ms;
+    latency_settings_ = settings_;  // read before the figures' thread fits the still range
+    try {
+        latency_worker_ = std::thread([this] {
+            latency_gathered_ = common_latency(*latency_mine_, latency_theirs_.get(), latency_ms_,
+                                               latency_settings_, latency_figures_);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 void live_figures::ended(const run& header, uint64_t strokes, const stroke_settling& how) {
     // The counts the gatherers took when they were made are only compared:
     // they are read on the worker's threads meanwhile.
@@ -83,12 +130,8 @@ bool live_figures::take(run_figures& out) {
     if (!worker_.joinable()) {
         return false;
     }
-    // A run without the prediction that was not told ended did not end well.
-    if (without_ != nullptr && !without_->over()) {
-        without_->failed();
-    }
-    end_->failed();  // unless told ended
-    worker_.join();
+    // A run that was not told ended did not end well.
+    finish(worker_);
     mine_.reset();  // their files closed now
     theirs_.reset();
     if (!gathered_ || !agrees_) {
@@ -103,6 +146,31 @@ bool live_figures::take(run_figures& out) {
         return false;
     }
     out = figures_;
+    return true;
+}
+
+bool live_figures::take_common_latency(double latency_ms, const figure_settings& settings,
+                                       common_latency_figures& out) {
+    if (!latency_worker_.joinable()) {
+        return false;
+    }
+    finish(latency_worker_);
+    latency_mine_.reset();
+    latency_theirs_.reset();
+    // The still range is the one setting that may differ: it is fitted
+    // after the gathering began, and the figures at a latency do not read it.
+    figure_settings gathered_with = latency_settings_;
+    gathered_with.still_range_cm = settings.still_range_cm;
+    if (!latency_gathered_ || latency_ms != latency_ms_ ||
+        !same_settings(gathered_with, settings)) {
+        return false;
+    }
+    uint64_t count = 0;
+    stroke_settling how;
+    if ((without_ != nullptr && !without_->wait(count, how)) || !end_->wait(count, how)) {
+        return false;
+    }
+    out = latency_figures_;
     return true;
 }
 

@@ -492,6 +492,27 @@ bool plan_predicts(const run_plan& plan) {
     return !plan.prediction_off && plan.level_given && plan.level != 0;
 }
 
+// The common latency choose_latency will most likely take, as the plans
+// tell it: --latency, else the shortest latency a library run predicts at;
+// a run given a level predicts at that level's latency from its first event
+// (1: 30 ms, 2: 20 ms, any other but 0: 10 ms). 0 when no plan predicts.
+double guessed_latency(const workbench_input& in) {
+    if (in.options.common_latency_ms > 0) {
+        return in.options.common_latency_ms;
+    }
+    double shortest = 0;
+    for (const run_plan& plan : in.plans) {
+        if (!plan_predicts(plan)) {
+            continue;
+        }
+        const double latency = plan.level == 1 ? 30.0 : plan.level == 2 ? 20.0 : 10.0;
+        if (shortest == 0 || latency < shortest) {
+            shortest = latency;
+        }
+    }
+    return shortest;
+}
+
 // The density the figures take: the recording's resolution, else
 // --density, else each run's device record's (with a warning).
 void choose_density(const workbench_options& options, const workbench::panel_resolution& resolution,
@@ -513,7 +534,8 @@ void choose_density(const workbench_options& options, const workbench::panel_res
 
 // Starts gathering the figures of the library runs replaying now (the
 // first, `first`, and those started ahead), each held against the run
-// without the prediction started ahead when it predicts, and reading the
+// without the prediction started ahead when it predicts, with their
+// figures at the guessed common latency beside, and reading the
 // recording's resolution. Once every run is started: no process may be
 // forked while these threads run (a lock one of them holds would stay
 // locked in the child); see quiet_threads.
@@ -538,6 +560,7 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
     choose_density(in.options, h.resolution.get(in.input, in.start),
                    plan_pixel_density(in.plans[0]), basis, settings);
     const bool fit_still = basis.still_source.empty();
+    const double latency_ms = guessed_latency(in);
     h.live.resize(in.plans.size());
     for (size_t i = 0; i < in.plans.size(); ++i) {
         const replay::child_run_process* child = i == 0 ? &first
@@ -564,6 +587,8 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
         if (!h.live[i]->start(guess, settings, fit, pool_block, mine,
                               against_early ? &h.early_followed : nullptr)) {
             h.live[i].reset();
+        } else if (latency_ms > 0) {
+            h.live[i]->start_common_latency(latency_ms);  // else computed after the runs
         }
     }
 }
@@ -803,23 +828,18 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
     return true;
 }
 
+// Whether the figures gathered for library run `i` while it replayed were
+// held against the run without the prediction the finished run is held
+// against (or, as it is, against none).
+bool held_as_guessed(const held_runs& h, size_t i, const workbench::live_figures& job) {
+    const bool against_early = h.early_used && h.handed[h.early_for] != nullptr &&
+                               h.without_of[i] == &h.handed[h.early_for]->reader;
+    return job.held_against_other_run() ? against_early : h.without_of[i] == nullptr;
+}
+
 // The figures gathered while the runs replayed (follow_runs), where the
 // run turned out as guessed and was held against the run guessed: true in
 // `done` for those runs.
-// Whether figures gathered with `a` are those `b` gives: every setting the
-// same, the fitted still range to the bit.
-bool same_settings(const workbench::figure_settings& a, const workbench::figure_settings& b) {
-    return a.density_px_per_cm == b.density_px_per_cm && a.still_range_cm == b.still_range_cm &&
-           a.still_min_ms == b.still_min_ms && a.still_min_frames == b.still_min_frames &&
-           a.settling_apart == b.settling_apart &&
-           a.steady_max_residual_cm == b.steady_max_residual_cm &&
-           a.steady_min_speed_cm_s == b.steady_min_speed_cm_s &&
-           a.steady_min_ms == b.steady_min_ms && a.steady_min_frames == b.steady_min_frames &&
-           a.lag_min_shift_ms == b.lag_min_shift_ms && a.lag_max_shift_ms == b.lag_max_shift_ms &&
-           a.lag_step_ms == b.lag_step_ms && a.direction_min_px == b.direction_min_px &&
-           a.overshoot_window_ms == b.overshoot_window_ms;
-}
-
 void take_live_figures(const workbench::figure_settings& settings, held_runs& h,
                        std::vector<bool>& done) {
     done.assign(h.runs.size(), false);
@@ -828,11 +848,9 @@ void take_live_figures(const workbench::figure_settings& settings, held_runs& h,
         if (job == nullptr || !job->started()) {
             continue;
         }
-        const bool against_early = h.early_used && h.handed[h.early_for] != nullptr &&
-                                   h.without_of[i] == &h.handed[h.early_for]->reader;
-        const bool as_guessed =
-            job->held_against_other_run() ? against_early : h.without_of[i] == nullptr;
-        done[i] = job->take(h.figures[i]) && as_guessed && same_settings(job->settings(), settings);
+        const bool as_guessed = held_as_guessed(h, i, *job);
+        done[i] = job->take(h.figures[i]) && as_guessed &&
+                  workbench::same_settings(job->settings(), settings);
     }
 }
 
@@ -947,7 +965,7 @@ struct further_figures {
     truth_outputs truth;
 };
 
-int compute_further_figures(const workbench_input& in, const held_runs& h,
+int compute_further_figures(const workbench_input& in, held_runs& h,
                             const std::vector<workbench::labelled_figures>& labelled,
                             const workbench::figure_settings& settings,
                             const workbench::figure_basis& basis,
@@ -966,8 +984,14 @@ int compute_further_figures(const workbench_input& in, const held_runs& h,
         std::vector<workbench::common_latency_figures> at_latency(h.runs.size());
         workbench::run_members latency_members{"common_latency", {}};
         for (size_t i = 0; i < h.runs.size(); ++i) {
-            if (!workbench::common_latency(*h.strokes_of[i], h.without_of[i], basis.latency_ms,
-                                           settings, at_latency[i])) {
+            // Those gathered while the run replayed, when gathered at this
+            // latency, else computed now.
+            workbench::live_figures* job = i < h.live.size() ? h.live[i].get() : nullptr;
+            const bool live = job != nullptr && i < h.library_runs &&
+                              job->take_common_latency(basis.latency_ms, settings, at_latency[i]) &&
+                              held_as_guessed(h, i, *job);
+            if (!live && !workbench::common_latency(*h.strokes_of[i], h.without_of[i],
+                                                    basis.latency_ms, settings, at_latency[i])) {
                 return fail(
                     "cannot compute the figures at the common latency: a run did not "
                     "read back");
