@@ -139,21 +139,47 @@ void still_spreads(const stroke_frames& frames, const figure_settings& settings,
     }
 }
 
-// The stroke's own main figures, for the table of strokes.
-void stroke_figures(std::string& out, const stroke_frames& frames, const figure_settings& settings,
-                    double pixel_density) {
+// The stroke's own main figures, of the frames the library filtered: the
+// line on the stroke and the table of strokes both show them.
+struct own_figures {
+    jitter_figures j;
+    lag_figures l;
+    prediction_figures p;
+};
+
+own_figures own_figures_of(const stroke_frames& frames, const figure_settings& settings,
+                           double pixel_density) {
     const std::vector<stroke_frames> parts = engaged_parts({frames});
-    const jitter_figures j = jitter(parts, settings, pixel_density);
-    const lag_figures l = lag(parts, settings, pixel_density);
-    const prediction_figures p = prediction_error(parts, error_series::output, settings);
+    return {jitter(parts, settings, pixel_density), lag(parts, settings, pixel_density),
+            prediction_error(parts, error_series::output, settings)};
+}
+
+std::string summary_text(const stroke_frames& frames, const own_figures& own) {
+    std::string text = stroke_title(frames);
+    if (own.j.ratio_defined) {
+        text += "; jitter " + fixed(own.j.output_rms_px, 2) + " px (" + fixed(own.j.ratio, 2) +
+                " of raw)";
+    }
+    if (own.l.frames > 0) {
+        text += "; lag " + fixed(own.l.shift_ms, 1) + " ms, " + fixed(own.l.trailing_px, 2) + " px";
+    }
+    if (own.p.samples > 0) {
+        text += "; prediction error " + fixed(own.p.distance.mean, 2) + " px mean";
+    }
+    return text;
+}
+
+// The cells of the table of strokes.
+void stroke_figures(std::string& out, const stroke_frames& frames, const own_figures& own,
+                    const figure_settings& settings) {
     std::vector<stroke_frames> whole;
     if (!frames.empty() && frames.back().engaged) {
         whole.push_back(frames);
     }
     const overshoot_figures o = overshoot(whole, settings);
-    out += ",\"figures\":{\"jitter\":" + json_number(j.ratio_defined ? j.ratio : none, 3);
-    out += ",\"lag\":" + json_number(l.frames > 0 ? l.shift_ms : none, 1);
-    out += ",\"error\":" + json_number(p.samples > 0 ? p.distance.mean : none, 2);
+    out += ",\"figures\":{\"jitter\":" + json_number(own.j.ratio_defined ? own.j.ratio : none, 3);
+    out += ",\"lag\":" + json_number(own.l.frames > 0 ? own.l.shift_ms : none, 1);
+    out += ",\"error\":" + json_number(own.p.samples > 0 ? own.p.distance.mean : none, 2);
     out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
 }
 
@@ -222,7 +248,9 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     out += "\"title\":" + json_string(title) + ",";
     out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
     out += std::string("\"filtered\":") + (in.engagement.filtered > 0 ? "true" : "false") + ",";
-    out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
+    // Computed once for the line on the stroke and its cells in the table.
+    const own_figures own = own_figures_of(f, settings, r.pixel_density);
+    out += "\"summary\":" + json_string(summary_text(f, own)) + ",";
     json_frames(
         out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
     out += ',';
@@ -293,7 +321,7 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
     json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
     json_values(out, "sr", spread_raw, 2, {});
-    stroke_figures(out, f, settings, r.pixel_density);
+    stroke_figures(out, f, own, settings);
     out += '}';
 }
 
@@ -474,23 +502,7 @@ bool count_frames(const std::vector<stroke_reader*>& strokes_of, std::vector<siz
 
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density) {
-    // The figures of the frames the library filtered (all of them where the
-    // run does not say).
-    const std::vector<stroke_frames> one = engaged_parts({frames});
-    std::string text = stroke_title(frames);
-    const jitter_figures j = jitter(one, settings, pixel_density);
-    if (j.ratio_defined) {
-        text += "; jitter " + fixed(j.output_rms_px, 2) + " px (" + fixed(j.ratio, 2) + " of raw)";
-    }
-    const lag_figures l = lag(one, settings, pixel_density);
-    if (l.frames > 0) {
-        text += "; lag " + fixed(l.shift_ms, 1) + " ms, " + fixed(l.trailing_px, 2) + " px";
-    }
-    const prediction_figures p = prediction_error(one, error_series::output, settings);
-    if (p.samples > 0) {
-        text += "; prediction error " + fixed(p.distance.mean, 2) + " px mean";
-    }
-    return text;
+    return summary_text(frames, own_figures_of(frames, settings, pixel_density));
 }
 
 namespace {
