@@ -505,12 +505,31 @@ std::string stroke_summary(const stroke_frames& frames, const figure_settings& s
     return summary_text(frames, own_figures_of(frames, settings, pixel_density));
 }
 
+// The strokes' part of the page: each run's entries as JSON (with `spill`,
+// all but the last piece wait in that file), what the library did with
+// each run's strokes, and the cap on the frames drawn.
+struct report_strokes_state {
+    std::string data;
+    std::FILE* spill = nullptr;
+    std::vector<engagement_figures> engaged;
+    size_t cap = 0;
+    bool made = false;  // make_strokes() returned true
+
+    report_strokes_state() = default;
+    report_strokes_state(const report_strokes_state&) = delete;
+    report_strokes_state& operator=(const report_strokes_state&) = delete;
+    ~report_strokes_state() {
+        if (spill != nullptr) {
+            std::fclose(spill);
+        }
+    }
+};
+
 namespace {
 
-// The page into `page`, or with `out` written to `out` in pieces: the
-// strokes' data then waits in an unnamed temporary file until the page
-// comes to it, so that memory goes with the longest stroke.
-bool make_page(const report_input& input, std::string& page, std::FILE* out) {
+// The strokes' part of the page into `made`, spilled to a temporary file
+// when `spilled`.
+bool make_strokes(const report_input& input, bool spilled, report_strokes_state& made) {
     // The strokes of each run: those the input gives, or those of the runs
     // it holds whole.
     std::vector<std::unique_ptr<run_strokes>> held;
@@ -535,36 +554,46 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     if (!count_frames(strokes_of, frame_counts)) {
         return false;
     }
-    const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
-    std::vector<engagement_figures> engaged(input.runs.size());
-    std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
-    struct held_file {
-        std::FILE* file = nullptr;
-        ~held_file() {
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-    } spill;
-    if (out != nullptr) {
-        spill.file = spill_file();
-        if (spill.file == nullptr) {
+    made.cap = frame_cap(frame_counts, input.max_drawn_frames);
+    made.engaged.assign(input.runs.size(), engagement_figures());
+    made.data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
+    if (spilled) {
+        made.spill = spill_file();
+        if (made.spill == nullptr) {
             return false;
         }
     }
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
-            data += ',';
+            made.data += ',';
         }
-        if (!run_json(data, *input.runs[r], *strokes_of[r],
+        if (!run_json(made.data, *input.runs[r], *strokes_of[r],
                       r < input.run_settings.size() ? input.run_settings[r] : "", without_of[r],
-                      input.settings, cap, engaged[r], spill.file,
+                      input.settings, made.cap, made.engaged[r], made.spill,
                       r == 0 ? input.truth : nullptr)) {
             return false;
         }
     }
-    data += "]}";
+    made.data += "]}";
+    made.made = true;
+    return true;
+}
 
+// The page into `page`, or with `out` written to `out` in pieces: the
+// strokes' data then waits in an unnamed temporary file until the page
+// comes to it, so that memory goes with the longest stroke. With `ahead`,
+// the strokes' part made ahead (spilled) is taken.
+bool make_page(const report_input& input, std::string& page, std::FILE* out,
+               report_strokes_state* ahead) {
+    report_strokes_state own;
+    report_strokes_state& made = ahead != nullptr ? *ahead : own;
+    if (ahead != nullptr ? !ahead->made || (out != nullptr) != (ahead->spill != nullptr)
+                         : !make_strokes(input, out != nullptr, own)) {
+        return false;
+    }
+    const size_t cap = made.cap;
+    const std::vector<engagement_figures>& engaged = made.engaged;
+    std::string& data = made.data;
     page = page_start(input.title, {input.subtitle});
     for (const std::string& warning : input.warnings) {
         page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
@@ -595,18 +624,18 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
         // What comes before the data, the data from its file, then the rest.
         page += "<script id=\"report-data\" type=\"application/json\">";
         if (std::fwrite(page.data(), 1, page.size(), out) != page.size() ||
-            std::fflush(spill.file) != 0 || std::fseek(spill.file, 0, SEEK_SET) != 0) {
+            std::fflush(made.spill) != 0 || std::fseek(made.spill, 0, SEEK_SET) != 0) {
             return false;
         }
         page.clear();
         char buffer[1 << 16];
         size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, spill.file)) > 0) {
+        while ((got = std::fread(buffer, 1, sizeof buffer, made.spill)) > 0) {
             if (std::fwrite(buffer, 1, got, out) != got) {
                 return false;
             }
         }
-        if (std::ferror(spill.file)) {
+        if (std::ferror(made.spill)) {
             return false;
         }
         page += data + "</script>\n";
@@ -620,13 +649,22 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
 }  // namespace
 
 bool report_page(const report_input& input, std::string& page) {
-    return make_page(input, page, nullptr);
+    return make_page(input, page, nullptr, nullptr);
 }
 
-report_status write_report_page(const report_input& input, std::FILE* out) {
+report_strokes::report_strokes() : state_(std::make_unique<report_strokes_state>()) {}
+
+report_strokes::~report_strokes() = default;
+
+bool report_strokes::make(const report_input& input) {
+    state_ = std::make_unique<report_strokes_state>();
+    return make_strokes(input, true, *state_);
+}
+
+report_status write_report_page(const report_input& input, std::FILE* out, report_strokes* made) {
     std::string staging;
     errno = 0;
-    if (make_page(input, staging, out)) {
+    if (make_page(input, staging, out, made != nullptr ? made->state_.get() : nullptr)) {
         return report_status::ok;
     }
     return std::ferror(out) ? report_status::write_failed : report_status::read_failed;
