@@ -631,6 +631,33 @@ TEST(Workbench, FiguresGatheredWhileTheRunsReplayAreThoseOfRunsOneAfterTheOther)
     }
 }
 
+// The export and the report's strokes are made while the figures are still
+// being computed, but the export's failure is told in its turn: after the
+// figures, with nothing written after it; the outputs before it stay.
+TEST(Workbench, AnExportMadeBesideTheFiguresFailsInItsTurn) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const tt::tool_run run =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--zephyr-level", "2", "--export",
+                        dir.path("no/frames.csv"), "--stats-json", dir.path("s.json"), path});
+    EXPECT_EQ(run.status, 1);
+    const std::string message =
+        "quillon-replay: " + dir.path("no/frames.csv") + ": cannot open the export";
+    const size_t at = run.err.find(message);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_LT(run.err.find("against the finger one common latency later"), at) << run.err;
+    EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << run.err;
+    EXPECT_FALSE(tt::file_exists(dir.path("s.json")));
+
+    // A figures file that cannot be written comes after the export, which stays.
+    const tt::tool_run late =
+        tt::run_replay({"--log", "/dev/null", "--zephyr-level", "2", "--export",
+                        dir.path("frames.csv"), "--stats-json", dir.path("no/s.json"), path});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.err.find("no/s.json"), std::string::npos) << late.err;
+    EXPECT_EQ(tt::read_file(dir.path("frames.csv")).rfind("run,stroke,frame,", 0), 0u);
+}
+
 // The density behind the figures' thresholds: the recording's resolution,
 // else --density, else the device record's with one warning.
 TEST(Workbench, DensityOfTheFiguresAndItsWarning) {

@@ -346,12 +346,41 @@ bool replace_file(const std::string& path, const char* what, const std::string& 
     return true;
 }
 
+// Writes every frame of every run a stroke at a time into `file`, opened at
+// `path` (its temporary file until committed); false with the message in
+// `message`.
+bool write_export_file(const std::string& path,
+                       const std::vector<workbench::exported_strokes>& runs,
+                       const workbench::frame_columns* extra, output_file& file,
+                       std::string& message) {
+    if (!file.open(path, "the export", message)) {
+        return false;
+    }
+    switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
+        case workbench::export_status::ok: break;
+        case workbench::export_status::read_failed:
+            message = path + ": cannot write the export: a run did not read back";
+            return false;
+        case workbench::export_status::write_failed:
+            message = path + ": cannot write the export: " + std::strerror(errno);
+            return false;
+    }
+    return true;
+}
+
+bool commit_export(output_file& file) {
+    std::string error;
+    if (!file.commit(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
 // Writes every frame of every run to `path` a stroke at a time, through a
 // temporary file renamed into place at the end.
 bool export_frames(const std::string& path, const std::vector<workbench::exported_strokes>& runs,
                    const workbench::frame_columns* extra) {
-    output_file file;
-    std::string error;
     if (is_standard_output(path)) {
         errno = 0;
         const workbench::export_status status = workbench::write_frames_csv(stdout, runs, extra);
@@ -366,24 +395,13 @@ bool export_frames(const std::string& path, const std::vector<workbench::exporte
         }
         return true;
     }
-    if (!file.open(path, "the export", error)) {
-        fail(error);
+    output_file file;
+    std::string message;
+    if (!write_export_file(path, runs, extra, file, message)) {
+        fail(message);
         return false;
     }
-    switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
-        case workbench::export_status::ok: break;
-        case workbench::export_status::read_failed:
-            fail(path + ": cannot write the export: a run did not read back");
-            return false;
-        case workbench::export_status::write_failed:
-            fail(path + ": cannot write the export: " + std::strerror(errno));
-            return false;
-    }
-    if (!file.commit(error)) {
-        fail(error);
-        return false;
-    }
-    return true;
+    return commit_export(file);
 }
 
 }  // namespace
@@ -1022,9 +1040,68 @@ void warn(const workbench_input& in, const std::string& line) {
     std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
 }
 
+// The export, which takes none of the figures, written on a thread of its
+// own while they are computed, into its temporary file, and committed (or
+// its failure told) in its turn: to a regular file or a new one (a pipe or
+// a terminal would see it early), without the truth's columns (they come
+// with the figures), and from readers of its own (not with a textbook
+// filter's run, whose strokes cannot be read twice at once).
+struct export_ahead {
+    std::vector<std::unique_ptr<workbench::stroke_reader>> readers;
+    std::vector<workbench::exported_strokes> frames;
+    output_file file;
+    bool written = false;
+    std::string message;  // why not, when not written
+    std::thread worker;
+
+    export_ahead() = default;
+    export_ahead(const export_ahead&) = delete;
+    export_ahead& operator=(const export_ahead&) = delete;
+    ~export_ahead() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    void start(const workbench_options& options, const held_runs& h) {
+        const std::string& path = options.export_path;
+        struct stat info;
+        const bool regular =
+            stat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
+        if (path.empty() || is_standard_output(path) || !regular || !options.truth_path.empty()) {
+            return;
+        }
+        for (size_t i = 0; i < h.runs.size(); ++i) {
+            readers.push_back(h.strokes_of[i]->clone());
+            if (readers.back() == nullptr) {
+                return;
+            }
+            frames.push_back({h.runs[i].label, readers.back().get()});
+        }
+        try {
+            worker = std::thread([this, path] {
+                written = write_export_file(path, frames, nullptr, file, message);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    bool started() const { return worker.joinable(); }
+
+    // Waits for the export; false when it failed (and says so).
+    bool finish() {
+        worker.join();
+        if (!written) {
+            fail(message);
+            return false;
+        }
+        return commit_export(file);
+    }
+};
+
 // --stats, --export and --stats-json.
 int write_figures(const workbench_input& in, const held_runs& h,
-                  const workbench::stats_table& table, const further_figures& further) {
+                  const workbench::stats_table& table, const further_figures& further,
+                  export_ahead& ahead) {
     if (in.options.stats) {
         if (in.user_log != nullptr) {
             std::fflush(in.user_log);
@@ -1039,7 +1116,11 @@ int write_figures(const workbench_input& in, const held_runs& h,
     for (size_t i = 0; i < h.runs.size(); ++i) {
         exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
-    if (!in.options.export_path.empty()) {
+    if (ahead.started()) {
+        if (!ahead.finish()) {
+            return 1;
+        }
+    } else if (!in.options.export_path.empty()) {
         std::vector<workbench::exported_strokes> frames;
         for (size_t i = 0; i < h.runs.size(); ++i) {
             frames.push_back({h.runs[i].label, h.strokes_of[i]});
@@ -1057,12 +1138,74 @@ int write_figures(const workbench_input& in, const held_runs& h,
     return 0;
 }
 
+// The report's strokes, which take none of the figures, made on a thread of
+// their own while the figures are computed: from readers of their own and
+// copies of the runs' counts (the figures add to a textbook filter's counts
+// meanwhile; its strokes cannot be read twice at once, so a report with one
+// makes its strokes in its turn, as does one whose readers cannot be had).
+struct report_ahead {
+    std::vector<workbench::run> runs;
+    std::vector<std::unique_ptr<workbench::stroke_reader>> readers;
+    workbench::report_input input;
+    workbench::report_strokes made;
+    bool made_well = false;
+    std::thread worker;
+
+    report_ahead() = default;
+    report_ahead(const report_ahead&) = delete;
+    report_ahead& operator=(const report_ahead&) = delete;
+    ~report_ahead() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    void start(const workbench_input& in, const held_runs& h,
+               const workbench::figure_settings& settings,
+               const std::vector<panel::truth_stroke>* truth) {
+        runs = h.runs;
+        const auto own = [&](const workbench::stroke_reader* of) {
+            readers.push_back(of != nullptr ? of->clone() : nullptr);
+            return of == nullptr || readers.back() != nullptr;
+        };
+        input.title = in.input_name;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (!own(h.strokes_of[i])) {
+                return;
+            }
+            input.run_strokes.push_back(readers.back().get());
+            if (!own(h.without_of[i])) {
+                return;
+            }
+            input.without_strokes.push_back(readers.back().get());
+            input.runs.push_back(&runs[i]);
+        }
+        input.run_settings = h.settings_of;
+        input.settings = settings;
+        input.truth = truth;
+        try {
+            worker = std::thread([this] { made_well = made.make(input); });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // The strokes made ahead, or null: then the page makes them itself.
+    workbench::report_strokes* take() {
+        if (!worker.joinable()) {
+            return nullptr;
+        }
+        worker.join();
+        return made_well ? &made : nullptr;
+    }
+};
+
 int write_report(const workbench_input& in, held_runs& h,
                  const workbench::panel_resolution& resolution,
                  const std::vector<std::string>& density_warnings,
                  const workbench::stats_table& table, const further_figures& further,
                  const workbench::figure_settings& settings,
-                 const std::vector<panel::truth_stroke>& truth, std::FILE* report) {
+                 const std::vector<panel::truth_stroke>& truth, std::FILE* report,
+                 report_ahead& ahead) {
     const workbench_options& options = in.options;
     workbench::report_input page;
     page.title = in.input_name;
@@ -1089,7 +1232,7 @@ int write_report(const workbench_input& in, held_runs& h,
     page.settings = settings;
     page.truth = options.truth_path.empty() ? nullptr : &truth;
     // Written as it is made: the page is never held whole.
-    switch (workbench::write_report_page(page, report)) {
+    switch (workbench::write_report_page(page, report, ahead.take())) {
         case workbench::report_status::ok: break;
         case workbench::report_status::read_failed:
             return fail(options.report_path + ": cannot write the report: a run did not read back");
@@ -1160,6 +1303,12 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         return cannot_compute_figures();
     }
     settings.still_range_cm = basis.still_range_cm;
+    export_ahead frames_ahead;
+    frames_ahead.start(options, h);
+    report_ahead page_ahead;
+    if (report != nullptr) {
+        page_ahead.start(in, h, settings, options.truth_path.empty() ? nullptr : &truth);
+    }
     status = compute_run_figures(settings, h);
     if (status != 0) {
         return status;
@@ -1195,10 +1344,10 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         }
     }
 
-    status = write_figures(in, h, table, further);
+    status = write_figures(in, h, table, further, frames_ahead);
     if (status == 0 && report != nullptr) {
         status = write_report(in, h, resolution, density_warnings, table, further, settings, truth,
-                              report);
+                              report, page_ahead);
     }
     return status;
 }
