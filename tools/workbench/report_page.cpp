@@ -1,6 +1,7 @@
 #include "workbench/report_page.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "workbench/page_writer.h"
 #include "workbench/report_assets.h"
 #include "workbench/spill_file.h"
+#include "workbench/worker_pool.h"
 
 namespace workbench {
 namespace {
@@ -405,6 +407,10 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
     std::vector<stroke> others(with_others ? batch : 0);
     std::vector<std::string> texts(batch);
     std::unique_ptr<bool[]> read(new bool[threads]);
+    // The same threads for every batch; each takes the batch's next stroke
+    // when it is done with one, so that a long stroke holds up no share.
+    worker_pool pool(threads);
+    std::atomic<size_t> next{0};
     for (uint64_t first = 0; first < count; first += batch) {
         const size_t n = static_cast<size_t>(std::min(batch, count - first));
         if (!apart) {
@@ -415,9 +421,10 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
                 }
             }
         }
-        side_by_side(threads, [&](size_t t) {
+        next = 0;
+        pool.run([&](size_t t) {
             read[t] = true;
-            for (size_t k = t; k < n; k += threads) {
+            for (size_t k = next++; k < n; k = next++) {
                 if (apart) {
                     stroke_reader& mine = *own.mine[t];
                     stroke_reader* theirs = own.theirs[t].get();
@@ -432,7 +439,7 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
                             settings, cap, truth);
             }
         });
-        for (size_t t = 0; t < threads; ++t) {
+        for (size_t t = 0; t < pool.size(); ++t) {
             if (!read[t]) {
                 return false;
             }
