@@ -42,20 +42,32 @@ void live_figures::finish(std::thread& worker) {
 }
 
 bool live_figures::start(const run& guess, const figure_settings& settings, const still_fit& fit,
-                         size_t pool_block, const followed_run& mine, const followed_run* without) {
+                         size_t pool_block, const followed_run& mine, const followed_run* without,
+                         double latency_ms) {
     header_ = guess;
     header_.strokes.clear();
     settings_ = settings;
+    // The figures at a latency take the settings as given: the figures'
+    // thread fits the still range into settings_ meanwhile.
+    latency_settings_ = settings;
+    latency_ms_ = latency_ms;
     end_ = mine.end;
     without_ = without != nullptr ? without->end : nullptr;
-    mine_ = following_run_reader::open(fileno(mine.file), mine.at, mine.end);
-    if (mine_ == nullptr) {
+    // Each thread its own readers.
+    const auto follow = [](const followed_run& run) {
+        return following_run_reader::open(fileno(run.file), run.at, run.end);
+    };
+    mine_ = follow(mine);
+    if (mine_ == nullptr || (without != nullptr && (theirs_ = follow(*without)) == nullptr)) {
         return false;
     }
-    if (without != nullptr) {
-        theirs_ = following_run_reader::open(fileno(without->file), without->at, without->end);
-        if (theirs_ == nullptr) {
-            return false;
+    if (latency_ms > 0) {
+        latency_mine_ = follow(mine);
+        if (latency_mine_ != nullptr && without != nullptr) {
+            latency_theirs_ = follow(*without);
+        }
+        if (latency_mine_ == nullptr || (without != nullptr && latency_theirs_ == nullptr)) {
+            latency_ms_ = 0;  // not gathered: computed after the runs
         }
     }
     try {
@@ -76,34 +88,16 @@ bool live_figures::start(const run& guess, const figure_settings& settings, cons
     } catch (const std::system_error&) {
         return false;
     }
-    return true;
-}
-
-bool live_figures::start_common_latency(double latency_ms) {
-    if (!started() || latency_worker_.joinable()) {
-        return false;
-    }
-    // Readers of their own: the figures' thread moves its readers meanwhile
-    // (a clone reads only what never changes after the reader is made).
-    latency_mine_ = mine_->clone();
-    if (latency_mine_ == nullptr) {
-        return false;
-    }
-    if (theirs_ != nullptr) {
-        latency_theirs_ = theirs_->clone();
-        if (latency_theirs_ == nullptr) {
-            return false;
+    if (latency_ms_ > 0) {
+        try {
+            latency_worker_ = std::thread([this] {
+                latency_gathered_ =
+                    common_latency(*latency_mine_, latency_theirs_.get(), latency_ms_,
+                                   latency_settings_, latency_figures_);
+            });
+        } catch (const std::system_error&) {
+            latency_ms_ = 0;
         }
-    }
-    latency_ms_ = latency_ms;
-    latency_settings_ = settings_;  // read before the figures' thread fits the still range
-    try {
-        latency_worker_ = std::thread([this] {
-            latency_gathered_ = common_latency(*latency_mine_, latency_theirs_.get(), latency_ms_,
-                                               latency_settings_, latency_figures_);
-        });
-    } catch (const std::system_error&) {
-        return false;
     }
     return true;
 }

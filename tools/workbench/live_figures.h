@@ -57,14 +57,15 @@ public:
     ~live_figures();
 
     // Starts gathering the figures of `run` (null `without`: held against
-    // no run) with the counts guessed in `guess`. False when no reader or
-    // thread could be had: nothing runs then.
+    // no run) with the counts guessed in `guess`, and with `latency_ms`
+    // above 0 its figures at that common latency beside them, on a thread
+    // of their own. False when no reader or thread could be had for the
+    // figures: nothing runs then (the figures at the latency are only left
+    // out when theirs cannot be had).
     bool start(const run& guess, const figure_settings& settings, const still_fit& fit,
-               size_t pool_block, const followed_run& mine, const followed_run* without);
+               size_t pool_block, const followed_run& mine, const followed_run* without,
+               double latency_ms = 0);
     bool started() const { return worker_.joinable(); }
-    // Once started: gathers the figures at the common latency `latency_ms`
-    // too, beside the others. False when no reader or thread could be had.
-    bool start_common_latency(double latency_ms);
     // Whether the figures were held against a run without the prediction.
     bool held_against_other_run() const { return without_ != nullptr; }
 

@@ -603,10 +603,8 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
         h.live[i] = std::make_unique<workbench::live_figures>();
         const workbench::still_fit fit{fit_still, basis.density_px_per_cm};
         if (!h.live[i]->start(guess, settings, fit, pool_block, mine,
-                              against_early ? &h.early_followed : nullptr)) {
+                              against_early ? &h.early_followed : nullptr, latency_ms)) {
             h.live[i].reset();
-        } else if (latency_ms > 0) {
-            h.live[i]->start_common_latency(latency_ms);  // else computed after the runs
         }
     }
 }
