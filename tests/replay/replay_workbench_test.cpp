@@ -580,6 +580,84 @@ TEST(Workbench, LevelsAreScoredAtTheLatencyOfTheHighestLevel) {
     EXPECT_NE(row(off.err, "common latency").find("none: no run predicts"), std::string::npos);
 }
 
+// The figures gathered while the runs replay rest on guesses from the
+// plans: whether a run predicts, which run without the prediction it is held
+// against, and the common latency (--latency, else the highest level's).
+// Where the finished runs turn out otherwise, the figures are computed again.
+// Guessed right or wrong, they are those of the runs replayed one after the
+// other (with a progress line), which gather nothing while they replay.
+TEST(Workbench, FiguresGatheredWhileTheRunsReplayAreThoseOfRunsOneAfterTheOther) {
+    tt::scratch dir;
+    const std::vector<tt::ev> events = tt::swipe(40, 9, -4);
+    const auto level_midway = [&](int level) {
+        const auto half = events.begin() + static_cast<long>(events.size() / 2);
+        return tt::labelled_lines(std::vector<tt::ev>(events.begin(), half)) +
+               "#! setZephyrLevel " + std::to_string(level) + "\n" +
+               tt::labelled_lines(std::vector<tt::ev>(half, events.end()));
+    };
+    const std::string plain = dir.file("plain.txt", tt::labelled_lines(events));
+    const std::string to_level_3 = dir.file("to-level-3.txt", level_midway(3));
+    const std::string to_level_2 = dir.file("to-level-2.txt", level_midway(2));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"as guessed: level 2", {"--zephyr-level", "2", plain}},
+        {"as guessed: levels 0 and 2", {"--compare-levels", "0", "2", plain}},
+        {"as guessed: --latency", {"--compare-levels", "0", "1", "--latency", "15", plain}},
+        // Switched to 10 ms midway: the common latency is not the 20 ms guessed.
+        {"latency guessed wrong", {"--zephyr-level", "2", to_level_3}},
+        {"latency guessed wrong, levels", {"--compare-levels", "1", "2", to_level_3}},
+        // Guessed not to predict: held against no run, at no common latency.
+        {"prediction guessed wrong", {"--zephyr-level", "0", to_level_2}},
+        // Level 0 predicts too: its run without the prediction replays after.
+        {"prediction guessed wrong, levels", {"--compare-levels", "0", "1", to_level_2}},
+        // The start-up fails, which the guess does not foresee.
+        {"start-up failure not guessed", {"--ioctl-error", "--latency", "20", plain}},
+    };
+    for (const auto& c : cases) {
+        const auto figures = [&](const char* progress) {
+            std::vector<std::string> args = {progress,          "--log", "/dev/null",
+                                             "--density",       "146",   "--stats-json",
+                                             dir.path("f.json")};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const tt::tool_run run = tt::run_replay(args);
+            EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+            return tt::read_file(dir.path("f.json"));
+        };
+        const std::string gathered = figures("--no-progress");
+        EXPECT_NE(gathered.find("\"common_latency\""), std::string::npos) << c.what;
+        EXPECT_EQ(gathered, figures("--progress")) << c.what;
+    }
+}
+
+// The export and the report's strokes are made while the figures are still
+// being computed, but the export's failure is told in its turn: after the
+// figures, with nothing written after it; the outputs before it stay.
+TEST(Workbench, AnExportMadeBesideTheFiguresFailsInItsTurn) {
+    tt::scratch dir;
+    const std::string path = dir.file("swipe.txt", tt::labelled_lines(tt::swipe(40, 9, -4)));
+    const tt::tool_run run =
+        tt::run_replay({"--stats", "--log", "/dev/null", "--zephyr-level", "2", "--export",
+                        dir.path("no/frames.csv"), "--stats-json", dir.path("s.json"), path});
+    EXPECT_EQ(run.status, 1);
+    const std::string message =
+        "quillon-replay: " + dir.path("no/frames.csv") + ": cannot open the export";
+    const size_t at = run.err.find(message);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_LT(run.err.find("against the finger one common latency later"), at) << run.err;
+    EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << run.err;
+    EXPECT_FALSE(tt::file_exists(dir.path("s.json")));
+
+    // A figures file that cannot be written comes after the export, which stays.
+    const tt::tool_run late =
+        tt::run_replay({"--log", "/dev/null", "--zephyr-level", "2", "--export",
+                        dir.path("frames.csv"), "--stats-json", dir.path("no/s.json"), path});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.err.find("no/s.json"), std::string::npos) << late.err;
+    EXPECT_EQ(tt::read_file(dir.path("frames.csv")).rfind("run,stroke,frame,", 0), 0u);
+}
+
 // The density behind the figures' thresholds: the recording's resolution,
 // else --density, else the device record's with one warning.
 TEST(Workbench, DensityOfTheFiguresAndItsWarning) {

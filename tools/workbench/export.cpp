@@ -1,13 +1,14 @@
 #include "workbench/export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "workbench/figure_table.h"
 #include "workbench/page_text.h"
+#include "workbench/worker_pool.h"
 
 namespace workbench {
 namespace {
@@ -116,12 +117,17 @@ bool rows_side_by_side(std::FILE* out, std::string& text, const std::string& lab
     std::vector<std::string> rows(batch);
     std::unique_ptr<bool[]> done(new bool[threads]);
     const std::vector<std::string> no_cells;
+    // The same threads for every batch; each takes the batch's next stroke
+    // when it is done with one.
+    worker_pool pool(threads);
+    std::atomic<size_t> next{0};
     for (uint64_t first = 0; first < count; first += batch) {
         const size_t n = static_cast<size_t>(std::min(batch, count - first));
-        const auto work = [&](size_t t) {
+        next = 0;
+        pool.run([&](size_t t) {
             stroke s;
             done[t] = true;
-            for (size_t k = t; k < n; k += threads) {
+            for (size_t k = next++; k < n; k = next++) {
                 if (!own[t]->seek(first + k) || !own[t]->next(s)) {
                     done[t] = false;
                     return;
@@ -130,25 +136,8 @@ bool rows_side_by_side(std::FILE* out, std::string& text, const std::string& lab
                 append_stroke_rows(rows[k], label, static_cast<size_t>(first + k + 1), frames_of(s),
                                    no_cells);
             }
-        };
-        std::vector<std::thread> helpers;
-        size_t started = 0;
-        for (size_t t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back(work, t);
-                ++started;
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        work(0);
-        for (size_t t = started + 1; t < threads; ++t) {
-            work(t);
-        }
-        for (std::thread& h : helpers) {
-            h.join();
-        }
-        for (size_t t = 0; t < threads; ++t) {
+        });
+        for (size_t t = 0; t < pool.size(); ++t) {
             read = read && done[t];
         }
         if (!read) {

@@ -1,6 +1,7 @@
 #include "workbench/report_page.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "workbench/page_writer.h"
 #include "workbench/report_assets.h"
 #include "workbench/spill_file.h"
+#include "workbench/worker_pool.h"
 
 namespace workbench {
 namespace {
@@ -139,21 +141,47 @@ void still_spreads(const stroke_frames& frames, const figure_settings& settings,
     }
 }
 
-// The stroke's own main figures, for the table of strokes.
-void stroke_figures(std::string& out, const stroke_frames& frames, const figure_settings& settings,
-                    double pixel_density) {
+// The stroke's own main figures, of the frames the library filtered: the
+// line on the stroke and the table of strokes both show them.
+struct own_figures {
+    jitter_figures j;
+    lag_figures l;
+    prediction_figures p;
+};
+
+own_figures own_figures_of(const stroke_frames& frames, const figure_settings& settings,
+                           double pixel_density) {
     const std::vector<stroke_frames> parts = engaged_parts({frames});
-    const jitter_figures j = jitter(parts, settings, pixel_density);
-    const lag_figures l = lag(parts, settings, pixel_density);
-    const prediction_figures p = prediction_error(parts, error_series::output, settings);
+    return {jitter(parts, settings, pixel_density), lag(parts, settings, pixel_density),
+            prediction_error(parts, error_series::output, settings)};
+}
+
+std::string summary_text(const stroke_frames& frames, const own_figures& own) {
+    std::string text = stroke_title(frames);
+    if (own.j.ratio_defined) {
+        text += "; jitter " + fixed(own.j.output_rms_px, 2) + " px (" + fixed(own.j.ratio, 2) +
+                " of raw)";
+    }
+    if (own.l.frames > 0) {
+        text += "; lag " + fixed(own.l.shift_ms, 1) + " ms, " + fixed(own.l.trailing_px, 2) + " px";
+    }
+    if (own.p.samples > 0) {
+        text += "; prediction error " + fixed(own.p.distance.mean, 2) + " px mean";
+    }
+    return text;
+}
+
+// The cells of the table of strokes.
+void stroke_figures(std::string& out, const stroke_frames& frames, const own_figures& own,
+                    const figure_settings& settings) {
     std::vector<stroke_frames> whole;
     if (!frames.empty() && frames.back().engaged) {
         whole.push_back(frames);
     }
     const overshoot_figures o = overshoot(whole, settings);
-    out += ",\"figures\":{\"jitter\":" + json_number(j.ratio_defined ? j.ratio : none, 3);
-    out += ",\"lag\":" + json_number(l.frames > 0 ? l.shift_ms : none, 1);
-    out += ",\"error\":" + json_number(p.samples > 0 ? p.distance.mean : none, 2);
+    out += ",\"figures\":{\"jitter\":" + json_number(own.j.ratio_defined ? own.j.ratio : none, 3);
+    out += ",\"lag\":" + json_number(own.l.frames > 0 ? own.l.shift_ms : none, 1);
+    out += ",\"error\":" + json_number(own.p.samples > 0 ? own.p.distance.mean : none, 2);
     out += ",\"overshoot\":" + json_number(o.strokes > 0 ? o.distance.mean : none, 2) + "}";
 }
 
@@ -222,7 +250,9 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     out += "\"title\":" + json_string(title) + ",";
     out += "\"engagement\":" + json_string(stroke_engagement_text(in)) + ",";
     out += std::string("\"filtered\":") + (in.engagement.filtered > 0 ? "true" : "false") + ",";
-    out += "\"summary\":" + json_string(stroke_summary(f, settings, r.pixel_density)) + ",";
+    // Computed once for the line on the stroke and its cells in the table.
+    const own_figures own = own_figures_of(f, settings, r.pixel_density);
+    out += "\"summary\":" + json_string(summary_text(f, own)) + ",";
     json_frames(
         out, "t", f, [](const frame_point& p) { return p.t_ms; }, 3, drawn);
     out += ',';
@@ -293,7 +323,7 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     still_spreads(f, settings, r.pixel_density, spread_out, spread_raw);
     json_values(out, "so", spread_out, 2, {});  // per still frame, not per frame
     json_values(out, "sr", spread_raw, 2, {});
-    stroke_figures(out, f, settings, r.pixel_density);
+    stroke_figures(out, f, own, settings);
     out += '}';
 }
 
@@ -377,6 +407,10 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
     std::vector<stroke> others(with_others ? batch : 0);
     std::vector<std::string> texts(batch);
     std::unique_ptr<bool[]> read(new bool[threads]);
+    // The same threads for every batch; each takes the batch's next stroke
+    // when it is done with one, so that a long stroke holds up no share.
+    worker_pool pool(threads);
+    std::atomic<size_t> next{0};
     for (uint64_t first = 0; first < count; first += batch) {
         const size_t n = static_cast<size_t>(std::min(batch, count - first));
         if (!apart) {
@@ -387,9 +421,10 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
                 }
             }
         }
-        side_by_side(threads, [&](size_t t) {
+        next = 0;
+        pool.run([&](size_t t) {
             read[t] = true;
-            for (size_t k = t; k < n; k += threads) {
+            for (size_t k = next++; k < n; k = next++) {
                 if (apart) {
                     stroke_reader& mine = *own.mine[t];
                     stroke_reader* theirs = own.theirs[t].get();
@@ -404,7 +439,7 @@ bool run_json(std::string& out, const run& r, stroke_reader& strokes,
                             settings, cap, truth);
             }
         });
-        for (size_t t = 0; t < threads; ++t) {
+        for (size_t t = 0; t < pool.size(); ++t) {
             if (!read[t]) {
                 return false;
             }
@@ -474,31 +509,34 @@ bool count_frames(const std::vector<stroke_reader*>& strokes_of, std::vector<siz
 
 std::string stroke_summary(const stroke_frames& frames, const figure_settings& settings,
                            double pixel_density) {
-    // The figures of the frames the library filtered (all of them where the
-    // run does not say).
-    const std::vector<stroke_frames> one = engaged_parts({frames});
-    std::string text = stroke_title(frames);
-    const jitter_figures j = jitter(one, settings, pixel_density);
-    if (j.ratio_defined) {
-        text += "; jitter " + fixed(j.output_rms_px, 2) + " px (" + fixed(j.ratio, 2) + " of raw)";
-    }
-    const lag_figures l = lag(one, settings, pixel_density);
-    if (l.frames > 0) {
-        text += "; lag " + fixed(l.shift_ms, 1) + " ms, " + fixed(l.trailing_px, 2) + " px";
-    }
-    const prediction_figures p = prediction_error(one, error_series::output, settings);
-    if (p.samples > 0) {
-        text += "; prediction error " + fixed(p.distance.mean, 2) + " px mean";
-    }
-    return text;
+    return summary_text(frames, own_figures_of(frames, settings, pixel_density));
 }
+
+// The strokes' part of the page: each run's entries as JSON (with `spill`,
+// all but the last piece wait in that file), what the library did with
+// each run's strokes, and the cap on the frames drawn.
+struct report_strokes_state {
+    std::string data;
+    std::FILE* spill = nullptr;
+    std::vector<engagement_figures> engaged;
+    size_t cap = 0;
+    bool made = false;  // make_strokes() returned true
+
+    report_strokes_state() = default;
+    report_strokes_state(const report_strokes_state&) = delete;
+    report_strokes_state& operator=(const report_strokes_state&) = delete;
+    ~report_strokes_state() {
+        if (spill != nullptr) {
+            std::fclose(spill);
+        }
+    }
+};
 
 namespace {
 
-// The page into `page`, or with `out` written to `out` in pieces: the
-// strokes' data then waits in an unnamed temporary file until the page
-// comes to it, so that memory goes with the longest stroke.
-bool make_page(const report_input& input, std::string& page, std::FILE* out) {
+// The strokes' part of the page into `made`, spilled to a temporary file
+// when `spilled`.
+bool make_strokes(const report_input& input, bool spilled, report_strokes_state& made) {
     // The strokes of each run: those the input gives, or those of the runs
     // it holds whole.
     std::vector<std::unique_ptr<run_strokes>> held;
@@ -523,36 +561,46 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
     if (!count_frames(strokes_of, frame_counts)) {
         return false;
     }
-    const size_t cap = frame_cap(frame_counts, input.max_drawn_frames);
-    std::vector<engagement_figures> engaged(input.runs.size());
-    std::string data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
-    struct held_file {
-        std::FILE* file = nullptr;
-        ~held_file() {
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-    } spill;
-    if (out != nullptr) {
-        spill.file = spill_file();
-        if (spill.file == nullptr) {
+    made.cap = frame_cap(frame_counts, input.max_drawn_frames);
+    made.engaged.assign(input.runs.size(), engagement_figures());
+    made.data = "{\"title\":" + json_string(input.title) + ",\"runs\":[";
+    if (spilled) {
+        made.spill = spill_file();
+        if (made.spill == nullptr) {
             return false;
         }
     }
     for (size_t r = 0; r < input.runs.size(); ++r) {
         if (r > 0) {
-            data += ',';
+            made.data += ',';
         }
-        if (!run_json(data, *input.runs[r], *strokes_of[r],
+        if (!run_json(made.data, *input.runs[r], *strokes_of[r],
                       r < input.run_settings.size() ? input.run_settings[r] : "", without_of[r],
-                      input.settings, cap, engaged[r], spill.file,
+                      input.settings, made.cap, made.engaged[r], made.spill,
                       r == 0 ? input.truth : nullptr)) {
             return false;
         }
     }
-    data += "]}";
+    made.data += "]}";
+    made.made = true;
+    return true;
+}
 
+// The page into `page`, or with `out` written to `out` in pieces: the
+// strokes' data then waits in an unnamed temporary file until the page
+// comes to it, so that memory goes with the longest stroke. With `ahead`,
+// the strokes' part made ahead (spilled) is taken.
+bool make_page(const report_input& input, std::string& page, std::FILE* out,
+               report_strokes_state* ahead) {
+    report_strokes_state own;
+    report_strokes_state& made = ahead != nullptr ? *ahead : own;
+    if (ahead != nullptr ? !ahead->made || (out != nullptr) != (ahead->spill != nullptr)
+                         : !make_strokes(input, out != nullptr, own)) {
+        return false;
+    }
+    const size_t cap = made.cap;
+    const std::vector<engagement_figures>& engaged = made.engaged;
+    std::string& data = made.data;
     page = page_start(input.title, {input.subtitle});
     for (const std::string& warning : input.warnings) {
         page += "<p class=\"banner\">" + html_escape(warning) + "</p>\n";
@@ -583,18 +631,18 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
         // What comes before the data, the data from its file, then the rest.
         page += "<script id=\"report-data\" type=\"application/json\">";
         if (std::fwrite(page.data(), 1, page.size(), out) != page.size() ||
-            std::fflush(spill.file) != 0 || std::fseek(spill.file, 0, SEEK_SET) != 0) {
+            std::fflush(made.spill) != 0 || std::fseek(made.spill, 0, SEEK_SET) != 0) {
             return false;
         }
         page.clear();
         char buffer[1 << 16];
         size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, spill.file)) > 0) {
+        while ((got = std::fread(buffer, 1, sizeof buffer, made.spill)) > 0) {
             if (std::fwrite(buffer, 1, got, out) != got) {
                 return false;
             }
         }
-        if (std::ferror(spill.file)) {
+        if (std::ferror(made.spill)) {
             return false;
         }
         page += data + "</script>\n";
@@ -608,13 +656,22 @@ bool make_page(const report_input& input, std::string& page, std::FILE* out) {
 }  // namespace
 
 bool report_page(const report_input& input, std::string& page) {
-    return make_page(input, page, nullptr);
+    return make_page(input, page, nullptr, nullptr);
 }
 
-report_status write_report_page(const report_input& input, std::FILE* out) {
+report_strokes::report_strokes() : state_(std::make_unique<report_strokes_state>()) {}
+
+report_strokes::~report_strokes() = default;
+
+bool report_strokes::make(const report_input& input) {
+    state_ = std::make_unique<report_strokes_state>();
+    return make_strokes(input, true, *state_);
+}
+
+report_status write_report_page(const report_input& input, std::FILE* out, report_strokes* made) {
     std::string staging;
     errno = 0;
-    if (make_page(input, staging, out)) {
+    if (make_page(input, staging, out, made != nullptr ? made->state_.get() : nullptr)) {
         return report_status::ok;
     }
     return std::ferror(out) ? report_status::write_failed : report_status::read_failed;

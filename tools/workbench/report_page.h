@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,34 @@ bool report_page(const report_input& input, std::string& page);
 // stroke, not with the page. write_failed: a write to `out` failed (errno
 // says why); read_failed: a run's stroke did not read, or its text could
 // not wait in a temporary file.
+// With `made`, the strokes' part of the page is the one made ahead from an
+// input with the same runs, strokes, settings and truth (see
+// report_strokes).
 enum class report_status { ok, read_failed, write_failed };
-report_status write_report_page(const report_input& input, std::FILE* out);
+class report_strokes;
+report_status write_report_page(const report_input& input, std::FILE* out,
+                                report_strokes* made = nullptr);
+
+// The strokes' part of a page written to a file, which takes none of the
+// figures: made ahead, on a thread of its own while the figures are still
+// being computed, from an input that gives the runs, their strokes, the
+// settings and the truth; it waits in an unnamed temporary file.
+struct report_strokes_state;
+class report_strokes {
+public:
+    report_strokes();
+    ~report_strokes();
+    report_strokes(const report_strokes&) = delete;
+    report_strokes& operator=(const report_strokes&) = delete;
+
+    // False when a stroke does not read or its text cannot wait in a
+    // temporary file; the page then fails as it would have.
+    bool make(const report_input& input);
+
+private:
+    friend report_status write_report_page(const report_input&, std::FILE*, report_strokes*);
+    std::unique_ptr<report_strokes_state> state_;
+};
 
 // One line on a stroke: its length in time and frames and its own figures,
 // of the frames the library filtered.

@@ -346,12 +346,41 @@ bool replace_file(const std::string& path, const char* what, const std::string& 
     return true;
 }
 
+// Writes every frame of every run a stroke at a time into `file`, opened at
+// `path` (its temporary file until committed); false with the message in
+// `message`.
+bool write_export_file(const std::string& path,
+                       const std::vector<workbench::exported_strokes>& runs,
+                       const workbench::frame_columns* extra, output_file& file,
+                       std::string& message) {
+    if (!file.open(path, "the export", message)) {
+        return false;
+    }
+    switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
+        case workbench::export_status::ok: break;
+        case workbench::export_status::read_failed:
+            message = path + ": cannot write the export: a run did not read back";
+            return false;
+        case workbench::export_status::write_failed:
+            message = path + ": cannot write the export: " + std::strerror(errno);
+            return false;
+    }
+    return true;
+}
+
+bool commit_export(output_file& file) {
+    std::string error;
+    if (!file.commit(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
 // Writes every frame of every run to `path` a stroke at a time, through a
 // temporary file renamed into place at the end.
 bool export_frames(const std::string& path, const std::vector<workbench::exported_strokes>& runs,
                    const workbench::frame_columns* extra) {
-    output_file file;
-    std::string error;
     if (is_standard_output(path)) {
         errno = 0;
         const workbench::export_status status = workbench::write_frames_csv(stdout, runs, extra);
@@ -366,24 +395,13 @@ bool export_frames(const std::string& path, const std::vector<workbench::exporte
         }
         return true;
     }
-    if (!file.open(path, "the export", error)) {
-        fail(error);
+    output_file file;
+    std::string message;
+    if (!write_export_file(path, runs, extra, file, message)) {
+        fail(message);
         return false;
     }
-    switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
-        case workbench::export_status::ok: break;
-        case workbench::export_status::read_failed:
-            fail(path + ": cannot write the export: a run did not read back");
-            return false;
-        case workbench::export_status::write_failed:
-            fail(path + ": cannot write the export: " + std::strerror(errno));
-            return false;
-    }
-    if (!file.commit(error)) {
-        fail(error);
-        return false;
-    }
-    return true;
+    return commit_export(file);
 }
 
 }  // namespace
@@ -492,6 +510,27 @@ bool plan_predicts(const run_plan& plan) {
     return !plan.prediction_off && plan.level_given && plan.level != 0;
 }
 
+// The common latency choose_latency will most likely take, as the plans
+// tell it: --latency, else the shortest latency a library run predicts at;
+// a run given a level predicts at that level's latency from its first event
+// (1: 30 ms, 2: 20 ms, any other but 0: 10 ms). 0 when no plan predicts.
+double guessed_latency(const workbench_input& in) {
+    if (in.options.common_latency_ms > 0) {
+        return in.options.common_latency_ms;
+    }
+    double shortest = 0;
+    for (const run_plan& plan : in.plans) {
+        if (!plan_predicts(plan)) {
+            continue;
+        }
+        const double latency = plan.level == 1 ? 30.0 : plan.level == 2 ? 20.0 : 10.0;
+        if (shortest == 0 || latency < shortest) {
+            shortest = latency;
+        }
+    }
+    return shortest;
+}
+
 // The density the figures take: the recording's resolution, else
 // --density, else each run's device record's (with a warning).
 void choose_density(const workbench_options& options, const workbench::panel_resolution& resolution,
@@ -513,7 +552,8 @@ void choose_density(const workbench_options& options, const workbench::panel_res
 
 // Starts gathering the figures of the library runs replaying now (the
 // first, `first`, and those started ahead), each held against the run
-// without the prediction started ahead when it predicts, and reading the
+// without the prediction started ahead when it predicts, with their
+// figures at the guessed common latency beside, and reading the
 // recording's resolution. Once every run is started: no process may be
 // forked while these threads run (a lock one of them holds would stay
 // locked in the child); see quiet_threads.
@@ -538,6 +578,7 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
     choose_density(in.options, h.resolution.get(in.input, in.start),
                    plan_pixel_density(in.plans[0]), basis, settings);
     const bool fit_still = basis.still_source.empty();
+    const double latency_ms = guessed_latency(in);
     h.live.resize(in.plans.size());
     for (size_t i = 0; i < in.plans.size(); ++i) {
         const replay::child_run_process* child = i == 0 ? &first
@@ -562,7 +603,7 @@ void follow_runs(const workbench_input& in, held_runs& h, const replay::child_ru
         h.live[i] = std::make_unique<workbench::live_figures>();
         const workbench::still_fit fit{fit_still, basis.density_px_per_cm};
         if (!h.live[i]->start(guess, settings, fit, pool_block, mine,
-                              against_early ? &h.early_followed : nullptr)) {
+                              against_early ? &h.early_followed : nullptr, latency_ms)) {
             h.live[i].reset();
         }
     }
@@ -803,23 +844,18 @@ bool library_figures_side_by_side(const workbench::figure_settings& settings, he
     return true;
 }
 
+// Whether the figures gathered for library run `i` while it replayed were
+// held against the run without the prediction the finished run is held
+// against (or, as it is, against none).
+bool held_as_guessed(const held_runs& h, size_t i, const workbench::live_figures& job) {
+    const bool against_early = h.early_used && h.handed[h.early_for] != nullptr &&
+                               h.without_of[i] == &h.handed[h.early_for]->reader;
+    return job.held_against_other_run() ? against_early : h.without_of[i] == nullptr;
+}
+
 // The figures gathered while the runs replayed (follow_runs), where the
 // run turned out as guessed and was held against the run guessed: true in
 // `done` for those runs.
-// Whether figures gathered with `a` are those `b` gives: every setting the
-// same, the fitted still range to the bit.
-bool same_settings(const workbench::figure_settings& a, const workbench::figure_settings& b) {
-    return a.density_px_per_cm == b.density_px_per_cm && a.still_range_cm == b.still_range_cm &&
-           a.still_min_ms == b.still_min_ms && a.still_min_frames == b.still_min_frames &&
-           a.settling_apart == b.settling_apart &&
-           a.steady_max_residual_cm == b.steady_max_residual_cm &&
-           a.steady_min_speed_cm_s == b.steady_min_speed_cm_s &&
-           a.steady_min_ms == b.steady_min_ms && a.steady_min_frames == b.steady_min_frames &&
-           a.lag_min_shift_ms == b.lag_min_shift_ms && a.lag_max_shift_ms == b.lag_max_shift_ms &&
-           a.lag_step_ms == b.lag_step_ms && a.direction_min_px == b.direction_min_px &&
-           a.overshoot_window_ms == b.overshoot_window_ms;
-}
-
 void take_live_figures(const workbench::figure_settings& settings, held_runs& h,
                        std::vector<bool>& done) {
     done.assign(h.runs.size(), false);
@@ -828,11 +864,9 @@ void take_live_figures(const workbench::figure_settings& settings, held_runs& h,
         if (job == nullptr || !job->started()) {
             continue;
         }
-        const bool against_early = h.early_used && h.handed[h.early_for] != nullptr &&
-                                   h.without_of[i] == &h.handed[h.early_for]->reader;
-        const bool as_guessed =
-            job->held_against_other_run() ? against_early : h.without_of[i] == nullptr;
-        done[i] = job->take(h.figures[i]) && as_guessed && same_settings(job->settings(), settings);
+        const bool as_guessed = held_as_guessed(h, i, *job);
+        done[i] = job->take(h.figures[i]) && as_guessed &&
+                  workbench::same_settings(job->settings(), settings);
     }
 }
 
@@ -947,7 +981,7 @@ struct further_figures {
     truth_outputs truth;
 };
 
-int compute_further_figures(const workbench_input& in, const held_runs& h,
+int compute_further_figures(const workbench_input& in, held_runs& h,
                             const std::vector<workbench::labelled_figures>& labelled,
                             const workbench::figure_settings& settings,
                             const workbench::figure_basis& basis,
@@ -966,8 +1000,14 @@ int compute_further_figures(const workbench_input& in, const held_runs& h,
         std::vector<workbench::common_latency_figures> at_latency(h.runs.size());
         workbench::run_members latency_members{"common_latency", {}};
         for (size_t i = 0; i < h.runs.size(); ++i) {
-            if (!workbench::common_latency(*h.strokes_of[i], h.without_of[i], basis.latency_ms,
-                                           settings, at_latency[i])) {
+            // Those gathered while the run replayed, when gathered at this
+            // latency, else computed now.
+            workbench::live_figures* job = i < h.live.size() ? h.live[i].get() : nullptr;
+            const bool live = job != nullptr && i < h.library_runs &&
+                              job->take_common_latency(basis.latency_ms, settings, at_latency[i]) &&
+                              held_as_guessed(h, i, *job);
+            if (!live && !workbench::common_latency(*h.strokes_of[i], h.without_of[i],
+                                                    basis.latency_ms, settings, at_latency[i])) {
                 return fail(
                     "cannot compute the figures at the common latency: a run did not "
                     "read back");
@@ -998,9 +1038,68 @@ void warn(const workbench_input& in, const std::string& line) {
     std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
 }
 
+// The export, which takes none of the figures, written on a thread of its
+// own while they are computed, into its temporary file, and committed (or
+// its failure told) in its turn: to a regular file or a new one (a pipe or
+// a terminal would see it early), without the truth's columns (they come
+// with the figures), and from readers of its own (not with a textbook
+// filter's run, whose strokes cannot be read twice at once).
+struct export_ahead {
+    std::vector<std::unique_ptr<workbench::stroke_reader>> readers;
+    std::vector<workbench::exported_strokes> frames;
+    output_file file;
+    bool written = false;
+    std::string message;  // why not, when not written
+    std::thread worker;
+
+    export_ahead() = default;
+    export_ahead(const export_ahead&) = delete;
+    export_ahead& operator=(const export_ahead&) = delete;
+    ~export_ahead() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    void start(const workbench_options& options, const held_runs& h) {
+        const std::string& path = options.export_path;
+        struct stat info;
+        const bool regular =
+            stat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
+        if (path.empty() || is_standard_output(path) || !regular || !options.truth_path.empty()) {
+            return;
+        }
+        for (size_t i = 0; i < h.runs.size(); ++i) {
+            readers.push_back(h.strokes_of[i]->clone());
+            if (readers.back() == nullptr) {
+                return;
+            }
+            frames.push_back({h.runs[i].label, readers.back().get()});
+        }
+        try {
+            worker = std::thread([this, path] {
+                written = write_export_file(path, frames, nullptr, file, message);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    bool started() const { return worker.joinable(); }
+
+    // Waits for the export; false when it failed (and says so).
+    bool finish() {
+        worker.join();
+        if (!written) {
+            fail(message);
+            return false;
+        }
+        return commit_export(file);
+    }
+};
+
 // --stats, --export and --stats-json.
 int write_figures(const workbench_input& in, const held_runs& h,
-                  const workbench::stats_table& table, const further_figures& further) {
+                  const workbench::stats_table& table, const further_figures& further,
+                  export_ahead& ahead) {
     if (in.options.stats) {
         if (in.user_log != nullptr) {
             std::fflush(in.user_log);
@@ -1015,7 +1114,11 @@ int write_figures(const workbench_input& in, const held_runs& h,
     for (size_t i = 0; i < h.runs.size(); ++i) {
         exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
-    if (!in.options.export_path.empty()) {
+    if (ahead.started()) {
+        if (!ahead.finish()) {
+            return 1;
+        }
+    } else if (!in.options.export_path.empty()) {
         std::vector<workbench::exported_strokes> frames;
         for (size_t i = 0; i < h.runs.size(); ++i) {
             frames.push_back({h.runs[i].label, h.strokes_of[i]});
@@ -1033,12 +1136,74 @@ int write_figures(const workbench_input& in, const held_runs& h,
     return 0;
 }
 
+// The report's strokes, which take none of the figures, made on a thread of
+// their own while the figures are computed: from readers of their own and
+// copies of the runs' counts (the figures add to a textbook filter's counts
+// meanwhile; its strokes cannot be read twice at once, so a report with one
+// makes its strokes in its turn, as does one whose readers cannot be had).
+struct report_ahead {
+    std::vector<workbench::run> runs;
+    std::vector<std::unique_ptr<workbench::stroke_reader>> readers;
+    workbench::report_input input;
+    workbench::report_strokes made;
+    bool made_well = false;
+    std::thread worker;
+
+    report_ahead() = default;
+    report_ahead(const report_ahead&) = delete;
+    report_ahead& operator=(const report_ahead&) = delete;
+    ~report_ahead() {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    void start(const workbench_input& in, const held_runs& h,
+               const workbench::figure_settings& settings,
+               const std::vector<panel::truth_stroke>* truth) {
+        runs = h.runs;
+        const auto own = [&](const workbench::stroke_reader* of) {
+            readers.push_back(of != nullptr ? of->clone() : nullptr);
+            return of == nullptr || readers.back() != nullptr;
+        };
+        input.title = in.input_name;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (!own(h.strokes_of[i])) {
+                return;
+            }
+            input.run_strokes.push_back(readers.back().get());
+            if (!own(h.without_of[i])) {
+                return;
+            }
+            input.without_strokes.push_back(readers.back().get());
+            input.runs.push_back(&runs[i]);
+        }
+        input.run_settings = h.settings_of;
+        input.settings = settings;
+        input.truth = truth;
+        try {
+            worker = std::thread([this] { made_well = made.make(input); });
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // The strokes made ahead, or null: then the page makes them itself.
+    workbench::report_strokes* take() {
+        if (!worker.joinable()) {
+            return nullptr;
+        }
+        worker.join();
+        return made_well ? &made : nullptr;
+    }
+};
+
 int write_report(const workbench_input& in, held_runs& h,
                  const workbench::panel_resolution& resolution,
                  const std::vector<std::string>& density_warnings,
                  const workbench::stats_table& table, const further_figures& further,
                  const workbench::figure_settings& settings,
-                 const std::vector<panel::truth_stroke>& truth, std::FILE* report) {
+                 const std::vector<panel::truth_stroke>& truth, std::FILE* report,
+                 report_ahead& ahead) {
     const workbench_options& options = in.options;
     workbench::report_input page;
     page.title = in.input_name;
@@ -1065,7 +1230,7 @@ int write_report(const workbench_input& in, held_runs& h,
     page.settings = settings;
     page.truth = options.truth_path.empty() ? nullptr : &truth;
     // Written as it is made: the page is never held whole.
-    switch (workbench::write_report_page(page, report)) {
+    switch (workbench::write_report_page(page, report, ahead.take())) {
         case workbench::report_status::ok: break;
         case workbench::report_status::read_failed:
             return fail(options.report_path + ": cannot write the report: a run did not read back");
@@ -1136,6 +1301,12 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         return cannot_compute_figures();
     }
     settings.still_range_cm = basis.still_range_cm;
+    export_ahead frames_ahead;
+    frames_ahead.start(options, h);
+    report_ahead page_ahead;
+    if (report != nullptr) {
+        page_ahead.start(in, h, settings, options.truth_path.empty() ? nullptr : &truth);
+    }
     status = compute_run_figures(settings, h);
     if (status != 0) {
         return status;
@@ -1171,10 +1342,10 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         }
     }
 
-    status = write_figures(in, h, table, further);
+    status = write_figures(in, h, table, further, frames_ahead);
     if (status == 0 && report != nullptr) {
         status = write_report(in, h, resolution, density_warnings, table, further, settings, truth,
-                              report);
+                              report, page_ahead);
     }
     return status;
 }
