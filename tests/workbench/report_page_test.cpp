@@ -70,6 +70,23 @@ TEST(ReportPage, HoldsEverythingItNeeds) {
     EXPECT_NE(page.find("\"t\":[0,8,16,"), std::string::npos);
 }
 
+// The speed chart in cm/s at the density the figures take: the device
+// record's, unless the recording or --density gives another. The small run
+// moves 8 px a frame of 8 ms: 1000 px/s.
+TEST(ReportPage, SpeedsAtTheDensityTheFiguresTake) {
+    workbench::run r = small_run("level 1", true);
+    r.pixel_density = 125;
+    workbench::report_input in = input_for({&r});
+    const auto speeds = [&] {
+        const std::string page = workbench::report_page(in);
+        const size_t at = page.find("\"vr\":[");
+        return at == std::string::npos ? std::string() : page.substr(at, 20);
+    };
+    EXPECT_EQ(speeds(), "\"vr\":[null,8,8,8,8,8");
+    in.settings.density_px_per_cm = 250;
+    EXPECT_EQ(speeds(), "\"vr\":[null,4,4,4,4,4");
+}
+
 TEST(ReportPage, ComparisonHasBothRunsAndNoPredictedPathWithoutOne) {
     const workbench::run a = small_run("A", false);
     const workbench::run b = small_run("B", false);

@@ -286,10 +286,12 @@ void stroke_json(std::string& out, uint64_t s, const stroke& in, const stroke* o
     if (truth != nullptr) {
         truth_json(out, *truth, in, f, cap);
     }
-    json_values(out, "vr", speeds(f, r.pixel_density, [](const frame_point& p) { return p.raw; }),
-                2, drawn);
-    json_values(out, "vo",
-                speeds(f, r.pixel_density, [](const frame_point& p) { return p.output; }), 2,
+    // In cm/s at the density the figures take (the recording's, --density's,
+    // else the device record's).
+    const double density = figure_density(settings, r.pixel_density);
+    json_values(out, "vr", speeds(f, density, [](const frame_point& p) { return p.raw; }), 2,
+                drawn);
+    json_values(out, "vo", speeds(f, density, [](const frame_point& p) { return p.output; }), 2,
                 drawn);
     // The error of the output against the raw point one latency later,
     // where the library predicted.
