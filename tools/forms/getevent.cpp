@@ -429,7 +429,8 @@ struct middle_memo {
     }
 };
 
-// One memo for the process: the tools read their recordings on one thread.
+// One memo for the process: the tools read their recordings on one thread
+// at a time (during a replay, the ahead reader's).
 middle_memo memo;
 
 bool parse_event_line_general(std::string_view line, event_line& event, std::string& error);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/ahead_reader.h"
 #include "forms/devices.h"
 #include "forms/logcat.h"
 #include "files/temporary_file.h"
@@ -31,28 +32,8 @@ int report_line_error(const char* input_name, long line, const std::string& mess
     return 1;
 }
 
-// The next line of the recording; false at its end (status 0) or after a
-// line that cannot be read was reported (status 1).
-bool next_line(line_reader& reader, const char* input_name, std::string_view& line, bool& newline,
-               int& status) {
-    switch (reader.next(line, newline)) {
-        case line_reader::status::end: status = 0; return false;
-        case line_reader::status::too_long:
-            status = report_line_error(input_name, reader.line_number(),
-                                       "line longer than " + std::to_string(line_reader::max_line) +
-                                           " bytes");
-            return false;
-        case line_reader::status::read_error:
-            status = report_line_error(input_name, reader.line_number() + 1,
-                                       std::string("cannot read: ") + std::strerror(errno));
-            return false;
-        case line_reader::status::line: break;
-    }
-    return true;
-}
-
 // Writes `text` to `output` (when not null); false with a message when it cannot.
-bool write_out(std::FILE* output, const std::string& text) {
+bool write_out(std::FILE* output, std::string_view text) {
     // The stream is this thread's alone: no lock per line.
     if (output == nullptr || fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
         return true;
@@ -106,59 +87,74 @@ int replay_stream(int input, const char* input_name, std::FILE* output, run_cont
 
 int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
                  run_context& context, const line_form& form) {
+    // The lines are read, told apart and their events read on a thread of
+    // its own; the library's calls and the writes stay on this one, in the
+    // order of the lines.
+    ahead_reader ahead(reader, form);
     std::string out_line;
     std::string error;
     tuning_call call;
-    event_line event;
     for (;;) {
-        std::string_view line;
-        bool newline = false;
-        int status = 0;
-        if (!next_line(reader, input_name, line, newline, status)) {
-            return status;
+        const ahead_line* line = nullptr;
+        std::string_view text;
+        switch (ahead.next(line, text)) {
+            case line_reader::status::end: return 0;
+            case line_reader::status::too_long:
+                return report_line_error(input_name, ahead.status_line(),
+                                         "line longer than " +
+                                             std::to_string(line_reader::max_line) + " bytes");
+            case line_reader::status::read_error:
+                return report_line_error(input_name, ahead.status_line(),
+                                         std::string("cannot read: ") +
+                                             std::strerror(ahead.read_errno()));
+            case line_reader::status::line:
+            case line_reader::status::more: break;
         }
-        switch (form.classify(line)) {
+        // The line as it came in, with its line feed, which follows it.
+        std::string_view out(text.data(), text.size() + (line->newline() ? 1 : 0));
+        switch (line->role) {
             case line_role::foreign:
-                return report_line_error(input_name, reader.line_number(),
-                                         form.foreign_message + quoted(line));
+                return report_line_error(input_name, ahead.line_number(),
+                                         form.foreign_message + quoted(text));
             case line_role::tuning:
-                if (!parse_tuning_line(line, call, error)) {
-                    return report_line_error(input_name, reader.line_number(), error);
+                if (!parse_tuning_line(text, call, error)) {
+                    return report_line_error(input_name, ahead.line_number(), error);
                 }
                 run_tuning_call(context, call);
                 if (!form.keeps_other_lines) {
                     continue;
                 }
-                out_line.assign(line.data(), line.size());
                 break;
             case line_role::other:
                 if (!form.keeps_other_lines) {
                     continue;
                 }
-                out_line.assign(line.data(), line.size());
                 break;
             case line_role::event: {
-                if (!form.read_event(line, event, error)) {
-                    return report_line_error(input_name, reader.line_number(), error);
+                if (line->bad()) {
+                    return report_line_error(input_name, ahead.line_number(), ahead.error());
                 }
-                if (!context.device_path.empty() && event.device_length > 0 &&
-                    line.substr(event.device_offset, event.device_length) != context.device_path) {
+                int32_t value = line->value;
+                if (!context.device_path.empty() && line->device_length > 0 &&
+                    text.substr(line->device_offset, line->device_length) != context.device_path) {
                     // Another device's event: the platform does not hand it to the library.
                     note_other_device_event(context);
-                    form.write_event(line, event, event.value, out_line);
-                    break;
+                } else {
+                    value = replay_event(context, line->sec, line->usec, line->type, line->code,
+                                         line->value, ahead.bytes_consumed());
                 }
-                const int32_t value =
-                    replay_event(context, event.sec, event.usec, event.type, event.code,
-                                 event.value, reader.bytes_consumed());
-                form.write_event(line, event, value, out_line);
+                // A form writes an event whose value stayed as it came in.
+                if (value != line->value && output != nullptr) {
+                    form.write_event(text, line->event(), value, out_line);
+                    if (line->newline()) {
+                        out_line += '\n';
+                    }
+                    out = out_line;
+                }
                 break;
             }
         }
-        if (newline) {
-            out_line += '\n';
-        }
-        if (!write_out(output, out_line)) {
+        if (!write_out(output, out)) {
             return 1;
         }
     }
