@@ -9,7 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace replay {
 
@@ -31,6 +37,30 @@ namespace {
 // A waiting thread first looks this many times before it sleeps: a block
 // usually comes sooner than a sleep and a wake-up take.
 constexpr int spins = 4000;
+
+// A line stored whole into its block. The replaying thread read that memory
+// a ring ago; an ordinary store would first fetch it back from that
+// thread's cache, so where the machine has them, stores that bypass the
+// caches write it (two lines fill a cache line).
+void store(ahead_line& to, const ahead_line& line) {
+#if defined(__SSE2__)
+    __m128i halves[2];
+    std::memcpy(halves, &line, sizeof line);
+    __m128i* place = reinterpret_cast<__m128i*>(&to);
+    _mm_stream_si128(place, halves[0]);
+    _mm_stream_si128(place + 1, halves[1]);
+#else
+    std::memcpy(&to, &line, sizeof line);
+#endif
+}
+
+// The stores above are done before the block is handed over (they are not
+// ordered with the others).
+void stores_done() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -172,7 +202,8 @@ void ahead_reader::fill(block& b) {
             b.status_line = reader_.line_number();
             return;
         }
-        ahead_line& line = b.lines[b.count++];
+        // Made up here, stored whole (see store()).
+        ahead_line line{};
         line.begin = static_cast<uint32_t>(text.data() - bytes);
         line.length = static_cast<uint16_t>(text.size());
         line.flags = newline ? ahead_line::newline_flag : 0;
@@ -193,6 +224,7 @@ void ahead_reader::fill(block& b) {
                 line.flags |= ahead_line::bad_flag;
             }
         }
+        store(b.lines[b.count++], line);
         if (line.bad() || line.role == line_role::foreign) {
             // The replay stops at this line.
             b.end = line_reader::status::end;
@@ -221,6 +253,7 @@ void ahead_reader::work() {
         fill(b);
         bool wake = false;
         bool stopping = false;
+        stores_done();
         {
             std::lock_guard<std::mutex> hold(mutex_);
             filled_.store(i + 1, std::memory_order_release);

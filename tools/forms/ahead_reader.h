@@ -31,7 +31,7 @@ namespace replay {
 
 // One line read ahead, in 32 bytes: the threads hand over fewer cache
 // lines than with the whole event_line.
-struct ahead_line {
+struct alignas(32) ahead_line {
     int32_t sec;
     int32_t usec;
     int32_t value;
@@ -70,12 +70,14 @@ struct ahead_line {
     }
 };
 
+static_assert(sizeof(ahead_line) == 32, "two lines read ahead to a cache line");
+
 class ahead_reader {
 public:
     struct sizes {
         size_t block_bytes = line_reader::own_buffer_size;  // more than max_line + 1
         size_t block_lines = 2048;
-        size_t blocks = 4;
+        size_t blocks = 8;
         // false: the lines are read on the calling thread, a block at a time.
         bool own_thread = true;
     };

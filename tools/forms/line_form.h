@@ -33,7 +33,7 @@ struct event_line {
     size_t device_length = 0;
 };
 
-enum class line_role {
+enum class line_role : uint8_t {
     other,    // not an event: written out as it came in, or left out (see below)
     tuning,   // "#!": a call of a tuning entry point
     event,    // read with read_event, written with write_event

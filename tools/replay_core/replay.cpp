@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -34,8 +35,21 @@ int report_line_error(const char* input_name, long line, const std::string& mess
 
 // Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, std::string_view text) {
+    if (output == nullptr) {
+        return true;
+    }
+#if defined(__GLIBC__)
+    // What fits the room left in the stream's buffer is copied there, as
+    // putc does for a byte; fwrite would do the same, at the cost of a call
+    // per line. A stream buffered by lines or not at all has no such room.
+    if (output->_IO_write_end - output->_IO_write_ptr >= static_cast<std::ptrdiff_t>(text.size())) {
+        std::memcpy(output->_IO_write_ptr, text.data(), text.size());
+        output->_IO_write_ptr += text.size();
+        return true;
+    }
+#endif
     // The stream is this thread's alone: no lock per line.
-    if (output == nullptr || fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
+    if (fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
         return true;
     }
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
