@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -38,19 +39,32 @@ namespace {
 // usually comes sooner than a sleep and a wake-up take.
 constexpr int spins = 4000;
 
-// A line stored whole into its block. The replaying thread read that memory
-// a ring ago; an ordinary store would first fetch it back from that
-// thread's cache, so where the machine has them, stores that bypass the
-// caches write it (two lines fill a cache line).
+// A line stored into its block. The replaying thread read that memory a
+// ring ago; an ordinary store would first fetch it back from that thread's
+// cache, so where the machine has them, stores that bypass the caches
+// write it: eight words, each from a register (two lines fill a cache line).
 void store(ahead_line& to, const ahead_line& line) {
 #if defined(__SSE2__)
-    __m128i halves[2];
-    std::memcpy(halves, &line, sizeof line);
-    __m128i* place = reinterpret_cast<__m128i*>(&to);
-    _mm_stream_si128(place, halves[0]);
-    _mm_stream_si128(place + 1, halves[1]);
+    static_assert(
+        offsetof(ahead_line, type) == 12 && offsetof(ahead_line, begin) == 16 &&
+            offsetof(ahead_line, length) == 20 && offsetof(ahead_line, value_length) == 24 &&
+            offsetof(ahead_line, device_length) == 28 && offsetof(ahead_line, flags) == 31,
+        "the words below");
+    const auto pair = [](uint32_t low, uint32_t high) {
+        return static_cast<int>(low | high << 16);
+    };
+    int* word = reinterpret_cast<int*>(&to);
+    _mm_stream_si32(word, line.sec);
+    _mm_stream_si32(word + 1, line.usec);
+    _mm_stream_si32(word + 2, line.value);
+    _mm_stream_si32(word + 3, pair(line.type, line.code));
+    _mm_stream_si32(word + 4, static_cast<int>(line.begin));
+    _mm_stream_si32(word + 5, pair(line.length, line.value_offset));
+    _mm_stream_si32(word + 6, pair(line.value_length, line.device_offset));
+    _mm_stream_si32(word + 7, pair(line.device_length, static_cast<uint32_t>(line.role) |
+                                                           static_cast<uint32_t>(line.flags) << 8));
 #else
-    std::memcpy(&to, &line, sizeof line);
+    to = line;
 #endif
 }
 

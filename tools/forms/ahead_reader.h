@@ -72,7 +72,11 @@ struct alignas(32) ahead_line {
 
 static_assert(sizeof(ahead_line) == 32, "two lines read ahead to a cache line");
 
-class ahead_reader {
+// Cache line size: what one thread writes often stays off the lines the
+// other reads.
+constexpr size_t cache_line = 64;
+
+class alignas(cache_line) ahead_reader {
 public:
     struct sizes {
         size_t block_bytes = line_reader::own_buffer_size;  // more than max_line + 1
@@ -130,6 +134,7 @@ private:
     bool wait_readable();
     void stop();
 
+    // Set before the reading thread starts.
     line_reader& reader_;
     const line_form& form_;
     sizes sizes_;
@@ -138,7 +143,7 @@ private:
     int stop_pipe_[2] = {-1, -1};
 
     // The block being handed out, on the replaying thread.
-    block* current_ = nullptr;
+    alignas(cache_line) block* current_ = nullptr;
     const char* bytes_ = nullptr;
     const ahead_line* lines_ = nullptr;
     size_t count_ = 0;
@@ -153,7 +158,7 @@ private:
 
     // Between the threads: blocks filled and blocks given back, each
     // changed under `mutex_`, read without it while a thread spins.
-    std::mutex mutex_;
+    alignas(cache_line) std::mutex mutex_;
     std::condition_variable filled_signal_;
     std::condition_variable freed_signal_;
     std::atomic<uint64_t> filled_{0};

@@ -11,7 +11,9 @@
 
 namespace replay {
 
-class line_reader {
+// A whole number of cache lines: read through on another thread (see
+// ahead_reader), it changes no cache line that the memory around it shares.
+class alignas(64) line_reader {
 public:
     // Longest line accepted, without its line feed.
     static constexpr size_t max_line = 4096;
