@@ -33,27 +33,64 @@ int report_line_error(const char* input_name, long line, const std::string& mess
     return 1;
 }
 
+// Where `size` more bytes fit the room left in the stream's buffer, or
+// null. Bytes copied there and passed (`taken`) are written as fwrite
+// would write them, without a call per line; a stream buffered by lines or
+// not at all has no such room (putc takes its bytes the same way).
+char* room_in(std::FILE* output, size_t size) {
+#if defined(__GLIBC__)
+    if (output->_IO_write_end - output->_IO_write_ptr >= static_cast<std::ptrdiff_t>(size)) {
+        return output->_IO_write_ptr;
+    }
+#else
+    (void)output;
+    (void)size;
+#endif
+    return nullptr;
+}
+
+void taken(std::FILE* output, size_t size) {
+#if defined(__GLIBC__)
+    output->_IO_write_ptr += size;
+#else
+    (void)output;
+    (void)size;
+#endif
+}
+
 // Writes `text` to `output` (when not null); false with a message when it cannot.
 bool write_out(std::FILE* output, std::string_view text) {
     if (output == nullptr) {
         return true;
     }
-#if defined(__GLIBC__)
-    // What fits the room left in the stream's buffer is copied there, as
-    // putc does for a byte; fwrite would do the same, at the cost of a call
-    // per line. A stream buffered by lines or not at all has no such room.
-    if (output->_IO_write_end - output->_IO_write_ptr >= static_cast<std::ptrdiff_t>(text.size())) {
-        std::memcpy(output->_IO_write_ptr, text.data(), text.size());
-        output->_IO_write_ptr += text.size();
+    if (char* room = room_in(output, text.size())) {
+        std::memcpy(room, text.data(), text.size());
+        taken(output, text.size());
         return true;
     }
-#endif
     // The stream is this thread's alone: no lock per line.
     if (fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
         return true;
     }
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
     return false;
+}
+
+// Writes the event line `out` (the line as it came in, with its line feed)
+// with its new value straight into the stream's buffer, where the form can
+// write it there: false when it cannot, and nothing is written.
+bool write_in_place(std::FILE* output, std::string_view out, const line_form& form,
+                    const event_line& event, int32_t value) {
+    char* room = form.write_value_in_place != nullptr ? room_in(output, out.size()) : nullptr;
+    if (room == nullptr) {
+        return false;
+    }
+    std::memcpy(room, out.data(), out.size());
+    if (!form.write_value_in_place(room, event, value)) {
+        return false;
+    }
+    taken(output, out.size());
+    return true;
 }
 
 }  // namespace
@@ -159,7 +196,11 @@ int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
                 }
                 // A form writes an event whose value stayed as it came in.
                 if (value != line->value && output != nullptr) {
-                    form.write_event(text, line->event(), value, out_line);
+                    const event_line event = line->event();
+                    if (write_in_place(output, out, form, event, value)) {
+                        continue;
+                    }
+                    form.write_event(text, event, value, out_line);
                     if (line->newline()) {
                         out_line += '\n';
                     }
