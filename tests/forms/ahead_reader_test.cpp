@@ -109,14 +109,21 @@ bool stops(const seen& s) {
     return s.status != line_reader::status::line || s.bad || s.role == line_role::foreign;
 }
 
-// The reading one line at a time, as the replay did it before reading ahead;
-// `skip`: bytes taken before (a byte-order mark).
-std::vector<seen> read_plain(const line_form& form, script s, int descriptor, size_t skip) {
-    playing = &s;
-    line_reader reader(descriptor, scripted_read);
-    while (reader.pending().size() < skip && reader.fill()) {
+// What the replay reads of a stream before its lines: `skip` bytes taken
+// (a byte-order mark), or all of it (a short recording whose form is told
+// at its end).
+void read_first(line_reader& reader, size_t skip, bool whole) {
+    while ((whole || reader.pending().size() < skip) && reader.fill()) {
     }
     reader.drop(std::min(skip, reader.pending().size()));
+}
+
+// The reading one line at a time, as the replay did it before reading ahead.
+std::vector<seen> read_plain(const line_form& form, script s, int descriptor, size_t skip,
+                             bool whole) {
+    playing = &s;
+    line_reader reader(descriptor, scripted_read);
+    read_first(reader, skip, whole);
     std::vector<seen> all;
     for (;;) {
         seen one;
@@ -147,12 +154,10 @@ std::vector<seen> read_plain(const line_form& form, script s, int descriptor, si
 }
 
 std::vector<seen> read_ahead(const line_form& form, script s, int descriptor, size_t skip,
-                             ahead_reader::sizes sizes) {
+                             bool whole, ahead_reader::sizes sizes) {
     playing = &s;
     line_reader reader(descriptor, scripted_read);
-    while (reader.pending().size() < skip && reader.fill()) {
-    }
-    reader.drop(std::min(skip, reader.pending().size()));
+    read_first(reader, skip, whole);
     ahead_reader ahead(reader, form, sizes);
     std::vector<seen> all;
     for (;;) {
@@ -216,6 +221,7 @@ struct input_case {
     std::string data;
     size_t fail_at = std::string::npos;
     size_t skip = 0;
+    bool whole_first = false;  // read to its end before the lines, as a form is told
 };
 
 std::vector<input_case> edge_inputs() {
@@ -239,6 +245,11 @@ std::vector<input_case> edge_inputs() {
          lines + "[ 2.000000] EV_ABS ABS_MT_POSITION_X 0001\n" + lines},
         {"a foreign line", replay::evemu_form, evemu_head + "S: 1\nZ: nonsense\nE: 1.0 0 0 0\n"},
         {"evemu lines", replay::evemu_form, evemu_head + "E: 0.008000 0003 0036 0200\n"},
+        {"a recording read whole first", replay::getevent_form, lines.substr(0, 20000),
+         std::string::npos, 0, true},
+        {"a bad line in a recording read whole first", replay::getevent_form,
+         lines.substr(0, 900) + "[ 2.0] 0003 0035 00000001 x\n" + lines.substr(0, 900),
+         std::string::npos, 0, true},
         {"a read error inside a line", replay::getevent_form, lines, lines.size() / 2 + 7},
         {"a read error after a line", replay::getevent_form, lines,
          lines.find('\n', lines.size() / 3) + 1},
@@ -273,7 +284,8 @@ TEST(AheadReader, GivesWhatTheReaderGivesLineByLine) {
             s.data = c.data;
             s.piece = piece;
             s.fail_at = c.fail_at;
-            const std::vector<seen> plain = read_plain(c.form, s, regular_descriptor(), c.skip);
+            const std::vector<seen> plain =
+                read_plain(c.form, s, regular_descriptor(), c.skip, c.whole_first);
             ends.push_back(plain.back().status);
             bad = bad || plain.back().bad;
             foreign = foreign || plain.back().role == line_role::foreign;
@@ -281,7 +293,7 @@ TEST(AheadReader, GivesWhatTheReaderGivesLineByLine) {
                 SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece) +
                              ", sizes " + std::to_string(k));
                 const std::vector<seen> ahead =
-                    read_ahead(c.form, s, regular_descriptor(), c.skip, sizes[k]);
+                    read_ahead(c.form, s, regular_descriptor(), c.skip, c.whole_first, sizes[k]);
                 ASSERT_EQ(ahead.size(), plain.size());
                 for (size_t i = 0; i < plain.size(); ++i) {
                     ASSERT_EQ(ahead[i], plain[i]) << "line " << i + 1;
