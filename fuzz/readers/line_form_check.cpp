@@ -52,6 +52,16 @@ void check_line(const replay::line_form& form, std::string_view line) {
             continue;
         }
         form.write_event(line, event, new_value, out);
+        if (form.write_value_in_place != nullptr) {
+            // Written over a copy: what write_event wrote, or the copy untouched.
+            std::string copy(line);
+            const bool in_place = form.write_value_in_place(&copy[0], event, new_value);
+            if (copy != (in_place ? out : std::string(line))) {
+                fail(in_place ? "the value written in place differs from the line written"
+                              : "a line not written in place was changed",
+                     line, replay::quoted(copy) + " beside " + replay::quoted(out));
+            }
+        }
         if (out.size() > replay::line_reader::max_line + 16) {
             continue;  // a line that no longer fits the reader is not read back
         }

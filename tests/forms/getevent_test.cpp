@@ -134,25 +134,30 @@ struct format_case {
     const char* line;
     int32_t new_value;
     const char* expected;
+    bool in_place;  // written over a copy of the line, too
 };
 
+// format_output_in_place writes what format_output writes, or leaves the
+// copy alone.
 TEST(OutputLine, OnlyAChangedValueIsRewritten) {
     const format_case cases[] = {
         // Padding, trailing blanks and the carriage return stay.
         {"[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001a9            \r", 0x1ab,
-         "[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001ab            \r"},
+         "[   52032.679748] EV_ABS       ABS_MT_POSITION_X    000001ab            \r", true},
         {"[   12.500000] /dev/input/event2: 0003 0035 000001a9", -2,
-         "[   12.500000] /dev/input/event2: 0003 0035 fffffffe"},
+         "[   12.500000] /dev/input/event2: 0003 0035 fffffffe", true},
         {"/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 ", 0x1a9,
-         "/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 "},
-        {"[ 1.000000] 0003 0036 0000000001A9 ", INT32_MIN, "[ 1.000000] 0003 0036 80000000 "},
+         "/dev/input/event2: [ 1.000000]\t0003\t0036\t0000000001A9 ", true},
+        {"[ 1.000000] 0003 0036 0000000001A9 ", INT32_MIN, "[ 1.000000] 0003 0036 80000000 ",
+         false},
+        {"[ 1.000000] 0003 0036 000001A9 ", 0x1a9, "[ 1.000000] 0003 0036 000001A9 ", true},
         // A value word gives way to the new value's word, or to hex digits; the
         // blanks after it stay as they were.
         {"[ 1.000000] EV_KEY       BTN_TOUCH            DOWN                ", 0,
-         "[ 1.000000] EV_KEY       BTN_TOUCH            UP                "},
+         "[ 1.000000] EV_KEY       BTN_TOUCH            UP                ", false},
         {"[ 1.000000] EV_KEY       BTN_TOUCH            DOWN                ", 7,
-         "[ 1.000000] EV_KEY       BTN_TOUCH            00000007                "},
-        {"[ 1.000000] 0001 014a 00000001", 0, "[ 1.000000] 0001 014a 00000000"},
+         "[ 1.000000] EV_KEY       BTN_TOUCH            00000007                ", false},
+        {"[ 1.000000] 0001 014a 00000001", 0, "[ 1.000000] 0001 014a 00000000", true},
     };
     for (const format_case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -162,6 +167,9 @@ TEST(OutputLine, OnlyAChangedValueIsRewritten) {
         std::string out;
         replay::format_output(c.line, e, c.new_value, out);
         EXPECT_EQ(out, c.expected);
+        std::string copy = c.line;
+        EXPECT_EQ(replay::format_output_in_place(&copy[0], e, c.new_value), c.in_place);
+        EXPECT_EQ(copy, c.in_place ? c.expected : c.line);
     }
 }
 

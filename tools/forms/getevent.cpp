@@ -429,7 +429,8 @@ struct middle_memo {
     }
 };
 
-// One memo for the process: the tools read their recordings on one thread.
+// One memo for the process: the tools read their recordings on one thread
+// at a time (during a replay, the ahead reader's).
 middle_memo memo;
 
 bool parse_event_line_general(std::string_view line, event_line& event, std::string& error);
@@ -578,6 +579,25 @@ bool parse_event_line_general(std::string_view line, event_line& event, std::str
 
 }  // namespace
 
+namespace {
+
+// Eight lower-case hex digits at `at`, as getevent writes a value.
+void write_hex_value(char* at, int32_t value) {
+    // The eight nibbles spread to one byte each, the highest first in
+    // memory, then each made its digit: '0' + d, and 39 more from 'a' on.
+    uint64_t x = static_cast<uint32_t>(value);
+    x = (x | x << 16) & 0x0000ffff0000ffffull;
+    x = (x | x << 8) & 0x00ff00ff00ff00ffull;
+    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0full;
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    x = __builtin_bswap64(x);
+#endif
+    x += ones * '0' + (((x + ones * 0x76) >> 7) & ones) * 39;
+    std::memcpy(at, &x, sizeof x);
+}
+
+}  // namespace
+
 void format_output(std::string_view line, const event_line& event, int32_t new_value,
                    std::string& out) {
     // Resized, not assigned: lines of one length follow each other, and a
@@ -595,24 +615,24 @@ void format_output(std::string_view line, const event_line& event, int32_t new_v
         out.replace(event.value_offset, event.value_length, word);
         return;
     }
-    // Eight lower-case hex digits, as getevent writes a value.
-    // The eight nibbles spread to one byte each, the highest first in
-    // memory, then each made its digit: '0' + d, and 39 more from 'a' on.
-    uint64_t x = static_cast<uint32_t>(new_value);
-    x = (x | x << 16) & 0x0000ffff0000ffffull;
-    x = (x | x << 8) & 0x00ff00ff00ff00ffull;
-    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0full;
-#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
-    x = __builtin_bswap64(x);
-#endif
-    x += ones * '0' + (((x + ones * 0x76) >> 7) & ones) * 39;
-    char digits[8];
-    std::memcpy(digits, &x, sizeof digits);
-    if (event.value_length == sizeof digits) {
-        std::memcpy(&out[event.value_offset], digits, sizeof digits);  // in place
-    } else {
-        out.replace(event.value_offset, event.value_length, digits, sizeof digits);
+    if (event.value_length == 8) {
+        write_hex_value(&out[event.value_offset], new_value);  // in place
+        return;
     }
+    char digits[8];
+    write_hex_value(digits, new_value);
+    out.replace(event.value_offset, event.value_length, digits, sizeof digits);
+}
+
+bool format_output_in_place(char* copy, const event_line& event, int32_t new_value) {
+    if (new_value == event.value) {
+        return true;
+    }
+    if (event.value_is_word || event.value_length != 8) {
+        return false;
+    }
+    write_hex_value(copy + event.value_offset, new_value);
+    return true;
 }
 
 namespace {
@@ -632,6 +652,7 @@ line_role getevent_role(std::string_view line) {
 
 // Every line that is not a comment or a device header is read as an event,
 // so no line is foreign.
-const line_form getevent_form = {getevent_role, parse_event_line, format_output, false, ""};
+const line_form getevent_form = {getevent_role,         parse_event_line, format_output, false, "",
+                                 format_output_in_place};
 
 }  // namespace replay

@@ -46,6 +46,10 @@ bool parse_event_line(std::string_view line, event_line& event, std::string& err
 void format_output(std::string_view line, const event_line& event, int32_t new_value,
                    std::string& out);
 
+// format_output on a copy of the line, where the new value is written in
+// eight digits over eight: false (and `copy` unchanged) for any other line.
+bool format_output_in_place(char* copy, const event_line& event, int32_t new_value);
+
 extern const line_form getevent_form;
 
 }  // namespace replay

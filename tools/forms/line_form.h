@@ -33,7 +33,7 @@ struct event_line {
     size_t device_length = 0;
 };
 
-enum class line_role {
+enum class line_role : uint8_t {
     other,    // not an event: written out as it came in, or left out (see below)
     tuning,   // "#!": a call of a tuning entry point
     event,    // read with read_event, written with write_event
@@ -70,6 +70,10 @@ struct line_form {
     bool keeps_other_lines;
     // The message for a foreign line, before the quoted line.
     const char* foreign_message;
+    // `copy` (a copy of the line) as write_event would write it, where the
+    // new value takes the bytes of the old: true, or false with `copy`
+    // unchanged and write_event to call. Null for a form without it.
+    bool (*write_value_in_place)(char* copy, const event_line& event, int32_t new_value) = nullptr;
 };
 
 }  // namespace replay

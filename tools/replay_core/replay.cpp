@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/ahead_reader.h"
 #include "forms/devices.h"
 #include "forms/logcat.h"
 #include "files/temporary_file.h"
@@ -31,34 +33,64 @@ int report_line_error(const char* input_name, long line, const std::string& mess
     return 1;
 }
 
-// The next line of the recording; false at its end (status 0) or after a
-// line that cannot be read was reported (status 1).
-bool next_line(line_reader& reader, const char* input_name, std::string_view& line, bool& newline,
-               int& status) {
-    switch (reader.next(line, newline)) {
-        case line_reader::status::end: status = 0; return false;
-        case line_reader::status::too_long:
-            status = report_line_error(input_name, reader.line_number(),
-                                       "line longer than " + std::to_string(line_reader::max_line) +
-                                           " bytes");
-            return false;
-        case line_reader::status::read_error:
-            status = report_line_error(input_name, reader.line_number() + 1,
-                                       std::string("cannot read: ") + std::strerror(errno));
-            return false;
-        case line_reader::status::line: break;
+// Where `size` more bytes fit the room left in the stream's buffer, or
+// null. Bytes copied there and passed (`taken`) are written as fwrite
+// would write them, without a call per line; a stream buffered by lines or
+// not at all has no such room (putc takes its bytes the same way).
+char* room_in(std::FILE* output, size_t size) {
+#if defined(__GLIBC__)
+    if (output->_IO_write_end - output->_IO_write_ptr >= static_cast<std::ptrdiff_t>(size)) {
+        return output->_IO_write_ptr;
     }
-    return true;
+#else
+    (void)output;
+    (void)size;
+#endif
+    return nullptr;
+}
+
+void taken(std::FILE* output, size_t size) {
+#if defined(__GLIBC__)
+    output->_IO_write_ptr += size;
+#else
+    (void)output;
+    (void)size;
+#endif
 }
 
 // Writes `text` to `output` (when not null); false with a message when it cannot.
-bool write_out(std::FILE* output, const std::string& text) {
+bool write_out(std::FILE* output, std::string_view text) {
+    if (output == nullptr) {
+        return true;
+    }
+    if (char* room = room_in(output, text.size())) {
+        std::memcpy(room, text.data(), text.size());
+        taken(output, text.size());
+        return true;
+    }
     // The stream is this thread's alone: no lock per line.
-    if (output == nullptr || fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
+    if (fwrite_unlocked(text.data(), 1, text.size(), output) == text.size()) {
         return true;
     }
     std::fprintf(stderr, "quillon-replay: cannot write the output: %s\n", std::strerror(errno));
     return false;
+}
+
+// Writes the event line `out` (the line as it came in, with its line feed)
+// with its new value straight into the stream's buffer, where the form can
+// write it there: false when it cannot, and nothing is written.
+bool write_in_place(std::FILE* output, std::string_view out, const line_form& form,
+                    const event_line& event, int32_t value) {
+    char* room = form.write_value_in_place != nullptr ? room_in(output, out.size()) : nullptr;
+    if (room == nullptr) {
+        return false;
+    }
+    std::memcpy(room, out.data(), out.size());
+    if (!form.write_value_in_place(room, event, value)) {
+        return false;
+    }
+    taken(output, out.size());
+    return true;
 }
 
 }  // namespace
@@ -106,59 +138,78 @@ int replay_stream(int input, const char* input_name, std::FILE* output, run_cont
 
 int replay_lines(line_reader& reader, const char* input_name, std::FILE* output,
                  run_context& context, const line_form& form) {
+    // The lines are read, told apart and their events read on a thread of
+    // its own; the library's calls and the writes stay on this one, in the
+    // order of the lines.
+    ahead_reader ahead(reader, form);
     std::string out_line;
     std::string error;
     tuning_call call;
-    event_line event;
     for (;;) {
-        std::string_view line;
-        bool newline = false;
-        int status = 0;
-        if (!next_line(reader, input_name, line, newline, status)) {
-            return status;
+        const ahead_line* line = nullptr;
+        std::string_view text;
+        switch (ahead.next(line, text)) {
+            case line_reader::status::end: return 0;
+            case line_reader::status::too_long:
+                return report_line_error(input_name, ahead.status_line(),
+                                         "line longer than " +
+                                             std::to_string(line_reader::max_line) + " bytes");
+            case line_reader::status::read_error:
+                return report_line_error(input_name, ahead.status_line(),
+                                         std::string("cannot read: ") +
+                                             std::strerror(ahead.read_errno()));
+            case line_reader::status::line:
+            case line_reader::status::more: break;
         }
-        switch (form.classify(line)) {
+        // The line as it came in, with its line feed, which follows it.
+        std::string_view out(text.data(), text.size() + (line->newline() ? 1 : 0));
+        switch (line->role) {
             case line_role::foreign:
-                return report_line_error(input_name, reader.line_number(),
-                                         form.foreign_message + quoted(line));
+                return report_line_error(input_name, ahead.line_number(),
+                                         form.foreign_message + quoted(text));
             case line_role::tuning:
-                if (!parse_tuning_line(line, call, error)) {
-                    return report_line_error(input_name, reader.line_number(), error);
+                if (!parse_tuning_line(text, call, error)) {
+                    return report_line_error(input_name, ahead.line_number(), error);
                 }
                 run_tuning_call(context, call);
                 if (!form.keeps_other_lines) {
                     continue;
                 }
-                out_line.assign(line.data(), line.size());
                 break;
             case line_role::other:
                 if (!form.keeps_other_lines) {
                     continue;
                 }
-                out_line.assign(line.data(), line.size());
                 break;
             case line_role::event: {
-                if (!form.read_event(line, event, error)) {
-                    return report_line_error(input_name, reader.line_number(), error);
+                if (line->bad()) {
+                    return report_line_error(input_name, ahead.line_number(), ahead.error());
                 }
-                if (!context.device_path.empty() && event.device_length > 0 &&
-                    line.substr(event.device_offset, event.device_length) != context.device_path) {
+                int32_t value = line->value;
+                if (!context.device_path.empty() && line->device_length > 0 &&
+                    text.substr(line->device_offset, line->device_length) != context.device_path) {
                     // Another device's event: the platform does not hand it to the library.
                     note_other_device_event(context);
-                    form.write_event(line, event, event.value, out_line);
-                    break;
+                } else {
+                    value = replay_event(context, line->sec, line->usec, line->type, line->code,
+                                         line->value, ahead.bytes_consumed());
                 }
-                const int32_t value =
-                    replay_event(context, event.sec, event.usec, event.type, event.code,
-                                 event.value, reader.bytes_consumed());
-                form.write_event(line, event, value, out_line);
+                // A form writes an event whose value stayed as it came in.
+                if (value != line->value && output != nullptr) {
+                    const event_line event = line->event();
+                    if (write_in_place(output, out, form, event, value)) {
+                        continue;
+                    }
+                    form.write_event(text, event, value, out_line);
+                    if (line->newline()) {
+                        out_line += '\n';
+                    }
+                    out = out_line;
+                }
                 break;
             }
         }
-        if (newline) {
-            out_line += '\n';
-        }
-        if (!write_out(output, out_line)) {
+        if (!write_out(output, out)) {
             return 1;
         }
     }
