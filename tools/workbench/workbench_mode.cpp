@@ -19,6 +19,7 @@
 #include "workbench/figure_basis.h"
 #include "workbench/figures.h"
 #include "workbench/live_figures.h"
+#include "workbench/outputs_ahead.h"
 #include "files/output_file.h"
 #include "workbench/report_page.h"
 #include "workbench/standard_streams.h"
@@ -346,28 +347,6 @@ bool replace_file(const std::string& path, const char* what, const std::string& 
     return true;
 }
 
-// Writes every frame of every run a stroke at a time into `file`, opened at
-// `path` (its temporary file until committed); false with the message in
-// `message`.
-bool write_export_file(const std::string& path,
-                       const std::vector<workbench::exported_strokes>& runs,
-                       const workbench::frame_columns* extra, output_file& file,
-                       std::string& message) {
-    if (!file.open(path, "the export", message)) {
-        return false;
-    }
-    switch (workbench::write_frames_csv(file.stream(), runs, extra)) {
-        case workbench::export_status::ok: break;
-        case workbench::export_status::read_failed:
-            message = path + ": cannot write the export: a run did not read back";
-            return false;
-        case workbench::export_status::write_failed:
-            message = path + ": cannot write the export: " + std::strerror(errno);
-            return false;
-    }
-    return true;
-}
-
 bool commit_export(output_file& file) {
     std::string error;
     if (!file.commit(error)) {
@@ -397,7 +376,7 @@ bool export_frames(const std::string& path, const std::vector<workbench::exporte
     }
     output_file file;
     std::string message;
-    if (!write_export_file(path, runs, extra, file, message)) {
+    if (!workbench::write_export_file(path, runs, extra, file, message)) {
         fail(message);
         return false;
     }
@@ -1038,68 +1017,10 @@ void warn(const workbench_input& in, const std::string& line) {
     std::fprintf(stderr, "quillon-replay: warning: %s\n", line.c_str());
 }
 
-// The export, which takes none of the figures, written on a thread of its
-// own while they are computed, into its temporary file, and committed (or
-// its failure told) in its turn: to a regular file or a new one (a pipe or
-// a terminal would see it early), without the truth's columns (they come
-// with the figures), and from readers of its own (not with a textbook
-// filter's run, whose strokes cannot be read twice at once).
-struct export_ahead {
-    std::vector<std::unique_ptr<workbench::stroke_reader>> readers;
-    std::vector<workbench::exported_strokes> frames;
-    output_file file;
-    bool written = false;
-    std::string message;  // why not, when not written
-    std::thread worker;
-
-    export_ahead() = default;
-    export_ahead(const export_ahead&) = delete;
-    export_ahead& operator=(const export_ahead&) = delete;
-    ~export_ahead() {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
-
-    void start(const workbench_options& options, const held_runs& h) {
-        const std::string& path = options.export_path;
-        struct stat info;
-        const bool regular =
-            stat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
-        if (path.empty() || is_standard_output(path) || !regular || !options.truth_path.empty()) {
-            return;
-        }
-        for (size_t i = 0; i < h.runs.size(); ++i) {
-            readers.push_back(h.strokes_of[i]->clone());
-            if (readers.back() == nullptr) {
-                return;
-            }
-            frames.push_back({h.runs[i].label, readers.back().get()});
-        }
-        try {
-            worker = std::thread([this, path] {
-                written = write_export_file(path, frames, nullptr, file, message);
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    bool started() const { return worker.joinable(); }
-
-    // Waits for the export; false when it failed (and says so).
-    bool finish() {
-        worker.join();
-        if (!written) {
-            fail(message);
-            return false;
-        }
-        return commit_export(file);
-    }
-};
-
 // --stats, --export and --stats-json.
 int write_figures(const workbench_input& in, const held_runs& h,
                   const workbench::stats_table& table, const further_figures& further,
-                  export_ahead& ahead) {
+                  workbench::export_ahead& ahead) {
     if (in.options.stats) {
         if (in.user_log != nullptr) {
             std::fflush(in.user_log);
@@ -1115,8 +1036,9 @@ int write_figures(const workbench_input& in, const held_runs& h,
         exported.push_back({&h.runs[i], h.settings_of[i], &h.figures[i]});
     }
     if (ahead.started()) {
-        if (!ahead.finish()) {
-            return 1;
+        std::string message;
+        if (!ahead.finish(message)) {
+            return fail(message);
         }
     } else if (!in.options.export_path.empty()) {
         std::vector<workbench::exported_strokes> frames;
@@ -1136,74 +1058,13 @@ int write_figures(const workbench_input& in, const held_runs& h,
     return 0;
 }
 
-// The report's strokes, which take none of the figures, made on a thread of
-// their own while the figures are computed: from readers of their own and
-// copies of the runs' counts (the figures add to a textbook filter's counts
-// meanwhile; its strokes cannot be read twice at once, so a report with one
-// makes its strokes in its turn, as does one whose readers cannot be had).
-struct report_ahead {
-    std::vector<workbench::run> runs;
-    std::vector<std::unique_ptr<workbench::stroke_reader>> readers;
-    workbench::report_input input;
-    workbench::report_strokes made;
-    bool made_well = false;
-    std::thread worker;
-
-    report_ahead() = default;
-    report_ahead(const report_ahead&) = delete;
-    report_ahead& operator=(const report_ahead&) = delete;
-    ~report_ahead() {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
-
-    void start(const workbench_input& in, const held_runs& h,
-               const workbench::figure_settings& settings,
-               const std::vector<panel::truth_stroke>* truth) {
-        runs = h.runs;
-        const auto own = [&](const workbench::stroke_reader* of) {
-            readers.push_back(of != nullptr ? of->clone() : nullptr);
-            return of == nullptr || readers.back() != nullptr;
-        };
-        input.title = in.input_name;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (!own(h.strokes_of[i])) {
-                return;
-            }
-            input.run_strokes.push_back(readers.back().get());
-            if (!own(h.without_of[i])) {
-                return;
-            }
-            input.without_strokes.push_back(readers.back().get());
-            input.runs.push_back(&runs[i]);
-        }
-        input.run_settings = h.settings_of;
-        input.settings = settings;
-        input.truth = truth;
-        try {
-            worker = std::thread([this] { made_well = made.make(input); });
-        } catch (const std::system_error&) {
-        }
-    }
-
-    // The strokes made ahead, or null: then the page makes them itself.
-    workbench::report_strokes* take() {
-        if (!worker.joinable()) {
-            return nullptr;
-        }
-        worker.join();
-        return made_well ? &made : nullptr;
-    }
-};
-
 int write_report(const workbench_input& in, held_runs& h,
                  const workbench::panel_resolution& resolution,
                  const std::vector<std::string>& density_warnings,
                  const workbench::stats_table& table, const further_figures& further,
                  const workbench::figure_settings& settings,
                  const std::vector<panel::truth_stroke>& truth, std::FILE* report,
-                 report_ahead& ahead) {
+                 workbench::report_ahead& ahead) {
     const workbench_options& options = in.options;
     workbench::report_input page;
     page.title = in.input_name;
@@ -1301,11 +1162,12 @@ int run_workbench(const workbench_options& options, const std::vector<run_plan>&
         return cannot_compute_figures();
     }
     settings.still_range_cm = basis.still_range_cm;
-    export_ahead frames_ahead;
-    frames_ahead.start(options, h);
-    report_ahead page_ahead;
+    workbench::export_ahead frames_ahead;
+    frames_ahead.start(options.export_path, !options.truth_path.empty(), h.runs, h.strokes_of);
+    workbench::report_ahead page_ahead;
     if (report != nullptr) {
-        page_ahead.start(in, h, settings, options.truth_path.empty() ? nullptr : &truth);
+        page_ahead.start(in.input_name, h.runs, h.strokes_of, h.without_of, h.settings_of, settings,
+                         options.truth_path.empty() ? nullptr : &truth);
     }
     status = compute_run_figures(settings, h);
     if (status != 0) {
