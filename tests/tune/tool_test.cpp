@@ -359,6 +359,16 @@ std::vector<double> row_numbers(const std::string& out, const std::string& label
     return numbers;
 }
 
+// A panel of 3 px of white noise at rest, in 8 ms frames, 2000 px a side.
+panel::panel_model noisy_panel() {
+    panel::panel_model noisy;
+    noisy.interval_median_ms = 8;
+    noisy.still_x.sigma = noisy.still_y.sigma = 3;
+    noisy.still_x.ar1 = noisy.still_y.ar1 = 0;
+    noisy.x_max = noisy.y_max = 2000;
+    return noisy;
+}
+
 // A panel whose resting finger jitters by 3 px: the truth objective fits
 // it, searches on one seed's strokes and chooses on another's. The record
 // chosen comes nearer the resting finger than the default on the strokes
@@ -368,11 +378,7 @@ std::vector<double> row_numbers(const std::string& out, const std::string& label
 // with the level to set. With --truth, the recording is scored as it is.
 TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
     tune_test::scratch dir;
-    panel::panel_model noisy;
-    noisy.interval_median_ms = 8;
-    noisy.still_x.sigma = noisy.still_y.sigma = 3;
-    noisy.still_x.ar1 = noisy.still_y.ar1 = 0;
-    noisy.x_max = noisy.y_max = 2000;
+    const panel::panel_model noisy = noisy_panel();
     const std::vector<panel::simulated_stroke> strokes = panel::simulate_strokes(noisy, 5, {});
     const std::string recording =
         dir.file("noisy.txt", panel::getevent_recording(strokes, "a noisy panel"));
@@ -420,11 +426,7 @@ TEST(Tool, OnTheTruthChoosesARecordThatCalmsARestingFingerItDidNotSee) {
 // bound with the start's figures.
 TEST(Tool, OnTheTruthTheHeldOutRecordingBoundsTheChoice) {
     tune_test::scratch dir;
-    panel::panel_model noisy;
-    noisy.interval_median_ms = 8;
-    noisy.still_x.sigma = noisy.still_y.sigma = 3;
-    noisy.still_x.ar1 = noisy.still_y.ar1 = 0;
-    noisy.x_max = noisy.y_max = 2000;
+    const panel::panel_model noisy = noisy_panel();
     const std::string searched =
         dir.file("searched.txt",
                  panel::getevent_recording(panel::simulate_strokes(noisy, 5, {}), "a panel"));
